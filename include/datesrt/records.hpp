@@ -1,0 +1,70 @@
+// The plain records that the driver, the playlist reader and the subtitle writer hand each other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace datesrt {
+
+// A position in the playlist file: an unsigned 32-bit byte offset from its first byte. The file
+// supplies its own start addresses and record lengths, and sums of them are formed modulo 2^32 on
+// purpose: a hostile address that wraps lands somewhere else and the bounds check refuses it there.
+using FilePos = std::uint32_t;
+
+// Read-only view of the loaded playlist file. All reading goes through the bounds-checked
+// helpers in playlist/image_reader.hpp; nothing else does arithmetic on `data`.
+struct ImageView {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+};
+
+// The whole playlist file in one heap block, exactly as many bytes as the size query reported,
+// with that size. Owned by the driver and read-only once loaded.
+struct PlaylistImage {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::int32_t size = 0;
+};
+
+inline ImageView viewOf(const PlaylistImage& image) {
+    return ImageView{image.bytes.get(), static_cast<std::uint32_t>(image.size)};
+}
+
+// One PlayItem as read from its record.
+struct PlayItemInfo {
+    char clipName[5] = {}; // exactly five bytes, not terminated
+    std::uint32_t inTime = 0;  // 45 kHz ticks
+    std::uint32_t outTime = 0; // 45 kHz ticks
+    std::uint32_t durationMs = 0;
+};
+
+// The PLEX block's scene table: its count, declared size and where its first record starts.
+struct SceneTable {
+    std::uint16_t sceneCount = 0;
+    std::uint16_t declaredSize = 0;
+    FilePos firstScenePosition = 0;
+};
+
+// A read-only view of one 66-byte scene record inside the image.
+struct SceneRecord {
+    ImageView image;
+    FilePos position = 0;
+};
+
+// The writer's place in the scene table; it runs on from one PlayItem to the next.
+struct SceneCursor {
+    std::uint16_t sceneIndex = 0;
+    FilePos scenePosition = 0;
+};
+
+// The wall-clock date and time that the cues show, decoded from a scene's BCD bytes.
+struct RecordingClock {
+    std::uint16_t year = 0;
+    std::uint8_t month = 0;
+    std::uint8_t day = 0;
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t second = 0;
+};
+
+} // namespace datesrt

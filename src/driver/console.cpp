@@ -1,0 +1,85 @@
+// Console output. Everything goes to standard output (never standard error), through one
+// buffered stream in binary mode, and every line feed, whether in a message text or in a value
+// such as the path, becomes CR LF here.
+#include <cstdio>
+#include <cstring>
+
+#include "datesrt/messages.hpp"
+#include "driver/messages_table.hpp"
+#include "subtitle/out_stream.hpp"
+#include "subtitle/text_format.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace datesrt {
+
+namespace {
+
+constexpr std::size_t kConsoleBufferSize = 4096;
+char consoleBuffer[kConsoleBufferSize];
+OutStream console;
+
+OutStream& consoleStream() {
+    if (!isOpen(console)) {
+#ifdef _WIN32
+        // A text-mode stream would turn the CR LF written here into CR CR LF.
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        attachOutStream(console, stdout, consoleBuffer, kConsoleBufferSize);
+    }
+    return console;
+}
+
+// Copies the bytes from `begin` to `end`, each line feed as CR LF.
+void putTranslated(OutStream& out, const char* begin, const char* end) {
+    const char* run = begin;
+    for (const char* p = begin; p != end; ++p) {
+        if (*p == '\n') {
+            put(out, run, static_cast<std::size_t>(p - run));
+            put(out, kLineEnd, kLineEndLength);
+            run = p + 1;
+        }
+    }
+    put(out, run, static_cast<std::size_t>(end - run));
+}
+
+const char* endOf(const char* text) { return text + std::strlen(text); }
+
+// Formats a message: its "%s" takes `text`, its "%d" takes `number`. A text holds at most one
+// placeholder.
+void printFormatted(MessageKey key, const char* text, std::int32_t number) {
+    OutStream& out = consoleStream();
+    const char* format = kMessageTexts[key];
+    const char* formatEnd = endOf(format);
+    const char* placeholder = format;
+    while (placeholder != formatEnd &&
+           !(placeholder[0] == '%' && (placeholder[1] == 's' || placeholder[1] == 'd'))) {
+        ++placeholder;
+    }
+    putTranslated(out, format, placeholder);
+    if (placeholder == formatEnd) {
+        return;
+    }
+    if (placeholder[1] == 's') {
+        putTranslated(out, text, endOf(text));
+    } else {
+        char digits[16];
+        putTranslated(out, digits, appendSigned(digits, number));
+    }
+    putTranslated(out, placeholder + 2, formatEnd);
+}
+
+} // namespace
+
+void printMessage(MessageKey key) { printFormatted(key, "", 0); }
+
+void printMessage(MessageKey key, const char* text) { printFormatted(key, text, 0); }
+
+void printMessage(MessageKey key, std::int32_t number) { printFormatted(key, "", number); }
+
+void flushConsole() { flushOutStream(consoleStream()); }
+
+} // namespace datesrt

@@ -1,0 +1,159 @@
+// The run sequence: one straight pass; the first failure prints its message, releases what is
+// held (open files first, then the image) and ends the run with -1.
+#include "driver/run.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "datesrt/messages.hpp"
+#include "playlist/playlist_header.hpp"
+#include "playlist/scene_table.hpp"
+#include "subtitle/out_stream.hpp"
+#include "subtitle/subtitle_writer.hpp"
+
+namespace datesrt {
+
+namespace {
+
+constexpr int kFailure = -1;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opening a directory for reading succeeds on Linux; its first read then fails. An empty file
+// reads end-of-file without an error and is fine.
+bool isReadable(std::FILE* file) { return !(std::fgetc(file) == EOF && std::ferror(file)); }
+
+constexpr std::size_t kPlaylistBufferSize = std::size_t{1} << 20;
+char playlistBuffer[kPlaylistBufferSize];
+
+// What the checks hand on to the writer.
+struct CheckedPlaylist {
+    std::uint16_t playItemCount = 0;
+    FilePos firstPlayItem = 0;
+    SceneTable scenes;
+};
+
+// The checks, in their fixed order. Returns the failure's message key, or kMessageCount when
+// every check passed. The PlayItem count is printed as soon as it is known.
+MessageKey checkPlaylist(ImageView image, CheckedPlaylist& checked) {
+    if (!hasPlaylistMagic(image)) {
+        return MsgNotPlaylist;
+    }
+    if (!checkExtensionData(image)) {
+        return MsgNotPlaylistExt;
+    }
+    const FilePos playList = locatePlayList(image);
+    if (!playItemCountInside(image, playList)) {
+        return MsgNotPlaylist;
+    }
+    checked.playItemCount = readPlayItemCount(image, playList);
+    printMessage(MsgPlayItemCount, std::int32_t{checked.playItemCount});
+
+    const FilePos plex = locatePlexBlock(image, locateExtensionData(image));
+    if (!checkPlexHeader(image, plex)) {
+        return MsgBadExtStructure;
+    }
+    checked.scenes = readSceneTable(image, plex);
+    if (!sceneTableSizeMatches(checked.scenes) || !sceneRecordsInside(image, checked.scenes)) {
+        return MsgBadSceneSize;
+    }
+    if (countDatedScenes(image, checked.scenes) != checked.playItemCount) {
+        return MsgCountMismatch;
+    }
+    // Last, so that the writer never meets a broken record half-way through its files.
+    checked.firstPlayItem = firstPlayItemPosition(playList);
+    if (!playItemRecordsSound(image, checked.firstPlayItem, checked.playItemCount)) {
+        return MsgNotPlaylist;
+    }
+    return kMessageCount;
+}
+
+int writeAll(ImageView image, const CheckedPlaylist& checked) {
+    OutStream playlistSrt;
+    if (!openOutStream(playlistSrt, kPlaylistSrtName, playlistBuffer, kPlaylistBufferSize)) {
+        printMessage(MsgPlaylistSrtFailed);
+        return kFailure;
+    }
+    const WriteOutcome outcome = writeSubtitleFiles(image, checked.playItemCount,
+                                                    checked.firstPlayItem, checked.scenes,
+                                                    playlistSrt);
+    switch (outcome.status) {
+    case WriteStatus::ItemOpenFailed:
+        printMessage(MsgItemSrtFailed);
+        closeOutStream(playlistSrt);
+        return kFailure;
+    case WriteStatus::WriteFailed:
+        printMessage(MsgWriteFailed, outcome.failedFileName);
+        closeOutStream(playlistSrt);
+        return kFailure;
+    case WriteStatus::Done:
+        break;
+    }
+    if (!closeOutStream(playlistSrt)) {
+        printMessage(MsgWriteFailed, kPlaylistSrtName);
+        return kFailure;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool loadPlaylistImage(const char* path, PlaylistImage& image) {
+    InputFile file(std::fopen(path, "rb"));
+    if (!file || !isReadable(file.get())) {
+        printMessage(MsgOpenFailed);
+        return false;
+    }
+    std::fseek(file.get(), 0, SEEK_END);
+    const long size = std::ftell(file.get());
+    std::rewind(file.get());
+    // A failed size query gives -1; a file of 2 GiB or more does not fit the 32-bit size.
+    if (size < 0 || size > INT32_MAX) {
+        printMessage(MsgNoMemory);
+        return false;
+    }
+    const auto byteCount = static_cast<std::size_t>(size);
+    image.bytes.reset(new (std::nothrow) std::uint8_t[byteCount]);
+    if (!image.bytes) {
+        printMessage(MsgNoMemory);
+        return false;
+    }
+    image.size = static_cast<std::int32_t>(size);
+    // The checks rely on the image holding the whole file: a read that falls short (the file
+    // shrank, a read error) is refused.
+    if (std::fread(image.bytes.get(), 1, byteCount, file.get()) != byteCount) {
+        printMessage(MsgOpenFailed);
+        file.reset();
+        image.bytes.reset();
+        image.size = 0;
+        return false;
+    }
+    return true;
+}
+
+int runDatesrt(int argc, char** argv) {
+    if (argc <= 1) {
+        printMessage(MsgNoFileName);
+        return kFailure;
+    }
+    printMessage(MsgFileName, argv[1]);
+    PlaylistImage image;
+    if (!loadPlaylistImage(argv[1], image)) {
+        return kFailure;
+    }
+    const ImageView view = viewOf(image);
+    CheckedPlaylist checked;
+    const MessageKey failure = checkPlaylist(view, checked);
+    if (failure != kMessageCount) {
+        printMessage(failure);
+        return kFailure;
+    }
+    return writeAll(view, checked);
+}
+
+} // namespace datesrt

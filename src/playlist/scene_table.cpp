@@ -1,0 +1,84 @@
+#include "playlist/scene_table.hpp"
+
+#include "playlist/image_reader.hpp"
+#include "playlist/playlist_header.hpp"
+
+namespace datesrt {
+
+bool checkExtensionData(ImageView image) {
+    if (!headerInside(image)) {
+        return false;
+    }
+    const FilePos ext = locateExtensionData(image);
+    if (!contains(image, ext, ExtensionData::kReadExtent)) {
+        return false;
+    }
+    // The length counts the bytes after the length field itself, so the ExtensionData ends
+    // exactly at the end of the file when E + 4 + length is the file's size.
+    const std::uint32_t end = readBe32(image, ext + ExtensionData::kLength) + ext + 4;
+    return end == image.size && readU8(image, ext + ExtensionData::kEntryCount) == 1 &&
+           readBe16(image, ext + ExtensionData::kId1) == ExtensionData::kExpectedId1 &&
+           readBe16(image, ext + ExtensionData::kId2) == ExtensionData::kExpectedId2;
+}
+
+// Only the data block start address locates the PLEX block; the entry's own start address is
+// not consulted.
+FilePos locatePlexBlock(ImageView image, FilePos extensionData) {
+    return extensionData + readBe32(image, extensionData + ExtensionData::kDataBlockStart);
+}
+
+bool checkPlexHeader(ImageView image, FilePos plex) {
+    return contains(image, plex, PlexBlock::kHeadLength) &&
+           bytesEqual(image, plex + PlexBlock::kTag, "PLEX", 4) &&
+           readBe32(image, plex + PlexBlock::kHeaderWord) == PlexBlock::kExpectedHeaderWord;
+}
+
+SceneTable readSceneTable(ImageView image, FilePos plex) {
+    SceneTable table;
+    table.declaredSize = readBe16(image, plex + PlexBlock::kSceneBlockSize);
+    table.sceneCount = readBe16(image, plex + PlexBlock::kSceneCount);
+    table.firstScenePosition = plex + PlexBlock::kFirstScene;
+    return table;
+}
+
+// The declared size counts the 2-byte scene count and the records. It is formed in 32 bits, so
+// a count above 992 (66 * 993 + 2 = 65540) can never match a 16-bit size.
+bool sceneTableSizeMatches(const SceneTable& table) {
+    return SceneRecordLayout::kLength * std::uint32_t{table.sceneCount} + 2 == table.declaredSize;
+}
+
+bool sceneRecordsInside(ImageView image, const SceneTable& table) {
+    return contains(image, table.firstScenePosition,
+                    SceneRecordLayout::kLength * std::uint32_t{table.sceneCount});
+}
+
+// An undated scene record has the year bytes 00 00, whatever else it holds.
+bool isDatedScene(ImageView image, FilePos record) {
+    return readBe16(image, record + SceneRecordLayout::kYear) != 0;
+}
+
+std::uint16_t countDatedScenes(ImageView image, const SceneTable& table) {
+    std::uint16_t dated = 0;
+    FilePos record = table.firstScenePosition;
+    for (std::uint16_t index = 0; index < table.sceneCount; ++index) {
+        dated = static_cast<std::uint16_t>(dated + (isDatedScene(image, record) ? 1 : 0));
+        record += SceneRecordLayout::kLength;
+    }
+    return dated;
+}
+
+bool nextDatedScene(ImageView image, const SceneTable& table, SceneCursor& cursor,
+                    SceneRecord& scene) {
+    while (cursor.sceneIndex < table.sceneCount) {
+        const FilePos record = cursor.scenePosition;
+        ++cursor.sceneIndex;
+        cursor.scenePosition += SceneRecordLayout::kLength;
+        if (isDatedScene(image, record)) {
+            scene = SceneRecord{image, record};
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace datesrt

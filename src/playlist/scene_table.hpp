@@ -1,0 +1,72 @@
+// The ExtensionData, its PLEX maker block and the scene table inside it.
+#pragma once
+
+#include <cstdint>
+
+#include "datesrt/records.hpp"
+
+namespace datesrt {
+
+// ExtensionData, at the header's ExtensionData start address (E).
+namespace ExtensionData {
+inline constexpr FilePos kLength = 0;         // u32, counts the bytes after this field
+inline constexpr FilePos kDataBlockStart = 4; // u32, counted from E; locates the PLEX block
+// 8: 3 reserved bytes
+inline constexpr FilePos kEntryCount = 11; // u8, must be 1
+inline constexpr FilePos kId1 = 12;        // u16, must be 0x1000
+inline constexpr FilePos kId2 = 14;        // u16, must be 0x0100
+// 16: the entry's own start address and 20: its length, not read
+inline constexpr std::uint32_t kReadExtent = 16;
+inline constexpr std::uint16_t kExpectedId1 = 0x1000;
+inline constexpr std::uint16_t kExpectedId2 = 0x0100;
+} // namespace ExtensionData
+
+// PLEX block, at E + data block start address (P).
+namespace PlexBlock {
+inline constexpr FilePos kTag = 0; // "PLEX"
+// 4: 4 bytes, not read
+inline constexpr FilePos kHeaderWord = 8; // u32, must be 324
+// 12: 314 bytes, not read
+inline constexpr FilePos kSceneBlockSize = 326; // u16, counts the scene count and the records
+inline constexpr FilePos kSceneCount = 328;     // u16
+inline constexpr FilePos kFirstScene = 330;
+inline constexpr std::uint32_t kHeadLength = 330;
+inline constexpr std::uint32_t kExpectedHeaderWord = 324;
+} // namespace PlexBlock
+
+// One scene record: 66 bytes, the recording start date-time in BCD at 11..17.
+namespace SceneRecordLayout {
+// 0: 11 bytes, not read
+inline constexpr FilePos kYear = 11; // 2 bytes, four BCD digits; 00 00 marks an undated scene
+inline constexpr FilePos kMonth = 13;
+inline constexpr FilePos kDay = 14;
+inline constexpr FilePos kHour = 15;
+inline constexpr FilePos kMinute = 16;
+inline constexpr FilePos kSecond = 17;
+// 18: 48 bytes, not read
+inline constexpr std::uint32_t kLength = 66;
+} // namespace SceneRecordLayout
+
+// The four ExtensionData tests: it ends exactly at the end of the file, has one entry, and that
+// entry carries the IDs 0x1000 / 0x0100. Also refuses a header or ExtensionData head that is not
+// wholly inside the image.
+bool checkExtensionData(ImageView image);
+
+FilePos locatePlexBlock(ImageView image, FilePos extensionData);
+// The PLEX head (330 bytes) lies inside the image, carries the tag and the header word 324.
+bool checkPlexHeader(ImageView image, FilePos plex);
+
+SceneTable readSceneTable(ImageView image, FilePos plex);
+bool sceneTableSizeMatches(const SceneTable& table);
+// Whether all `sceneCount` records lie inside the image.
+bool sceneRecordsInside(ImageView image, const SceneTable& table);
+
+bool isDatedScene(ImageView image, FilePos record);
+std::uint16_t countDatedScenes(ImageView image, const SceneTable& table);
+
+// The next dated record at or after the cursor, moving the cursor past it. False when the table
+// ends first (the cursor then stays at the end).
+bool nextDatedScene(ImageView image, const SceneTable& table, SceneCursor& cursor,
+                    SceneRecord& scene);
+
+} // namespace datesrt

@@ -1,0 +1,66 @@
+#include "subtitle/cue_timeline.hpp"
+
+#include "subtitle/text_format.hpp"
+
+namespace datesrt {
+
+CueTimeline freshTimeline() {
+    CueTimeline timeline;
+    timeline.end.seconds = 1;
+    return timeline;
+}
+
+void addOneSecond(CueTime& time) {
+    if (++time.seconds < 60) {
+        return;
+    }
+    time.seconds = 0;
+    if (++time.minutes < 60) {
+        return;
+    }
+    time.minutes = 0;
+    ++time.hours;
+}
+
+void addMilliseconds(CueTime& time, std::uint32_t r) {
+    const std::uint32_t sum = time.milliseconds + r;
+    if (sum < 1000) {
+        time.milliseconds = static_cast<std::uint16_t>(sum);
+        return;
+    }
+    time.milliseconds = static_cast<std::uint16_t>(sum - 1000);
+    addOneSecond(time);
+}
+
+void stepTimeline(CueTimeline& timeline) {
+    timeline.start = timeline.end;
+    addOneSecond(timeline.end);
+}
+
+std::size_t formatCueNumber(std::int32_t number, char* out) {
+    char* p = appendLineEnd(appendSigned(out, number));
+    return static_cast<std::size_t>(p - out);
+}
+
+namespace {
+
+char* appendCueTime(char* out, const CueTime& time) {
+    out = appendDecimal(out, time.hours, 2);
+    *out++ = ':';
+    out = appendDecimal(out, time.minutes, 2);
+    *out++ = ':';
+    out = appendDecimal(out, time.seconds, 2);
+    *out++ = ',';
+    return appendDecimal(out, time.milliseconds, 3);
+}
+
+} // namespace
+
+std::size_t formatTimingLine(const CueTimeline& timeline, char* out) {
+    char* p = appendCueTime(out, timeline.start);
+    std::memcpy(p, " --> ", 5);
+    p = appendLineEnd(appendCueTime(p + 5, timeline.end));
+    return static_cast<std::size_t>(p - out);
+}
+
+} // namespace datesrt

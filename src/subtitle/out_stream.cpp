@@ -1,0 +1,69 @@
+#include "subtitle/out_stream.hpp"
+
+namespace datesrt {
+
+OutStream::~OutStream() { closeOutStream(*this); }
+
+bool openOutStream(OutStream& stream, const char* name, char* buffer, std::size_t capacity) {
+    std::FILE* file = std::fopen(name, "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    attachOutStream(stream, file, buffer, capacity);
+    stream.ownsFile = true;
+    return true;
+}
+
+void attachOutStream(OutStream& stream, std::FILE* file, char* buffer, std::size_t capacity) {
+    // The stream's own buffer does the buffering; stdio's would only copy every byte again.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    stream.file = file;
+    stream.ownsFile = false;
+    stream.buffer = buffer;
+    stream.capacity = capacity;
+    stream.used = 0;
+    stream.failed = false;
+}
+
+namespace {
+
+void writeAll(OutStream& stream, const char* bytes, std::size_t count) {
+    if (count != 0 && std::fwrite(bytes, 1, count, stream.file) != count) {
+        stream.failed = true;
+    }
+}
+
+} // namespace
+
+void flushOutStream(OutStream& stream) {
+    if (stream.file == nullptr) {
+        return;
+    }
+    writeAll(stream, stream.buffer, stream.used);
+    stream.used = 0;
+}
+
+// The slow path of put(): the buffer is too full for `count` more bytes.
+void writeThrough(OutStream& stream, const char* bytes, std::size_t count) {
+    flushOutStream(stream);
+    if (count <= stream.capacity) {
+        std::memcpy(stream.buffer, bytes, count);
+        stream.used = count;
+        return;
+    }
+    writeAll(stream, bytes, count);
+}
+
+bool closeOutStream(OutStream& stream) {
+    if (stream.file == nullptr) {
+        return !stream.failed;
+    }
+    flushOutStream(stream);
+    if (stream.ownsFile && std::fclose(stream.file) != 0) {
+        stream.failed = true;
+    }
+    stream.file = nullptr;
+    return !stream.failed;
+}
+
+} // namespace datesrt

@@ -1,0 +1,103 @@
+#include "subtitle/recording_clock.hpp"
+
+#include "playlist/image_reader.hpp"
+#include "playlist/scene_table.hpp"
+#include "subtitle/text_format.hpp"
+
+namespace datesrt {
+
+namespace {
+
+constexpr std::uint8_t commonYearDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr std::uint8_t leapYearDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// A BCD byte holds two decimal digits: tens in the high four bits, units in the low four.
+// Digits are not validated; 0xFF decodes as 165.
+std::uint8_t decodeBcd(std::uint8_t bcd) {
+    return static_cast<std::uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
+}
+
+std::uint8_t readBcd(const SceneRecord& scene, FilePos offset) {
+    return decodeBcd(readU8(scene.image, scene.position + offset));
+}
+
+} // namespace
+
+RecordingClock loadRecordingClock(const SceneRecord& scene) {
+    RecordingClock clock;
+    // The year is four BCD digits over two bytes, thousands first; at most 16665.
+    const std::uint16_t yearBcd = readBe16(scene.image, scene.position + SceneRecordLayout::kYear);
+    clock.year = static_cast<std::uint16_t>(
+        (((yearBcd >> 12) * 10 + ((yearBcd >> 8) & 0x0F)) * 10 + ((yearBcd >> 4) & 0x0F)) * 10 +
+        (yearBcd & 0x0F));
+    clock.month = readBcd(scene, SceneRecordLayout::kMonth);
+    clock.day = readBcd(scene, SceneRecordLayout::kDay);
+    clock.hour = readBcd(scene, SceneRecordLayout::kHour);
+    clock.minute = readBcd(scene, SceneRecordLayout::kMinute);
+    clock.second = readBcd(scene, SceneRecordLayout::kSecond);
+    return clock;
+}
+
+std::size_t formatDateTime(const RecordingClock& clock, char* out) {
+    char* p = appendDecimal(out, clock.year, 4);
+    *p++ = '/';
+    p = appendDecimal(p, clock.month, 2);
+    *p++ = '/';
+    p = appendDecimal(p, clock.day, 2);
+    *p++ = ' ';
+    p = appendDecimal(p, clock.hour, 2);
+    *p++ = ':';
+    p = appendDecimal(p, clock.minute, 2);
+    *p++ = ':';
+    p = appendDecimal(p, clock.second, 2);
+    return static_cast<std::size_t>(p - out);
+}
+
+std::size_t formatCueText(const RecordingClock& clock, char* out) {
+    char* p = out + formatDateTime(clock, out);
+    p = appendLineEnd(p);
+    p = appendLineEnd(p);
+    return static_cast<std::size_t>(p - out);
+}
+
+// Gregorian: every fourth year, except centuries not divisible by 400.
+bool isLeapYear(std::uint16_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// A month byte outside 1..12 (0x00, 0x13, ...) has no table entry; such a month counts 31 days
+// and carries on as usual.
+std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month) {
+    if (month < 1 || month > 12) {
+        return 31;
+    }
+    return isLeapYear(year) ? leapYearDays[month - 1] : commonYearDays[month - 1];
+}
+
+// Out-of-range fields (a second of 75, an hour of 30) are brought back at their next carry.
+void advanceOneSecond(RecordingClock& clock) {
+    const std::uint8_t monthLength = daysInMonth(clock.year, clock.month);
+    if (++clock.second < 60) {
+        return;
+    }
+    clock.second = 0;
+    if (++clock.minute < 60) {
+        return;
+    }
+    clock.minute = 0;
+    if (++clock.hour < 24) {
+        return;
+    }
+    clock.hour = 0;
+    if (++clock.day <= monthLength) {
+        return;
+    }
+    clock.day = 1;
+    if (++clock.month <= 12) {
+        return;
+    }
+    clock.month = 1;
+    ++clock.year;
+}
+
+} // namespace datesrt

@@ -1,0 +1,33 @@
+// Writes "playlist.srt" and one subtitle file per PlayItem: one cue per whole second of the
+// PlayItem, then a shorter cue for the milliseconds left over, each showing the recording clock.
+#pragma once
+
+#include <cstdint>
+
+#include "datesrt/records.hpp"
+#include "subtitle/out_stream.hpp"
+
+namespace datesrt {
+
+enum class WriteStatus {
+    Done,
+    ItemOpenFailed, // an item subtitle file could not be opened; nothing of it is open
+    WriteFailed,    // a write or close of `failedFileName` failed (a full disk)
+};
+
+// Five clip-name bytes and ".m2ts" or ".srt", zero-filled.
+inline constexpr std::size_t kFileNameBufferSize = 20;
+
+struct WriteOutcome {
+    WriteStatus status = WriteStatus::Done;
+    char failedFileName[kFileNameBufferSize] = {};
+};
+
+inline constexpr char kPlaylistSrtName[] = "playlist.srt";
+
+// Walks the `count` PlayItems from `firstPlayItem`, pairing each with the next dated scene.
+// The caller has checked every record and scene and owns the open "playlist.srt" stream.
+WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,
+                                const SceneTable& scenes, OutStream& playlistSrt);
+
+} // namespace datesrt
