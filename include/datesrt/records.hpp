@@ -32,7 +32,7 @@ inline ImageView viewOf(const PlaylistImage& image) {
 
 // One PlayItem as read from its record.
 struct PlayItemInfo {
-    char clipName[5] = {}; // exactly five bytes, not terminated
+    char clipName[5] = {};     // exactly five bytes, not terminated
     std::uint32_t inTime = 0;  // 45 kHz ticks
     std::uint32_t outTime = 0; // 45 kHz ticks
     std::uint32_t durationMs = 0;

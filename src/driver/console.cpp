@@ -46,7 +46,9 @@ void putTranslated(OutStream& out, const char* begin, const char* end) {
     put(out, run, static_cast<std::size_t>(end - run));
 }
 
-const char* endOf(const char* text) { return text + std::strlen(text); }
+const char* endOf(const char* text) {
+    return text + std::strlen(text);
+}
 
 // Formats a message: its "%s" takes `text`, its "%d" takes `number`. A text holds at most one
 // placeholder.
@@ -74,12 +76,20 @@ void printFormatted(MessageKey key, const char* text, std::int32_t number) {
 
 } // namespace
 
-void printMessage(MessageKey key) { printFormatted(key, "", 0); }
+void printMessage(MessageKey key) {
+    printFormatted(key, "", 0);
+}
 
-void printMessage(MessageKey key, const char* text) { printFormatted(key, text, 0); }
+void printMessage(MessageKey key, const char* text) {
+    printFormatted(key, text, 0);
+}
 
-void printMessage(MessageKey key, std::int32_t number) { printFormatted(key, "", number); }
+void printMessage(MessageKey key, std::int32_t number) {
+    printFormatted(key, "", number);
+}
 
-void flushConsole() { flushOutStream(consoleStream()); }
+void flushConsole() {
+    flushOutStream(consoleStream());
+}
 
 } // namespace datesrt

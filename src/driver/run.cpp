@@ -26,7 +26,9 @@ using InputFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opening a directory for reading succeeds on Linux; its first read then fails. An empty file
 // reads end-of-file without an error and is fine.
-bool isReadable(std::FILE* file) { return !(std::fgetc(file) == EOF && std::ferror(file)); }
+bool isReadable(std::FILE* file) {
+    return !(std::fgetc(file) == EOF && std::ferror(file));
+}
 
 constexpr std::size_t kPlaylistBufferSize = std::size_t{1} << 20;
 char playlistBuffer[kPlaylistBufferSize];
@@ -79,9 +81,8 @@ int writeAll(ImageView image, const CheckedPlaylist& checked) {
         printMessage(MsgPlaylistSrtFailed);
         return kFailure;
     }
-    const WriteOutcome outcome = writeSubtitleFiles(image, checked.playItemCount,
-                                                    checked.firstPlayItem, checked.scenes,
-                                                    playlistSrt);
+    const WriteOutcome outcome = writeSubtitleFiles(
+        image, checked.playItemCount, checked.firstPlayItem, checked.scenes, playlistSrt);
     switch (outcome.status) {
     case WriteStatus::ItemOpenFailed:
         printMessage(MsgItemSrtFailed);

@@ -9,9 +9,13 @@ bool hasPlaylistMagic(ImageView image) {
            bytesEqual(image, FileHeader::kMagic, "MPLS0100", FileHeader::kMagicLength);
 }
 
-bool headerInside(ImageView image) { return contains(image, 0, FileHeader::kReadExtent); }
+bool headerInside(ImageView image) {
+    return contains(image, 0, FileHeader::kReadExtent);
+}
 
-FilePos locatePlayList(ImageView image) { return readBe32(image, FileHeader::kPlayListStart); }
+FilePos locatePlayList(ImageView image) {
+    return readBe32(image, FileHeader::kPlayListStart);
+}
 
 FilePos locateExtensionData(ImageView image) {
     return readBe32(image, FileHeader::kExtensionDataStart);
@@ -25,7 +29,9 @@ std::uint16_t readPlayItemCount(ImageView image, FilePos playList) {
     return readBe16(image, playList + PlayListBlock::kPlayItemCount);
 }
 
-FilePos firstPlayItemPosition(FilePos playList) { return playList + PlayListBlock::kFirstPlayItem; }
+FilePos firstPlayItemPosition(FilePos playList) {
+    return playList + PlayListBlock::kFirstPlayItem;
+}
 
 PlayItemRead readPlayItem(ImageView image, FilePos record) {
     PlayItemRead read;
@@ -64,7 +70,9 @@ bool playItemRecordsSound(ImageView image, FilePos first, std::uint16_t count) {
 }
 
 // 45 ticks of the 45 kHz clock make one millisecond; the remainder is dropped.
-std::uint32_t ticksToMilliseconds(std::uint32_t ticks) { return ticks / 45; }
+std::uint32_t ticksToMilliseconds(std::uint32_t ticks) {
+    return ticks / 45;
+}
 
 // An OUT time below the IN time is not refused: the difference wraps modulo 2^32.
 std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime) {

@@ -29,7 +29,7 @@ inline constexpr FilePos kFirstPlayItem = 10;
 
 // PlayItem record; records follow one another from offset 10 of the PlayList block.
 namespace PlayItem {
-inline constexpr FilePos kLength = 0; // u16, counts the bytes after this field
+inline constexpr FilePos kLength = 0;   // u16, counts the bytes after this field
 inline constexpr FilePos kClipName = 2; // 5 bytes, the Clip Information file name
 inline constexpr std::uint32_t kClipNameLength = 5;
 // 7: 4-byte codec identifier ("M2TS"), not read

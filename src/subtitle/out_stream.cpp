@@ -2,7 +2,9 @@
 
 namespace datesrt {
 
-OutStream::~OutStream() { closeOutStream(*this); }
+OutStream::~OutStream() {
+    closeOutStream(*this);
+}
 
 bool openOutStream(OutStream& stream, const char* name, char* buffer, std::size_t capacity) {
     std::FILE* file = std::fopen(name, "wb");

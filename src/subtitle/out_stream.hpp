@@ -35,7 +35,9 @@ void writeThrough(OutStream& stream, const char* bytes, std::size_t count);
 // Closing a stream that is not open does nothing and reports its earlier state.
 bool closeOutStream(OutStream& stream);
 
-inline bool isOpen(const OutStream& stream) { return stream.file != nullptr; }
+inline bool isOpen(const OutStream& stream) {
+    return stream.file != nullptr;
+}
 
 inline void put(OutStream& stream, const char* bytes, std::size_t count) {
     if (count <= stream.capacity - stream.used) {

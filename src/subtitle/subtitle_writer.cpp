@@ -126,8 +126,8 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
 
 WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,
                                 const SceneTable& scenes, OutStream& playlistSrt) {
-    Walk walk{image, scenes, playlistSrt, freshTimeline(), SceneCursor{0, scenes.firstScenePosition},
-              {}};
+    Walk walk{
+        image, scenes, playlistSrt, freshTimeline(), SceneCursor{0, scenes.firstScenePosition}, {}};
     FilePos position = firstPlayItem;
     for (std::uint16_t index = 0; index < count; ++index) {
         const PlayItemRead read = readPlayItem(image, position);
