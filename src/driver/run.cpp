@@ -33,48 +33,6 @@ bool isReadable(std::FILE* file) {
 constexpr std::size_t kPlaylistBufferSize = std::size_t{1} << 20;
 char playlistBuffer[kPlaylistBufferSize];
 
-// What the checks hand on to the writer.
-struct CheckedPlaylist {
-    std::uint16_t playItemCount = 0;
-    FilePos firstPlayItem = 0;
-    SceneTable scenes;
-};
-
-// The checks, in their fixed order. Returns the failure's message key, or kMessageCount when
-// every check passed. The PlayItem count is printed as soon as it is known.
-MessageKey checkPlaylist(ImageView image, CheckedPlaylist& checked) {
-    if (!hasPlaylistMagic(image)) {
-        return MsgNotPlaylist;
-    }
-    if (!checkExtensionData(image)) {
-        return MsgNotPlaylistExt;
-    }
-    const FilePos playList = locatePlayList(image);
-    if (!playItemCountInside(image, playList)) {
-        return MsgNotPlaylist;
-    }
-    checked.playItemCount = readPlayItemCount(image, playList);
-    printMessage(MsgPlayItemCount, std::int32_t{checked.playItemCount});
-
-    const FilePos plex = locatePlexBlock(image, locateExtensionData(image));
-    if (!checkPlexHeader(image, plex)) {
-        return MsgBadExtStructure;
-    }
-    checked.scenes = readSceneTable(image, plex);
-    if (!sceneTableSizeMatches(checked.scenes) || !sceneRecordsInside(image, checked.scenes)) {
-        return MsgBadSceneSize;
-    }
-    if (countDatedScenes(image, checked.scenes) != checked.playItemCount) {
-        return MsgCountMismatch;
-    }
-    // Last, so that the writer never meets a broken record half-way through its files.
-    checked.firstPlayItem = firstPlayItemPosition(playList);
-    if (!playItemRecordsSound(image, checked.firstPlayItem, checked.playItemCount)) {
-        return MsgNotPlaylist;
-    }
-    return kMessageCount;
-}
-
 int writeAll(ImageView image, const CheckedPlaylist& checked) {
     OutStream playlistSrt;
     if (!openOutStream(playlistSrt, kPlaylistSrtName, playlistBuffer, kPlaylistBufferSize)) {
@@ -135,6 +93,40 @@ bool loadPlaylistImage(const char* path, PlaylistImage& image) {
         return false;
     }
     return true;
+}
+
+// The checks, in their fixed order; the first one that fails decides the message.
+MessageKey checkPlaylist(ImageView image, CheckedPlaylist& checked) {
+    if (!hasPlaylistMagic(image)) {
+        return MsgNotPlaylist;
+    }
+    if (!checkExtensionData(image)) {
+        return MsgNotPlaylistExt;
+    }
+    const FilePos playList = locatePlayList(image);
+    if (!playItemCountInside(image, playList)) {
+        return MsgNotPlaylist;
+    }
+    checked.playItemCount = readPlayItemCount(image, playList);
+    printMessage(MsgPlayItemCount, std::int32_t{checked.playItemCount});
+
+    const FilePos plex = locatePlexBlock(image, locateExtensionData(image));
+    if (!checkPlexHeader(image, plex)) {
+        return MsgBadExtStructure;
+    }
+    checked.scenes = readSceneTable(image, plex);
+    if (!sceneTableSizeMatches(checked.scenes) || !sceneRecordsInside(image, checked.scenes)) {
+        return MsgBadSceneSize;
+    }
+    if (countDatedScenes(image, checked.scenes) != checked.playItemCount) {
+        return MsgCountMismatch;
+    }
+    // Last, so that the writer never meets a broken record half-way through its files.
+    checked.firstPlayItem = firstPlayItemPosition(playList);
+    if (!playItemRecordsSound(image, checked.firstPlayItem, checked.playItemCount)) {
+        return MsgNotPlaylist;
+    }
+    return kMessageCount;
 }
 
 int runDatesrt(int argc, char** argv) {
