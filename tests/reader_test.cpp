@@ -1,0 +1,310 @@
+// The playlist reader: magic, ExtensionData and PLEX checks, the PlayItem walk, the scene cursor,
+// and the refusal of structures that point outside the file, all through the check sequence
+// the driver runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/run.hpp"
+#include "playlist/playlist_header.hpp"
+#include "playlist/scene_table.hpp"
+#include "playlist_writer.hpp"
+
+namespace datesrt {
+namespace {
+
+using test::BuiltPlaylist;
+using test::Bytes;
+using test::PlaylistSpec;
+
+ImageView viewOf(const Bytes& bytes) {
+    return ImageView{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+}
+
+// Two PlayItems with a dated scene each and an undated one between them.
+PlaylistSpec typicalSpec() {
+    PlaylistSpec spec;
+    spec.items = {test::playItem("00001", 3500), test::playItem("00002", 2000)};
+    spec.scenes = {test::datedScene(2008, 9, 10, 14, 24, 20), test::undatedScene(),
+                   test::datedScene(2008, 9, 10, 15, 0, 0)};
+    return spec;
+}
+
+MessageKey check(const Bytes& bytes) {
+    CheckedPlaylist checked;
+    return checkPlaylist(viewOf(bytes), checked);
+}
+
+TEST(PlaylistReader, AcceptsAWellFormedPlaylist) {
+    const BuiltPlaylist built = test::buildPlaylist(typicalSpec());
+    CheckedPlaylist checked;
+    ASSERT_EQ(checkPlaylist(viewOf(built.bytes), checked), kMessageCount);
+    EXPECT_EQ(checked.playItemCount, 2);
+    EXPECT_EQ(checked.firstPlayItem, built.at.playList + 10);
+    EXPECT_EQ(checked.scenes.sceneCount, 3);
+    EXPECT_EQ(checked.scenes.firstScenePosition, built.at.firstScene);
+}
+
+struct CheckCase {
+    const char* name;
+    std::function<void(PlaylistSpec&)> change;
+    MessageKey expected;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CheckSequence : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckSequence, GivesTheFirstFailure) {
+    PlaylistSpec spec = typicalSpec();
+    GetParam().change(spec);
+    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, CheckSequence,
+    ::testing::Values(
+        CheckCase{"OtherVersion", [](PlaylistSpec& s) { s.magic = "MPLS0200"; }, MsgNotPlaylist},
+        CheckCase{"LowerCaseMagic", [](PlaylistSpec& s) { s.magic = "mpls0100"; }, MsgNotPlaylist},
+        CheckCase{"ZeroByteInMagic", [](PlaylistSpec& s) { s.magic = std::string("MPLS\0100", 8); },
+                  MsgNotPlaylist},
+        CheckCase{"OneByteMoreThanTheLengthSays",
+                  [](PlaylistSpec& s) { s.extLength = 24 + 330 + 3 * 66 - 4 - 1; },
+                  MsgNotPlaylistExt},
+        CheckCase{"OneByteFewerThanTheLengthSays",
+                  [](PlaylistSpec& s) { s.extLength = 24 + 330 + 3 * 66 - 4 + 1; },
+                  MsgNotPlaylistExt},
+        CheckCase{"TwoEntries", [](PlaylistSpec& s) { s.extEntryCount = 2; }, MsgNotPlaylistExt},
+        CheckCase{"Id1BytesSwapped", [](PlaylistSpec& s) { s.id1 = 0x0010; }, MsgNotPlaylistExt},
+        CheckCase{"Id2BytesSwapped", [](PlaylistSpec& s) { s.id2 = 0x0001; }, MsgNotPlaylistExt},
+        CheckCase{"ExtensionDataAtZero", [](PlaylistSpec& s) { s.extensionDataStart = 0; },
+                  MsgNotPlaylistExt},
+        CheckCase{"LowerCaseTag", [](PlaylistSpec& s) { s.plexTag = "plex"; }, MsgBadExtStructure},
+        CheckCase{"HeaderWordByteSwapped", [](PlaylistSpec& s) { s.plexHeaderWord = 0x01440000; },
+                  MsgBadExtStructure},
+        CheckCase{"SceneSizeOneShort", [](PlaylistSpec& s) { s.sceneBlockSize = 3 * 66 + 1; },
+                  MsgBadSceneSize},
+        CheckCase{"SceneSizeOneOver", [](PlaylistSpec& s) { s.sceneBlockSize = 3 * 66 + 3; },
+                  MsgBadSceneSize},
+        CheckCase{"ThreeDatedScenesForTwoPlayItems",
+                  [](PlaylistSpec& s) { s.scenes[1] = test::datedScene(2008, 1, 1, 0, 0, 0); },
+                  MsgCountMismatch},
+        CheckCase{"OneDatedSceneForTwoPlayItems",
+                  [](PlaylistSpec& s) { s.scenes[2] = test::undatedScene(); }, MsgCountMismatch},
+        // Only the year bytes decide whether a scene is dated; year 0001 is dated.
+        CheckCase{"YearOneIsDated",
+                  [](PlaylistSpec& s) { s.scenes[2] = test::datedScene(1, 1, 1, 0, 0, 0); },
+                  kMessageCount},
+        CheckCase{"TrailingBytesInsideTheExtensionData",
+                  [](PlaylistSpec& s) { s.trailing = Bytes(4, 0); }, kMessageCount}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+// Only the data block start address locates the PLEX block, not the entry's own address.
+TEST(PlaylistReader, IgnoresTheEntryStartAddress) {
+    BuiltPlaylist built = test::buildPlaylist(typicalSpec());
+    test::put32(built.bytes, built.at.extensionData + 16, 0xDEADBEEF);
+    test::put32(built.bytes, built.at.extensionData + 20, 0);
+    EXPECT_EQ(check(built.bytes), kMessageCount);
+}
+
+TEST(PlaylistReader, RefusesShortFilesAsNotAPlaylist) {
+    const Bytes full = test::buildPlaylist(typicalSpec()).bytes;
+    for (std::size_t size = 0; size < 8; ++size) {
+        EXPECT_EQ(check(Bytes(full.begin(), full.begin() + static_cast<long>(size))),
+                  MsgNotPlaylist)
+            << size << " bytes";
+    }
+}
+
+TEST(PlaylistReader, SceneTableSizes) {
+    EXPECT_TRUE(sceneTableSizeMatches(SceneTable{1, 68, 0}));
+    EXPECT_FALSE(sceneTableSizeMatches(SceneTable{1, 67, 0}));
+    EXPECT_FALSE(sceneTableSizeMatches(SceneTable{1, 69, 0}));
+    EXPECT_TRUE(sceneTableSizeMatches(SceneTable{0, 2, 0}));
+    EXPECT_TRUE(sceneTableSizeMatches(SceneTable{992, 65474, 0}));
+    // 66 * 993 + 2 = 65540 does not fit 16 bits: no size matches, not even the truncated 4.
+    EXPECT_FALSE(sceneTableSizeMatches(SceneTable{993, 4, 0}));
+}
+
+TEST(PlaylistReader, EmptySceneTableAndNoPlayItemsPass) {
+    PlaylistSpec spec;
+    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), kMessageCount);
+    spec.scenes = {test::undatedScene(), test::undatedScene(), test::undatedScene()};
+    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), kMessageCount);
+}
+
+struct DurationCase {
+    std::uint32_t inTime;
+    std::uint32_t outTime;
+    std::uint32_t ms;
+};
+
+TEST(PlaylistReader, DurationTruncatesAndWraps) {
+    const DurationCase cases[] = {
+        {0, 157500, 3500},    {0, 90000, 2000}, {0, 44, 0},       {0, 45, 1}, {0, 89, 1},
+        {0, 90, 2},           {7, 7, 0},        {1, 0, 95443717}, // OUT below IN: the difference
+                                                                  // wraps modulo 2^32
+        {0xFFFFFFFFu, 44, 1},
+    };
+    for (const DurationCase& c : cases) {
+        EXPECT_EQ(playItemDurationMs(c.inTime, c.outTime), c.ms) << c.inTime << " " << c.outTime;
+    }
+}
+
+TEST(PlaylistReader, PlayItemWalkFollowsTheLengthFields) {
+    PlaylistSpec spec = typicalSpec();
+    spec.items[0].clip = "12345";
+    spec.items[0].length = 40;
+    const BuiltPlaylist built = test::buildPlaylist(spec);
+    const ImageView image = viewOf(built.bytes);
+    const PlayItemRead first = readPlayItem(image, built.at.playItems[0]);
+    EXPECT_EQ(std::string(first.info.clipName, 5), "12345");
+    EXPECT_EQ(first.info.durationMs, 3500u);
+    EXPECT_EQ(first.nextPosition, built.at.playItems[0] + 2 + 40);
+    EXPECT_EQ(first.nextPosition, built.at.playItems[1]);
+    const PlayItemRead second = readPlayItem(image, first.nextPosition);
+    EXPECT_EQ(std::string(second.info.clipName, 5), "00002");
+    EXPECT_EQ(second.info.outTime, 2000u * 45);
+}
+
+// A length of 0 puts the next record two bytes on, inside this one's clip name.
+TEST(PlaylistReader, ZeroLengthRecordOverlapsTheNext) {
+    const BuiltPlaylist built = test::buildPlaylist(typicalSpec());
+    Bytes bytes = built.bytes;
+    test::put16(bytes, built.at.playItems[0], 0);
+    const PlayItemRead first = readPlayItem(viewOf(bytes), built.at.playItems[0]);
+    EXPECT_EQ(first.nextPosition, built.at.playItems[0] + 2);
+    const PlayItemRead second = readPlayItem(viewOf(bytes), first.nextPosition);
+    // Its clip name starts at the first record's fifth byte: "001" then "M2".
+    EXPECT_EQ(std::string(second.info.clipName, 5), "001M2");
+}
+
+TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
+    PlaylistSpec spec;
+    spec.scenes = {test::undatedScene(), test::datedScene(2008, 1, 1, 0, 0, 0),
+                   test::undatedScene(), test::datedScene(2009, 2, 2, 0, 0, 0)};
+    const BuiltPlaylist built = test::buildPlaylist(spec);
+    const ImageView image = viewOf(built.bytes);
+    const SceneTable table = readSceneTable(image, built.at.plex);
+    EXPECT_EQ(countDatedScenes(image, table), 2);
+
+    SceneCursor cursor{0, table.firstScenePosition};
+    SceneRecord scene;
+    ASSERT_TRUE(nextDatedScene(image, table, cursor, scene));
+    EXPECT_EQ(scene.position, built.at.firstScene + 66);
+    EXPECT_EQ(cursor.sceneIndex, 2);
+    ASSERT_TRUE(nextDatedScene(image, table, cursor, scene));
+    EXPECT_EQ(scene.position, built.at.firstScene + 3 * 66);
+    EXPECT_EQ(cursor.sceneIndex, 4);
+    EXPECT_FALSE(nextDatedScene(image, table, cursor, scene));
+    EXPECT_EQ(cursor.sceneIndex, 4);
+}
+
+// Each structure pointed past the end of an otherwise valid playlist whose ExtensionData
+// length sum still holds. The file's size is then unchanged or the length follows the cut.
+struct BoundsCase {
+    const char* name;
+    std::function<void(PlaylistSpec&, const test::Layout&)> change;
+    MessageKey expected;
+};
+
+void PrintTo(const BoundsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BoundsRefusal : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(BoundsRefusal, RefusesStructurePastEndOfFile) {
+    PlaylistSpec spec = typicalSpec();
+    const test::Layout layout = test::buildPlaylist(spec).at;
+    GetParam().change(spec, layout);
+    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), GetParam().expected);
+}
+
+constexpr std::uint32_t kFar = 0xFFFFFFF0u;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, BoundsRefusal,
+    ::testing::Values(
+        // A file cut inside its header: bytes 16..19 are missing.
+        BoundsCase{"HeaderExtensionDataAddress",
+                   [](PlaylistSpec& s, const test::Layout&) {
+                       s.truncateTo = 18;
+                       s.extLength = 10;
+                   },
+                   MsgNotPlaylistExt},
+        // The length sum holds (E + 4 + length wraps to the size) but E is far outside.
+        BoundsCase{"ExtensionDataFarOutside",
+                   [](PlaylistSpec& s, const test::Layout& at) {
+                       const std::uint32_t size = at.trailing;
+                       s.extensionDataStart = kFar;
+                       s.extLength = size - kFar - 4;
+                   },
+                   MsgNotPlaylistExt},
+        // An ExtensionData of 8 bytes at the very end: its entry count and IDs are missing.
+        BoundsCase{
+            "ExtensionDataHeadCutShort",
+            [](PlaylistSpec& s, const test::Layout& at) { s.extensionDataStart = at.trailing - 8; },
+            MsgNotPlaylistExt},
+        BoundsCase{
+            "PlayItemCountOutside",
+            [](PlaylistSpec& s, const test::Layout& at) { s.playListStart = at.trailing - 7; },
+            MsgNotPlaylist},
+        // Positions wrap modulo 2^32: 0xFFFFFFFC + 6 is byte 2, inside the file, where the
+        // magic's "LS" reads as a count of 19539 PlayItems.
+        BoundsCase{"PlayItemCountAddressWrapsIntoTheFile",
+                   [](PlaylistSpec& s, const test::Layout&) { s.playListStart = 0xFFFFFFFCu; },
+                   MsgCountMismatch},
+        BoundsCase{"PlexHeadOutside",
+                   [](PlaylistSpec& s, const test::Layout&) { s.extDataBlockStart = kFar; },
+                   MsgBadExtStructure},
+        BoundsCase{"PlexHeadCutShort",
+                   [](PlaylistSpec& s, const test::Layout& at) {
+                       s.extDataBlockStart = at.trailing - at.extensionData - 329;
+                   },
+                   MsgBadExtStructure},
+        // The size test holds for 992 records, but only three are in the file.
+        BoundsCase{"SceneRecordsOutside",
+                   [](PlaylistSpec& s, const test::Layout&) {
+                       s.sceneCount = 992;
+                       s.sceneBlockSize = 65474;
+                   },
+                   MsgBadSceneSize},
+        // A PlayList block at the last 8 bytes: its count (2) is inside, its records are not.
+        BoundsCase{"FirstPlayItemOutside",
+                   [](PlaylistSpec& s, const test::Layout& at) {
+                       s.trailing = {0, 0, 0, 0, 0, 0, 0, 2};
+                       s.playListStart = at.trailing;
+                   },
+                   MsgNotPlaylist},
+        BoundsCase{"LaterPlayItemOutside",
+                   [](PlaylistSpec& s, const test::Layout&) { s.items[0].lengthField = 0xFFFF; },
+                   MsgNotPlaylist},
+        // The last record's own length may point anywhere: nothing is read there.
+        BoundsCase{"LastPlayItemLengthPastEndIsFine",
+                   [](PlaylistSpec& s, const test::Layout&) { s.items[1].lengthField = 0xFFFF; },
+                   kMessageCount}),
+    [](const ::testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
+
+TEST(PlaylistReader, RefusesUnsafeClipNames) {
+    const std::string unsafe[] = {"00/01", "00\\01", "C:001", std::string("0000\0", 5)};
+    for (const std::string& clip : unsafe) {
+        for (std::size_t item = 0; item < 2; ++item) {
+            PlaylistSpec spec = typicalSpec();
+            spec.items[item].clip = clip;
+            EXPECT_EQ(check(test::buildPlaylist(spec).bytes), MsgNotPlaylist)
+                << "clip name in PlayItem " << item;
+        }
+    }
+    PlaylistSpec spec = typicalSpec();
+    spec.items[1].clip = "\x83\x8B.-_";
+    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), kMessageCount);
+}
+
+} // namespace
+} // namespace datesrt
