@@ -1,0 +1,119 @@
+#include "run_program.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef DATESRT_PROGRAM_PATH
+#error "DATESRT_PROGRAM_PATH must name the built program"
+#endif
+
+namespace datesrt::test {
+
+namespace {
+
+std::vector<std::string> commandPrefix() {
+    std::vector<std::string> words;
+    if (const char* runner = std::getenv("DATESRT_RUNNER")) {
+        std::istringstream in(runner);
+        for (std::string word; in >> word;) {
+            words.push_back(word);
+        }
+    }
+    const char* program = std::getenv("DATESRT_PROGRAM");
+    words.emplace_back(program != nullptr && *program != '\0' ? program : DATESRT_PROGRAM_PATH);
+    return words;
+}
+
+// Reads both pipes until the child has closed them, so that neither can fill up and stall it.
+void drain(int outFd, int errFd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool runsThroughRunner() {
+    const char* runner = std::getenv("DATESRT_RUNNER");
+    return runner != nullptr && *runner != '\0';
+}
+
+RunResult runProgram(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+    std::vector<std::string> words = commandPrefix();
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const std::string dir = cwd.string();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        // Child: only async-signal-safe calls until exec.
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0 ||
+            chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        close(in);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    RunResult result;
+    drain(outPipe[0], errPipe[0], result.out, result.err);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
+        }
+    }
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return result;
+}
+
+} // namespace datesrt::test

@@ -1,0 +1,28 @@
+// Runs the built datesrt program as a child process for whole-run tests.
+//
+// The program is DATESRT_PROGRAM from the environment when set, else the path the build
+// compiled in. DATESRT_RUNNER, when set, is split at blanks and put before it (for instance
+// "wine" to run datesrt.exe), so the same tests can drive a cross-built program.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace datesrt::test {
+
+struct RunResult {
+    int status = -1;        // the exit status as the system reports it (0..255); -1 if killed
+    std::string out;        // every byte written to standard output
+    std::string err;        // every byte written to standard error
+};
+
+// Starts the program with `args` after its own name, in the working directory `cwd`, with
+// standard input from /dev/null, and waits for it.
+RunResult runProgram(const std::filesystem::path& cwd, const std::vector<std::string>& args);
+
+// True when the tests drive the program through DATESRT_RUNNER.
+bool runsThroughRunner();
+
+} // namespace datesrt::test
