@@ -78,7 +78,9 @@ SceneSpec datedScene(std::uint16_t year, std::uint8_t month, std::uint8_t day, s
     return SceneSpec{year, month, day, hour, minute, second};
 }
 
-SceneSpec undatedScene() { return SceneSpec{0, 9, 10, 14, 24, 20}; }
+SceneSpec undatedScene() {
+    return SceneSpec{0, 9, 10, 14, 24, 20};
+}
 
 BuiltPlaylist buildPlaylist(const PlaylistSpec& spec) {
     BuiltPlaylist built;
@@ -103,8 +105,8 @@ BuiltPlaylist buildPlaylist(const PlaylistSpec& spec) {
     std::uint32_t playListEnd = pos;
     for (const ItemSpec& item : spec.items) {
         at.playItems.push_back(pos);
-        playListEnd = std::max(playListEnd, pos + std::max<std::uint32_t>(2u + item.length,
-                                                                          kPlayItemFieldsSize));
+        playListEnd = std::max(
+            playListEnd, pos + std::max<std::uint32_t>(2u + item.length, kPlayItemFieldsSize));
         pos = putPlayItem(b, pos, item);
     }
     playListEnd = std::max(playListEnd, pos);

@@ -13,9 +13,9 @@
 namespace datesrt::test {
 
 struct RunResult {
-    int status = -1;        // the exit status as the system reports it (0..255); -1 if killed
-    std::string out;        // every byte written to standard output
-    std::string err;        // every byte written to standard error
+    int status = -1; // the exit status as the system reports it (0..255); -1 if killed
+    std::string out; // every byte written to standard output
+    std::string err; // every byte written to standard error
 };
 
 // Starts the program with `args` after its own name, in the working directory `cwd`, with

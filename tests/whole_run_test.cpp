@@ -1,0 +1,1034 @@
+// Whole runs of the built program: each test lays out a playlist with the playlist writer, runs
+// datesrt on it in a fresh scratch directory (its current directory) and compares, byte for
+// byte, what reached standard output, the exit status, every file it wrote and the list of
+// files present afterwards, so that nothing extra may be created.
+//
+// Console texts are Shift_JIS (code page 932) and written here as escaped bytes, with "\n" line
+// ends as the program stores them; every line end reaches standard output as CR LF.
+#include "playlist_writer.hpp"
+#include "run_program.hpp"
+#include "worked_example.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace datesrt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Console texts with their byte lengths as stored.
+
+// No file name is specified!! The processing ends.
+constexpr char kMsgNoFileName[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xcc\x8e\x77\x92\xe8\x82\xaa\x82\xa0\x82\xe8\x82"
+    "\xdc\x82\xb9\x82\xf1\x81\x49!"
+    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgNoFileName - 1 == 52);
+// The given file name is [%s].
+constexpr char kMsgFileName[] = "\n "
+                                "\x8e\x77\x92\xe8\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc"
+                                "\x82\xcd\x81\x41[%s]\x82\xc5\x82\xb7\x81\x42\n\n";
+static_assert(sizeof kMsgFileName - 1 == 34);
+// The file cannot be opened!! The processing ends.
+constexpr char kMsgOpenFailed[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xad\x82\xb1\x82\xc6\x82\xaa\x82\xc5\x82"
+    "\xab\x82\xdc\x82\xb9\x82\xf1\x81\x49!"
+    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgOpenFailed - 1 == 54);
+// Obtaining the work area for editing failed!! The processing ends.
+constexpr char kMsgNoMemory[] =
+    "\x95\xd2\x8f\x57\x97\x70\x83\x47\x83\x8a\x83\x41\x82\xcc\x8a\x6c\x93\xbe\x82\xc9\x8e\xb8\x94"
+    "\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x49!"
+    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgNoMemory - 1 == 56);
+// This is not a playlist file!! The processing ends.
+constexpr char kMsgNotPlaylist[] =
+    "\x83\x76\x83\x8c\x83\x43\x83\x8a\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82"
+    "\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x49!"
+    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgNotPlaylist - 1 == 58);
+// This is not a playlist file!! (extension data area) The processing ends.
+constexpr char kMsgNotPlaylistExt[] =
+    "\x83\x76\x83\x8c\x83\x43\x83\x8a\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82"
+    "\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x49!("
+    "\x8a\x67\x92\xa3\x83\x66\x81\x5b\x83\x5e\x83\x47\x83\x8a\x83\x41)"
+    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgNotPlaylistExt - 1 == 76);
+// The number of PlayItems is [%d].
+constexpr char kMsgPlayItemCount[] = " PlayItem\x90\x94\x82\xcd [%d] \x82\xc5\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgPlayItemCount - 1 == 26);
+// The structure of the extension data information is abnormal. The processing ends.
+constexpr char kMsgBadExtStructure[] =
+    " \x8a\x67\x92\xa3\x83\x66\x81\x5b\x83\x5e\x8f\xee\x95\xf1\x82\xcc\x8d\x5c\x91\xa2\x82\xaa\x88"
+    "\xd9\x8f\xed\x82\xc5\x82\xb7\x81\x42\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5"
+    "\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgBadExtStructure - 1 == 54);
+// The size of the extension data (scene) information is abnormal!! The processing ends.
+constexpr char kMsgBadSceneSize[] =
+    " \x8a\x67\x92\xa3\x83\x66\x81\x5b\x83\x5e(\x83\x56\x81\x5b\x83\x93)"
+    "\x8f\xee\x95\xf1\x82\xcc\x83\x54\x83\x43\x83\x59\x82\xaa\x88\xd9\x8f\xed\x82\xc5\x82\xb7\x81"
+    "\x49!\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgBadSceneSize - 1 == 65);
+// The numbers of PlayItems and of scene entries (recording start date-times) differ!! The
+// processing ends.
+constexpr char kMsgCountMismatch[] =
+    " PlayItem\x90\x94\x82\xc6\x83\x56\x81\x5b\x83\x93\x8f\xee\x95\xf1("
+    "\x8e\x42\x89\x65\x8a\x4a\x8e\x6e\x93\xfa\x8e\x9e)"
+    "\x90\x94\x82\xaa\x88\xd9\x82\xc8\x82\xe8\x82\xdc\x82\xb7\x81\x49!"
+    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgCountMismatch - 1 == 75);
+// The subtitle output file (playlist.srt) cannot be opened!! The processing ends.
+constexpr char kMsgPlaylistSrtFailed[] =
+    " \x8e\x9a\x96\x8b\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b(playlist.srt)"
+    "\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x49!"
+    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgPlaylistSrtFailed - 1 == 73);
+// The stream file of this PlayItem ===>> (the line goes on).
+constexpr char kMsgItemStreamName[] = " PlayItem AV Stream FileName = [%s] ===>> ";
+static_assert(sizeof kMsgItemStreamName - 1 == 42);
+// [subtitle file name], ending the line.
+constexpr char kMsgItemSrtName[] = "[%s]\n";
+static_assert(sizeof kMsgItemSrtName - 1 == 5);
+// The subtitle output file ([itemNo].srt) cannot be opened!! The processing ends.
+constexpr char kMsgItemSrtFailed[] =
+    " \x8e\x9a\x96\x8b\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b([itemNo].srt)"
+    "\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x49!"
+    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgItemSrtFailed - 1 == 73);
+// The recording date-time of the scene is [%s].
+constexpr char kMsgSceneDate[] = "          "
+                                 "\x83\x56\x81\x5b\x83\x93\x82\xcc\x8b\x4c\x98\x5e\x93\xfa\x8e\x9e"
+                                 "\x82\xcd\x81\x41[%s] \x82\xc5\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgSceneDate - 1 == 42);
+// The subtitle output file (%s) could not be written!! The processing ends.
+constexpr char kMsgWriteFailed[] =
+    " \x8e\x9a\x96\x8b\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b(%s)"
+    "\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81"
+    "\x49!\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
+static_assert(sizeof kMsgWriteFailed - 1 == 67);
+
+// The text with its one "%s" or "%d" replaced by value.
+std::string fill(const char* text, std::string_view value) {
+    std::string out(text);
+    const std::size_t at = std::min(out.find("%s"), out.find("%d"));
+    return out.replace(at, 2, value);
+}
+
+// Every line feed as CR LF, the way the program's output must reach a file or a pipe.
+std::string crlf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string echo(std::string_view path) {
+    return fill(kMsgFileName, path);
+}
+std::string countLine(unsigned count) {
+    return fill(kMsgPlayItemCount, std::to_string(count));
+}
+
+// The line naming a PlayItem's stream and subtitle file.
+std::string itemNames(const std::string& clip) {
+    return fill(kMsgItemStreamName, clip + ".m2ts") + fill(kMsgItemSrtName, clip + ".srt");
+}
+
+// Both lines a PlayItem prints before its cues: its names, then its scene's recording time.
+std::string itemLines(const std::string& clip, std::string_view date) {
+    return itemNames(clip) + fill(kMsgSceneDate, date);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Subtitle files: blocks of cue number, timing line, date-time line and an empty line.
+
+struct Cue {
+    int number;
+    const char* timing;
+    const char* text;
+};
+
+std::string srt(std::initializer_list<Cue> cues) {
+    std::string out;
+    for (const Cue& cue : cues) {
+        out += std::to_string(cue.number) + "\r\n" + cue.timing + "\r\n" + cue.text + "\r\n\r\n";
+    }
+    return out;
+}
+
+constexpr const char* kDateA = "2008/09/10 14:24:20";
+constexpr const char* kDateB = "2008/09/10 15:00:00";
+const SceneSpec kSceneA = datedScene(2008, 9, 10, 14, 24, 20);
+const SceneSpec kSceneB = datedScene(2008, 9, 10, 15, 0, 0);
+
+// The typical run: two clips of 3.5 s and 2 s recorded at 14:24:20 and 15:00:00.
+PlaylistSpec typicalSpec() {
+    PlaylistSpec spec;
+    spec.items = {playItem("00000", 3500), playItem("00001", 2000)};
+    spec.scenes = {kSceneA, kSceneB};
+    return spec;
+}
+
+const std::string kTypicalPlaylistSrt = srt({
+    {1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+    {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"},
+    {3, "00:00:02,000 --> 00:00:03,000", "2008/09/10 14:24:22"},
+    {4, "00:00:03,000 --> 00:00:03,500", "2008/09/10 14:24:23"},
+    {5, "00:00:03,500 --> 00:00:04,500", "2008/09/10 15:00:00"},
+    {6, "00:00:04,500 --> 00:00:05,500", "2008/09/10 15:00:01"},
+});
+const std::string kTypicalFirstItemSrt = srt({
+    {1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+    {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"},
+    {3, "00:00:02,000 --> 00:00:03,000", "2008/09/10 14:24:22"},
+    {4, "00:00:03,000 --> 00:00:03,500", "2008/09/10 14:24:23"},
+});
+const std::string kTypicalSecondItemSrt = srt({
+    {1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 15:00:00"},
+    {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 15:00:01"},
+});
+
+Bytes build(const PlaylistSpec& spec) {
+    return buildPlaylist(spec).bytes;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.is_open()) << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scratch directory the program runs in.
+
+class WholeRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "datesrt-run-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    RunResult run(const std::vector<std::string>& args) {
+        RunResult result = runProgram(dir_, args);
+        // A runner such as Wine may talk on standard error itself; the program never does.
+        if (!runsThroughRunner()) {
+            EXPECT_EQ(result.err, "");
+        }
+        return result;
+    }
+
+    void write(const std::string& name, const Bytes& bytes) {
+        std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good()) << name;
+    }
+
+    void write(const std::string& name, const std::string& text) {
+        write(name, Bytes(text.begin(), text.end()));
+    }
+
+    std::string read(const std::string& name) const { return readFile(dir_ / name); }
+
+    // Names in the scratch directory, sorted; symbolic links and directories included.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // The directory holds exactly `others` and the files of `outputs`, with those contents.
+    void expectFiles(const std::map<std::string, std::string>& outputs,
+                     std::vector<std::string> others) const {
+        for (const auto& [name, content] : outputs) {
+            others.push_back(name);
+            EXPECT_EQ(read(name), content) << "contents of " << name;
+        }
+        std::sort(others.begin(), others.end());
+        EXPECT_EQ(names(), others);
+    }
+
+    fs::path dir_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Successful runs.
+
+TEST_F(WholeRun, WritesTypicalRunOfTwoPlayItems) {
+    write("00001.mpls", build(typicalSpec()));
+
+    const RunResult result = run({"00001.mpls"});
+
+    EXPECT_EQ(result.out, crlf(echo("00001.mpls") + countLine(2) + itemLines("00000", kDateA) +
+                               itemLines("00001", kDateB)));
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"playlist.srt", kTypicalPlaylistSrt},
+                 {"00000.srt", kTypicalFirstItemSrt},
+                 {"00001.srt", kTypicalSecondItemSrt}},
+                {"00001.mpls"});
+}
+
+const fs::path kSourceDir = DATESRT_SOURCE_DIR;
+const fs::path kSample = kSourceDir / "examples" / "00001.mpls";
+const fs::path kReference = kSourceDir / "tests" / "reference" / "worked_example";
+
+TEST(Sample, CommittedSampleIsTheWorkedExampleAsTheWriterLaysItOut) {
+    const Bytes expected = build(workedExampleSpec());
+    EXPECT_EQ(readFile(kSample), std::string(expected.begin(), expected.end()))
+        << "regenerate it with: cmake --build BUILD --target sample";
+}
+
+// The worked example, three PlayItems with undated scenes between and after the dated ones,
+// against the reference outputs kept in tests/reference/worked_example.
+TEST_F(WholeRun, WritesWorkedExampleAsItsReferenceFiles) {
+    fs::copy_file(kSample, dir_ / "00001.mpls");
+
+    const RunResult result = run({"00001.mpls"});
+
+    EXPECT_EQ(result.out, readFile(kReference / "console.txt"));
+    EXPECT_EQ(result.status, 0);
+    std::map<std::string, std::string> outputs;
+    for (const char* name : {"playlist.srt", "00001.srt", "00002.srt", "00003.srt"}) {
+        outputs[name] = readFile(kReference / name);
+    }
+    expectFiles(outputs, {"00001.mpls"});
+}
+
+TEST_F(WholeRun, IgnoresArgumentsAfterTheFirst) {
+    write("input.mpls", build(typicalSpec()));
+
+    const RunResult result = run({"input.mpls", "other.mpls", "-v"});
+
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(2) + itemLines("00000", kDateA) +
+                               itemLines("00001", kDateB)));
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"playlist.srt", kTypicalPlaylistSrt},
+                 {"00000.srt", kTypicalFirstItemSrt},
+                 {"00001.srt", kTypicalSecondItemSrt}},
+                {"input.mpls"});
+}
+
+TEST_F(WholeRun, OverwritesExistingSubtitleFilesOfTheSameNames) {
+    write("input.mpls", build(typicalSpec()));
+    write("playlist.srt", std::string(5000, 'x'));
+    write("00000.srt", std::string(5000, 'y'));
+
+    const RunResult result = run({"input.mpls"});
+
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"playlist.srt", kTypicalPlaylistSrt},
+                 {"00000.srt", kTypicalFirstItemSrt},
+                 {"00001.srt", kTypicalSecondItemSrt}},
+                {"input.mpls"});
+}
+
+struct SuccessCase {
+    const char* name;
+    std::function<Bytes()> input;
+    // Clip name and recording time of each PlayItem, as the console names them.
+    std::vector<std::pair<std::string, std::string>> items;
+    std::map<std::string, std::string> outputs;
+};
+
+class SuccessfulRun : public WholeRun, public ::testing::WithParamInterface<SuccessCase> {};
+
+TEST_P(SuccessfulRun, WritesEveryCueOfEveryPlayItem) {
+    const SuccessCase& c = GetParam();
+    const Bytes input = c.input();
+    write("input.mpls", input);
+
+    const RunResult result = run({"input.mpls"});
+
+    std::string console = echo("input.mpls") + countLine(static_cast<unsigned>(c.items.size()));
+    for (const auto& [clip, date] : c.items) {
+        console += itemLines(clip, date);
+    }
+    EXPECT_EQ(result.out, crlf(console));
+    EXPECT_EQ(result.status, 0);
+    expectFiles(c.outputs, {"input.mpls"});
+    EXPECT_EQ(read("input.mpls"), std::string(input.begin(), input.end()));
+}
+
+// One PlayItem record of 20 bytes after its length field, laid out by hand.
+Bytes rawPlayItem(const std::string& clip, std::uint32_t inTime, std::uint32_t outTime) {
+    Bytes record;
+    put16(record, 0, 20);
+    for (std::size_t i = 0; i < 5; ++i) {
+        put8(record, 2 + i, static_cast<std::uint8_t>(clip[i]));
+    }
+    put32(record, 7, 0x4D325453); // "M2TS"
+    put16(record, 11, 0x0001);
+    put8(record, 13, 0);
+    put32(record, 14, inTime);
+    put32(record, 18, outTime);
+    return record;
+}
+
+std::vector<SuccessCase> successCases() {
+    const std::string empty;
+    return {
+        {"ZeroPlayItems", [] { return build(PlaylistSpec{}); }, {}, {{"playlist.srt", empty}}},
+        {"ZeroPlayItemsAndOnlyUndatedScenes",
+         [] {
+             PlaylistSpec spec;
+             spec.scenes = {undatedScene(), undatedScene(), undatedScene()};
+             return build(spec);
+         },
+         {},
+         {{"playlist.srt", empty}}},
+        {"LargestSceneTableWithItsOnlyDatedSceneLast",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 1000)};
+             spec.scenes.assign(991, undatedScene());
+             spec.scenes.push_back(kSceneA);
+             return build(spec);
+         },
+         {{"00001", kDateA}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})}}},
+        // A PlayItem of 0 ms writes no cue and an empty file, but still takes its scene.
+        {"ZeroDurationTakesItsSceneAndWritesNoCue",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 0), playItem("00002", 1000)};
+             spec.scenes = {kSceneA, kSceneB};
+             return build(spec);
+         },
+         {{"00001", kDateA}, {"00002", kDateB}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB}})},
+          {"00001.srt", empty},
+          {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB}})}}},
+        {"Duration999GivesOnlyTheRemainderCue",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 999)};
+             spec.scenes = {kSceneA};
+             return build(spec);
+         },
+         {{"00001", kDateA}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:00,999", kDateA}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:00,999", kDateA}})}}},
+        {"Duration1000GivesOneWholeSecondAndNoRemainder",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 1000), playItem("00002", 500)};
+             spec.scenes = {kSceneA, kSceneB};
+             return build(spec);
+         },
+         {{"00001", kDateA}, {"00002", kDateB}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                                {2, "00:00:01,000 --> 00:00:01,500", kDateB}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
+          {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:00,500", kDateB}})}}},
+        // The playlist timeline keeps the remainder's milliseconds; the item timeline does not.
+        {"RemainderShiftsLaterPlaylistCues",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 700), playItem("00002", 2000)};
+             spec.scenes = {kSceneA, kSceneB};
+             return build(spec);
+         },
+         {{"00001", kDateA}, {"00002", kDateB}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:00,700", kDateA},
+                                {2, "00:00:00,700 --> 00:00:01,700", kDateB},
+                                {3, "00:00:01,700 --> 00:00:02,700", "2008/09/10 15:00:01"}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:00,700", kDateA}})},
+          {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB},
+                             {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 15:00:01"}})}}},
+        // A repeated clip name opens its file again: the later PlayItem's cues replace the
+        // earlier ones there, while "playlist.srt" keeps both.
+        {"RepeatedClipNameKeepsTheLaterPlayItemsFile",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 1000), playItem("00001", 1500)};
+             spec.scenes = {kSceneA, kSceneB};
+             return build(spec);
+         },
+         {{"00001", kDateA}, {"00001", kDateB}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                                {2, "00:00:01,000 --> 00:00:02,000", kDateB},
+                                {3, "00:00:02,000 --> 00:00:02,500", "2008/09/10 15:00:01"}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB},
+                             {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 15:00:01"}})}}},
+        {"DurationIsOutTimeMinusInTime",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 2000, 900000)};
+             spec.scenes = {kSceneA};
+             return build(spec);
+         },
+         {{"00001", kDateA}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                                {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                             {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}})}}},
+        // OUT below IN: the 45 kHz clock passed 2^32 inside the clip, and the difference wraps.
+        {"DurationWrapsModulo2To32",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 2000, 4294922296u)}; // OUT = 45000
+             spec.scenes = {kSceneA};
+             return build(spec);
+         },
+         {{"00001", kDateA}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                                {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                             {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}})}}},
+        {"ClipNameBytesUsedUnchanged",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("Ab_9-", 1000)};
+             spec.scenes = {kSceneA};
+             return build(spec);
+         },
+         {{"Ab_9-", kDateA}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
+          {"Ab_9-.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})}}},
+        // The walk goes from record to record by each one's length field.
+        {"WalkFollowsEachRecordsLength",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 1000), playItem("00002", 1000)};
+             spec.items[0].length = 60;
+             spec.items[1].length = 20;
+             spec.scenes = {kSceneA, kSceneB};
+             return build(spec);
+         },
+         {{"00001", kDateA}, {"00002", kDateB}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                                {2, "00:00:01,000 --> 00:00:02,000", kDateB}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
+          {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB}})}}},
+        // Nothing is read where the last record's length field points, so it may point anywhere.
+        {"LastRecordsLengthMayPointPastTheEnd",
+         [] {
+             PlaylistSpec spec = typicalSpec();
+             spec.items[1].lengthField = 0xFFFF;
+             return build(spec);
+         },
+         {{"00000", kDateA}, {"00001", kDateB}},
+         {{"playlist.srt", kTypicalPlaylistSrt},
+          {"00000.srt", kTypicalFirstItemSrt},
+          {"00001.srt", kTypicalSecondItemSrt}}},
+        // The first record's length leads past a decoy record to a second record whose 22 bytes
+        // are the last bytes of the file.
+        {"LastRecordMayEndExactlyAtTheEndOfTheFile",
+         [] {
+             PlaylistSpec spec;
+             spec.items = {playItem("00001", 1000), playItem("99999", 3000)};
+             spec.scenes = {kSceneA, kSceneB};
+             spec.trailing = rawPlayItem("00002", 0, 90000);
+             BuiltPlaylist built = buildPlaylist(spec);
+             put16(built.bytes, built.at.playItems[0],
+                   static_cast<std::uint16_t>(built.at.trailing - built.at.playItems[0] - 2));
+             return built.bytes;
+         },
+         {{"00001", kDateA}, {"00002", kDateB}},
+         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                                {2, "00:00:01,000 --> 00:00:02,000", kDateB},
+                                {3, "00:00:02,000 --> 00:00:03,000", "2008/09/10 15:00:01"}})},
+          {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
+          {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB},
+                             {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 15:00:01"}})}}},
+        // Only the data block start address locates the PLEX block, not the entry's own address.
+        {"EntryStartAddressIsNotConsulted",
+         [] {
+             BuiltPlaylist built = buildPlaylist(typicalSpec());
+             put32(built.bytes, built.at.extensionData + 16, 0x00ABCDEF);
+             put32(built.bytes, built.at.extensionData + 20, 7);
+             return built.bytes;
+         },
+         {{"00000", kDateA}, {"00001", kDateB}},
+         {{"playlist.srt", kTypicalPlaylistSrt},
+          {"00000.srt", kTypicalFirstItemSrt},
+          {"00001.srt", kTypicalSecondItemSrt}}},
+    };
+}
+
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// Rows show as their names in test listings and failure reports.
+void PrintTo(const SuccessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Playlists, SuccessfulRun, ::testing::ValuesIn(successCases()),
+                         caseName<SuccessCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Refused playlists: the message in its place, status 255 (-1), nothing written, input intact.
+
+struct RefusalCase {
+    const char* name;
+    std::function<Bytes()> input;
+    std::string console; // what follows the echo of the file name
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedPlaylist : public WholeRun, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedPlaylist, PrintsItsMessageAndWritesNothing) {
+    const RefusalCase& c = GetParam();
+    const Bytes input = c.input();
+    write("input.mpls", input);
+
+    const RunResult result = run({"input.mpls"});
+
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + c.console));
+    EXPECT_EQ(result.status, 255);
+    expectFiles({}, {"input.mpls"});
+    EXPECT_EQ(read("input.mpls"), std::string(input.begin(), input.end()));
+}
+
+// The typical playlist with one change.
+std::function<Bytes()> typicalWith(std::function<void(PlaylistSpec&)> change) {
+    return [change] {
+        PlaylistSpec spec = typicalSpec();
+        change(spec);
+        return build(spec);
+    };
+}
+
+std::function<Bytes()> typicalBytesWith(std::function<void(BuiltPlaylist&)> change) {
+    return [change] {
+        BuiltPlaylist built = buildPlaylist(typicalSpec());
+        change(built);
+        return built.bytes;
+    };
+}
+
+// One PlayItem of 1 s and one dated scene.
+PlaylistSpec oneItemSpec() {
+    PlaylistSpec spec;
+    spec.items = {playItem("00001", 1000)};
+    spec.scenes = {kSceneA};
+    return spec;
+}
+
+// Each check of the order, failing alone, and pairs of failures where the earlier check decides.
+std::vector<RefusalCase> orderCases() {
+    const std::string count2 = countLine(2);
+    return {
+        {"EmptyFile", [] { return Bytes{}; }, kMsgNotPlaylist},
+        {"SevenByteFile", [] { return Bytes{'M', 'P', 'L', 'S', '0', '1', '0'}; }, kMsgNotPlaylist},
+        {"OtherVersion", typicalWith([](PlaylistSpec& s) { s.magic = "MPLS0200"; }),
+         kMsgNotPlaylist},
+        {"LowerCaseMagic", typicalWith([](PlaylistSpec& s) { s.magic = "mpls0100"; }),
+         kMsgNotPlaylist},
+        {"ZeroByteInMagic", typicalWith([](PlaylistSpec& s) {
+             s.magic = std::string("MPLS\0"
+                                   "100",
+                                   8);
+         }),
+         kMsgNotPlaylist},
+        {"MagicCheckedBeforeExtensionData", typicalWith([](PlaylistSpec& s) {
+             s.magic = "MPLS0200";
+             s.extEntryCount = 2;
+         }),
+         kMsgNotPlaylist},
+        {"ByteAfterExtensionData", typicalBytesWith([](BuiltPlaylist& b) { b.bytes.push_back(0); }),
+         kMsgNotPlaylistExt},
+        {"ByteMissingFromExtensionData",
+         typicalBytesWith([](BuiltPlaylist& b) { b.bytes.pop_back(); }), kMsgNotPlaylistExt},
+        // Address 0 gets no special meaning: the header is then read as ExtensionData.
+        {"ExtensionDataAtAddressZero",
+         typicalWith([](PlaylistSpec& s) { s.extensionDataStart = 0; }), kMsgNotPlaylistExt},
+        {"TwoExtensionDataEntries", typicalWith([](PlaylistSpec& s) { s.extEntryCount = 2; }),
+         kMsgNotPlaylistExt},
+        {"SwappedId1", typicalWith([](PlaylistSpec& s) { s.id1 = 0x0010; }), kMsgNotPlaylistExt},
+        {"SwappedId2", typicalWith([](PlaylistSpec& s) { s.id2 = 0x0001; }), kMsgNotPlaylistExt},
+        {"ExtensionDataCheckedBeforeCountAndPlex", typicalWith([](PlaylistSpec& s) {
+             s.id2 = 0x0001;
+             s.plexTag = "plex";
+         }),
+         kMsgNotPlaylistExt},
+        {"LowerCasePlexTag", typicalWith([](PlaylistSpec& s) { s.plexTag = "plex"; }),
+         count2 + kMsgBadExtStructure},
+        {"SwappedPlexHeaderWord",
+         typicalWith([](PlaylistSpec& s) { s.plexHeaderWord = 0x01440000; }),
+         count2 + kMsgBadExtStructure},
+        {"PlexHeaderCheckedBeforeSceneSize", typicalWith([](PlaylistSpec& s) {
+             s.plexTag = "PLEx";
+             s.sceneBlockSize = 0;
+         }),
+         count2 + kMsgBadExtStructure},
+        {"SceneBlockSizeOneShort",
+         [] {
+             PlaylistSpec spec = oneItemSpec();
+             spec.sceneBlockSize = 67;
+             return build(spec);
+         },
+         countLine(1) + kMsgBadSceneSize},
+        {"SceneBlockSizeOneLong",
+         [] {
+             PlaylistSpec spec = oneItemSpec();
+             spec.sceneBlockSize = 69;
+             return build(spec);
+         },
+         countLine(1) + kMsgBadSceneSize},
+        // 66 * 993 + 2 = 65540 does not fit 16 bits; cut to 16 bits it would read 4.
+        {"SceneCountOf993", typicalWith([](PlaylistSpec& s) {
+             s.sceneCount = 993;
+             s.sceneBlockSize = 4;
+         }),
+         count2 + kMsgBadSceneSize},
+        {"SceneSizeCheckedBeforeDatedCount", typicalWith([](PlaylistSpec& s) {
+             s.sceneBlockSize = 0;
+             s.scenes.push_back(kSceneA);
+         }),
+         count2 + kMsgBadSceneSize},
+        {"ThreeDatedScenesForTwoPlayItems",
+         typicalWith([](PlaylistSpec& s) { s.scenes.push_back(kSceneA); }),
+         count2 + kMsgCountMismatch},
+        {"UndatedSceneIsNotCounted", typicalWith([](PlaylistSpec& s) {
+             s.scenes = {kSceneA, undatedScene()};
+         }),
+         count2 + kMsgCountMismatch},
+        {"CountPrintedUnsigned", typicalWith([](PlaylistSpec& s) { s.playItemCount = 0xFFFF; }),
+         countLine(65535) + kMsgCountMismatch},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(ChecksInOrder, RefusedPlaylist, ::testing::ValuesIn(orderCases()),
+                         caseName<RefusalCase>);
+
+// A playlist whose structures point past the end of the file is refused before any output
+// file is created, with the message of the structure whose bytes are missing. The files are
+// cut inside a block with the ExtensionData length adjusted, so the length sum still holds.
+std::vector<RefusalCase> boundsCases() {
+    const std::string count0 = countLine(0);
+    const std::string count1 = countLine(1);
+    const std::string count2 = countLine(2);
+    // The typical playlist cut `offset` bytes after the start of a structure.
+    const auto cutTypical = [](std::uint32_t Layout::*structure, std::uint32_t offset) {
+        return [structure, offset] {
+            PlaylistSpec spec = typicalSpec();
+            spec.truncateTo = buildPlaylist(spec).at.*structure + offset;
+            return build(spec);
+        };
+    };
+    const auto cutEmpty = [](std::uint32_t offset) {
+        return [offset] {
+            PlaylistSpec spec;
+            spec.truncateTo = buildPlaylist(spec).at.plex + offset;
+            return build(spec);
+        };
+    };
+    const auto cutOneItem = [](std::uint32_t offset) {
+        return [offset] {
+            PlaylistSpec spec = oneItemSpec();
+            spec.truncateTo = buildPlaylist(spec).at.firstScene + offset;
+            return build(spec);
+        };
+    };
+    return {
+        // 1. The ExtensionData address in the header, and the ExtensionData bytes tested.
+        {"HeaderCutBeforeExtensionDataAddress",
+         typicalWith([](PlaylistSpec& s) { s.truncateTo = 16; }), kMsgNotPlaylistExt},
+        {"HeaderCutInsideExtensionDataAddress",
+         typicalWith([](PlaylistSpec& s) { s.truncateTo = 19; }), kMsgNotPlaylistExt},
+        {"ExtensionDataStartsAtEndOfFile", typicalBytesWith([](BuiltPlaylist& b) {
+             put32(b.bytes, 16, static_cast<std::uint32_t>(b.bytes.size()));
+         }),
+         kMsgNotPlaylistExt},
+        {"ExtensionDataStartsFarPastEnd",
+         typicalWith([](PlaylistSpec& s) { s.extensionDataStart = 0xFFFFFFF0; }),
+         kMsgNotPlaylistExt},
+        {"ExtensionDataCutAfterItsLength", cutTypical(&Layout::extensionData, 4),
+         kMsgNotPlaylistExt},
+        {"ExtensionDataCutBeforeEntryCount", cutTypical(&Layout::extensionData, 11),
+         kMsgNotPlaylistExt},
+        {"ExtensionDataCutBeforeIds", cutTypical(&Layout::extensionData, 12), kMsgNotPlaylistExt},
+        {"ExtensionDataCutInsideId2", cutTypical(&Layout::extensionData, 15), kMsgNotPlaylistExt},
+        // 2. The PlayItem count, at PlayList + 6 and + 7 modulo 2^32.
+        {"PlayItemCountPastEnd", typicalBytesWith([](BuiltPlaylist& b) {
+             put32(b.bytes, 8, static_cast<std::uint32_t>(b.bytes.size() - 7));
+         }),
+         kMsgNotPlaylist},
+        {"PlayItemCountStraddlesTheWrap",
+         typicalWith([](PlaylistSpec& s) { s.playListStart = 0xFFFFFFF9; }), kMsgNotPlaylist},
+        // + 6 wraps to position 0, inside the file: the count is read from "MP" (0x4D50).
+        {"PlayItemCountPositionWrapsToStartOfFile",
+         typicalWith([](PlaylistSpec& s) { s.playListStart = 0xFFFFFFFA; }),
+         countLine(0x4D50) + kMsgCountMismatch},
+        // 3. The PLEX head, all its 330 bytes.
+        {"PlexHeadCutAfterHeaderWord", cutEmpty(12), count0 + kMsgBadExtStructure},
+        {"PlexHeadOneByteShort", cutEmpty(kPlexHeadSize - 1), count0 + kMsgBadExtStructure},
+        {"PlexBlockStartsAtEndOfFile", typicalBytesWith([](BuiltPlaylist& b) {
+             put32(b.bytes, b.at.extensionData + 4,
+                   static_cast<std::uint32_t>(b.bytes.size()) - b.at.extensionData);
+         }),
+         count2 + kMsgBadExtStructure},
+        // 4. The scene records that the count declares.
+        {"SceneRecordOneByteShort", cutOneItem(kSceneRecordSize - 1), count1 + kMsgBadSceneSize},
+        {"SceneCountBeyondTheRecords",
+         [] {
+             PlaylistSpec spec = oneItemSpec();
+             spec.sceneCount = 2;
+             spec.sceneBlockSize = static_cast<std::uint16_t>(2 * kSceneRecordSize + 2);
+             return build(spec);
+         },
+         count1 + kMsgBadSceneSize},
+        // 5. Bytes 0..21 of every PlayItem record.
+        {"SecondPlayItemPastEnd",
+         typicalWith([](PlaylistSpec& s) { s.items[0].lengthField = 0xFFFF; }),
+         count2 + kMsgNotPlaylist},
+        {"SecondPlayItemCutByOneByte", typicalBytesWith([](BuiltPlaylist& b) {
+             const std::uint32_t second = static_cast<std::uint32_t>(b.bytes.size()) - 21;
+             put16(b.bytes, b.at.playItems[0],
+                   static_cast<std::uint16_t>(second - b.at.playItems[0] - 2));
+         }),
+         count2 + kMsgNotPlaylist},
+        // The PlayList moved to the last 8 bytes: its count (the file's last two bytes, 00 02)
+        // is inside, its first record is not.
+        {"FirstPlayItemPastEnd",
+         [] {
+             PlaylistSpec spec = typicalSpec();
+             spec.trailing = {0, 0, 0, 0, 0, 0, 0x00, 0x02};
+             BuiltPlaylist built = buildPlaylist(spec);
+             put32(built.bytes, 8, built.at.trailing);
+             return built.bytes;
+         },
+         count2 + kMsgNotPlaylist},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, RefusedPlaylist, ::testing::ValuesIn(boundsCases()),
+                         caseName<RefusalCase>);
+
+// A clip name that would put a subtitle file outside the current directory, or under a name cut
+// short at a zero byte, is refused after the count line; no file at all is written, not even
+// for the PlayItems before it.
+std::vector<RefusalCase> unsafeClipNameCases() {
+    const auto withClip = [](std::size_t item, std::string clip) {
+        return typicalWith([item, clip](PlaylistSpec& s) { s.items[item].clip = clip; });
+    };
+    const std::string refused = countLine(2) + kMsgNotPlaylist;
+    return {
+        {"SlashInFirstClip", withClip(0, "../01"), refused},
+        {"BackslashInFirstClip", withClip(0, "00\\01"), refused},
+        {"ColonInFirstClip", withClip(0, "C:001"), refused},
+        {"ZeroByteInFirstClip",
+         withClip(0, std::string("000\0"
+                                 "1",
+                                 5)),
+         refused},
+        {"SlashInLaterClip", withClip(1, "0/001"), refused},
+        {"BackslashInLaterClip", withClip(1, "0000\\"), refused},
+        {"ColonInLaterClip", withClip(1, "0000:"), refused},
+        {"ZeroByteInLaterClip",
+         withClip(1, std::string("\0"
+                                 "0001",
+                                 5)),
+         refused},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(UnsafeClipNames, RefusedPlaylist,
+                         ::testing::ValuesIn(unsafeClipNameCases()), caseName<RefusalCase>);
+
+// ---------------------------------------------------------------------------------------------
+// The argument and the file system.
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(const fs::path&)> prepare; // makes what the scratch directory holds
+    std::string console;
+    std::vector<std::string> present; // names in the directory afterwards
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedArgument : public WholeRun, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(RefusedArgument, PrintsItsMessageAndCreatesNothing) {
+    const ArgumentCase& c = GetParam();
+    if (c.prepare) {
+        c.prepare(dir_);
+    }
+
+    const RunResult result = run(c.args);
+
+    EXPECT_EQ(result.out, crlf(c.console));
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(names(), c.present);
+}
+
+// A file of the given size that holds no data blocks.
+std::function<void(const fs::path&)> sparseFile(std::string name, std::uintmax_t size) {
+    return [name, size](const fs::path& dir) {
+        std::ofstream(dir / name, std::ios::binary).put('M');
+        fs::resize_file(dir / name, size);
+    };
+}
+
+std::vector<ArgumentCase> argumentCases() {
+    const std::string sjisName = "\x83\x76\x83\x8c\x83\x43.mpls"; // "プレイ.mpls"
+    return {
+        {"NoArgument", {}, nullptr, kMsgNoFileName, {}},
+        {"EmptyArgument", {""}, nullptr, echo("") + kMsgOpenFailed, {}},
+        {"MissingFile", {"missing.mpls"}, nullptr, echo("missing.mpls") + kMsgOpenFailed, {}},
+        // The name is echoed byte for byte; its line feed too reaches the console as CR LF.
+        {"MissingFileWithLineFeedInName",
+         {"two\nlines.mpls"},
+         nullptr,
+         echo("two\nlines.mpls") + kMsgOpenFailed,
+         {}},
+        {"MissingFileWithShiftJisName", {sjisName}, nullptr, echo(sjisName) + kMsgOpenFailed, {}},
+        {"Directory",
+         {"folder.mpls"},
+         [](const fs::path& dir) { fs::create_directory(dir / "folder.mpls"); },
+         echo("folder.mpls") + kMsgOpenFailed,
+         {"folder.mpls"}},
+        // Files of 2 GiB or more are refused without reading them; a size kept in 32 bits
+        // would take the second one for an 8-byte file.
+        {"FileOf2GiB",
+         {"huge.mpls"},
+         sparseFile("huge.mpls", std::uintmax_t{1} << 31),
+         echo("huge.mpls") + kMsgNoMemory,
+         {"huge.mpls"}},
+        {"FileOf4GiBAnd8Bytes",
+         {"huge.mpls"},
+         sparseFile("huge.mpls", (std::uintmax_t{1} << 32) + 8),
+         echo("huge.mpls") + kMsgNoMemory,
+         {"huge.mpls"}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgument, ::testing::ValuesIn(argumentCases()),
+                         caseName<ArgumentCase>);
+
+TEST_F(WholeRun, LeavesExistingSubtitleFilesUntouchedWhenACheckFails) {
+    PlaylistSpec spec = typicalSpec();
+    spec.scenes.push_back(kSceneA); // three dated scenes for two PlayItems
+    write("input.mpls", build(spec));
+    write("playlist.srt", std::string("old playlist\r\n"));
+    write("00000.srt", std::string("old item\r\n"));
+
+    const RunResult result = run({"input.mpls"});
+
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(2) + kMsgCountMismatch));
+    EXPECT_EQ(result.status, 255);
+    expectFiles({{"playlist.srt", "old playlist\r\n"}, {"00000.srt", "old item\r\n"}},
+                {"input.mpls"});
+}
+
+TEST_F(WholeRun, RefusesWhenPlaylistSrtCannotBeCreated) {
+    write("input.mpls", build(typicalSpec()));
+    fs::create_directory(dir_ / "playlist.srt");
+    write("00000.srt", std::string("old item\r\n"));
+
+    const RunResult result = run({"input.mpls"});
+
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(2) + kMsgPlaylistSrtFailed));
+    EXPECT_EQ(result.status, 255);
+    expectFiles({{"00000.srt", "old item\r\n"}}, {"input.mpls", "playlist.srt"});
+    EXPECT_TRUE(fs::is_empty(dir_ / "playlist.srt"));
+}
+
+// The worked example's first PlayItem takes cues 1 to 4 of "playlist.srt"; its file holds the
+// same four cues.
+std::string workedFirstItemSrt() {
+    return readFile(kReference / "00001.srt");
+}
+
+TEST_F(WholeRun, StopsAtItemFileThatCannotBeCreated) {
+    write("input.mpls", build(workedExampleSpec()));
+    fs::create_directory(dir_ / "00002.srt");
+
+    const RunResult result = run({"input.mpls"});
+
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(3) + itemLines("00001", kDateA) +
+                               itemNames("00002") + kMsgItemSrtFailed));
+    EXPECT_EQ(result.status, 255);
+    // The earlier PlayItem is complete in both files; the later one is never visited.
+    expectFiles({{"playlist.srt", workedFirstItemSrt()}, {"00001.srt", workedFirstItemSrt()}},
+                {"input.mpls", "00002.srt"});
+    EXPECT_TRUE(fs::is_empty(dir_ / "00002.srt"));
+}
+
+// A subtitle file on a full disk: /dev/full accepts the open and fails every write. The
+// failure is found at the latest when the file is closed, and the run stops there, so what
+// reached the other file may end anywhere after the cues written before the failing file
+// was opened.
+TEST_F(WholeRun, StopsWhenAnItemFileCannotBeWritten) {
+    write("input.mpls", build(workedExampleSpec()));
+    fs::create_symlink("/dev/full", dir_ / "00002.srt");
+
+    const RunResult result = run({"input.mpls"});
+
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(3) + itemLines("00001", kDateA) +
+                               itemLines("00002", kDateB) + fill(kMsgWriteFailed, "00002.srt")));
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"00001.srt", "00002.srt", "input.mpls", "playlist.srt"}));
+    EXPECT_EQ(read("00001.srt"), workedFirstItemSrt());
+    EXPECT_TRUE(fs::is_symlink(dir_ / "00002.srt"));
+    // "playlist.srt" holds the first PlayItem's cues and at most the second one's after them.
+    const std::string playlist = read("playlist.srt");
+    EXPECT_GE(playlist.size(), workedFirstItemSrt().size());
+    EXPECT_EQ(kTypicalPlaylistSrt.substr(0, playlist.size()), playlist)
+        << "not a prefix of the first two PlayItems' cues";
+}
+
+TEST_F(WholeRun, StopsWhenPlaylistSrtCannotBeWritten) {
+    PlaylistSpec spec;
+    spec.items = {playItem("00001", 2000)};
+    spec.scenes = {kSceneA};
+    write("input.mpls", build(spec));
+    fs::create_symlink("/dev/full", dir_ / "playlist.srt");
+
+    const RunResult result = run({"input.mpls"});
+
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(1) + itemLines("00001", kDateA) +
+                               fill(kMsgWriteFailed, "playlist.srt")));
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(names(), (std::vector<std::string>{"00001.srt", "input.mpls", "playlist.srt"}));
+    const std::string item = read("00001.srt");
+    const std::string full = srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
+                                  {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}});
+    EXPECT_EQ(full.substr(0, item.size()), item) << "not a prefix of the PlayItem's cues";
+}
+
+} // namespace
+} // namespace datesrt::test
