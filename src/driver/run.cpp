@@ -64,6 +64,10 @@ int writeAll(ImageView image, const CheckedPlaylist& checked) {
 
 bool loadPlaylistImage(const char* path, PlaylistImage& image) {
     InputFile file(std::fopen(path, "rb"));
+    if (file) {
+        // One read into the image: stdio's own buffer would only copy the bytes again.
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    }
     if (!file || !isReadable(file.get())) {
         printMessage(MsgOpenFailed);
         return false;
