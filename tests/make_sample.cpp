@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const datesrt::test::Bytes bytes =
-        datesrt::test::buildPlaylist(datesrt::test::workedExampleSpec()).bytes;
+        datesrt::test::buildPlaylist(datesrt::test::workedExamplePlaylist()).bytes;
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

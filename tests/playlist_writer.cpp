@@ -36,7 +36,7 @@ void fill(Bytes& bytes, std::size_t pos, std::size_t count, std::uint8_t value) 
 }
 
 // One PlayItem record at pos; returns where the next one starts (pos + 2 + length).
-std::uint32_t putPlayItem(Bytes& bytes, std::uint32_t pos, const ItemSpec& item) {
+std::uint32_t putPlayItem(Bytes& bytes, std::uint32_t pos, const ItemDesc& item) {
     if (item.clip.size() != 5) {
         throw std::invalid_argument("a clip name has exactly five bytes: " + item.clip);
     }
@@ -52,7 +52,7 @@ std::uint32_t putPlayItem(Bytes& bytes, std::uint32_t pos, const ItemSpec& item)
     return pos + 2 + item.length;
 }
 
-void putScene(Bytes& bytes, std::uint32_t pos, const SceneSpec& scene) {
+void putScene(Bytes& bytes, std::uint32_t pos, const SceneDesc& scene) {
     fill(bytes, pos, kSceneRecordSize, kFiller);
     put8(bytes, pos + 11, bcd(scene.year / 100));
     put8(bytes, pos + 12, bcd(scene.year % 100));
@@ -65,24 +65,24 @@ void putScene(Bytes& bytes, std::uint32_t pos, const SceneSpec& scene) {
 
 } // namespace
 
-ItemSpec playItem(std::string clip, std::uint32_t durationMs, std::uint32_t inTime) {
-    ItemSpec item;
+ItemDesc playItem(std::string clip, std::uint32_t durationMs, std::uint32_t inTime) {
+    ItemDesc item;
     item.clip = std::move(clip);
     item.inTime = inTime;
     item.outTime = inTime + durationMs * 45u;
     return item;
 }
 
-SceneSpec datedScene(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
+SceneDesc datedScene(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
                      std::uint8_t minute, std::uint8_t second) {
-    return SceneSpec{year, month, day, hour, minute, second};
+    return SceneDesc{year, month, day, hour, minute, second};
 }
 
-SceneSpec undatedScene() {
-    return SceneSpec{0, 9, 10, 14, 24, 20};
+SceneDesc undatedScene() {
+    return SceneDesc{0, 9, 10, 14, 24, 20};
 }
 
-BuiltPlaylist buildPlaylist(const PlaylistSpec& spec) {
+BuiltPlaylist buildPlaylist(const PlaylistDesc& desc) {
     BuiltPlaylist built;
     Bytes& b = built.bytes;
     Layout& at = built.at;
@@ -99,11 +99,11 @@ BuiltPlaylist buildPlaylist(const PlaylistSpec& spec) {
     // PlayList block.
     at.playList = kPlayListPosition;
     put16(b, at.playList + 4, 0);
-    put16(b, at.playList + 6, static_cast<std::uint16_t>(spec.items.size()));
+    put16(b, at.playList + 6, static_cast<std::uint16_t>(desc.items.size()));
     put16(b, at.playList + 8, 0); // no SubPaths
     std::uint32_t pos = at.playList + kFirstPlayItemOffset;
     std::uint32_t playListEnd = pos;
-    for (const ItemSpec& item : spec.items) {
+    for (const ItemDesc& item : desc.items) {
         at.playItems.push_back(pos);
         playListEnd = std::max(
             playListEnd, pos + std::max<std::uint32_t>(2u + item.length, kPlayItemFieldsSize));
@@ -121,7 +121,7 @@ BuiltPlaylist buildPlaylist(const PlaylistSpec& spec) {
     // ExtensionData with one entry whose data block is the PLEX block.
     at.extensionData = playListMark + 6;
     const std::uint32_t e = at.extensionData;
-    const std::uint32_t sceneCount = static_cast<std::uint32_t>(spec.scenes.size());
+    const std::uint32_t sceneCount = static_cast<std::uint32_t>(desc.scenes.size());
     const std::uint32_t plexSize = kPlexHeadSize + kSceneRecordSize * sceneCount;
     put32(b, e, 0); // the length, set last
     put32(b, e + 4, kExtensionDataHeadSize);
@@ -143,58 +143,58 @@ BuiltPlaylist buildPlaylist(const PlaylistSpec& spec) {
     put16(b, p + 328, static_cast<std::uint16_t>(sceneCount));
     at.firstScene = p + kPlexHeadSize;
     for (std::uint32_t k = 0; k < sceneCount; ++k) {
-        putScene(b, at.firstScene + kSceneRecordSize * k, spec.scenes[k]);
+        putScene(b, at.firstScene + kSceneRecordSize * k, desc.scenes[k]);
     }
     at.trailing = at.firstScene + kSceneRecordSize * sceneCount;
-    b.insert(b.end(), spec.trailing.begin(), spec.trailing.end());
+    b.insert(b.end(), desc.trailing.begin(), desc.trailing.end());
 
     put32(b, 8, at.playList);
     put32(b, 12, playListMark);
     put32(b, 16, e);
 
     // Overrides, each one field.
-    if (spec.magic) {
-        putBytes(b, 0, spec.magic->substr(0, 8));
+    if (desc.magic) {
+        putBytes(b, 0, desc.magic->substr(0, 8));
     }
-    if (spec.playListStart) {
-        put32(b, 8, *spec.playListStart);
+    if (desc.playListStart) {
+        put32(b, 8, *desc.playListStart);
     }
-    if (spec.extensionDataStart) {
-        put32(b, 16, *spec.extensionDataStart);
+    if (desc.extensionDataStart) {
+        put32(b, 16, *desc.extensionDataStart);
     }
-    if (spec.playItemCount) {
-        put16(b, at.playList + 6, *spec.playItemCount);
+    if (desc.playItemCount) {
+        put16(b, at.playList + 6, *desc.playItemCount);
     }
-    if (spec.extDataBlockStart) {
-        put32(b, e + 4, *spec.extDataBlockStart);
+    if (desc.extDataBlockStart) {
+        put32(b, e + 4, *desc.extDataBlockStart);
     }
-    if (spec.extEntryCount) {
-        put8(b, e + 11, *spec.extEntryCount);
+    if (desc.extEntryCount) {
+        put8(b, e + 11, *desc.extEntryCount);
     }
-    if (spec.id1) {
-        put16(b, e + 12, *spec.id1);
+    if (desc.id1) {
+        put16(b, e + 12, *desc.id1);
     }
-    if (spec.id2) {
-        put16(b, e + 14, *spec.id2);
+    if (desc.id2) {
+        put16(b, e + 14, *desc.id2);
     }
-    if (spec.plexTag) {
-        putBytes(b, p, spec.plexTag->substr(0, 4));
+    if (desc.plexTag) {
+        putBytes(b, p, desc.plexTag->substr(0, 4));
     }
-    if (spec.plexHeaderWord) {
-        put32(b, p + 8, *spec.plexHeaderWord);
+    if (desc.plexHeaderWord) {
+        put32(b, p + 8, *desc.plexHeaderWord);
     }
-    if (spec.sceneBlockSize) {
-        put16(b, p + 326, *spec.sceneBlockSize);
+    if (desc.sceneBlockSize) {
+        put16(b, p + 326, *desc.sceneBlockSize);
     }
-    if (spec.sceneCount) {
-        put16(b, p + 328, *spec.sceneCount);
+    if (desc.sceneCount) {
+        put16(b, p + 328, *desc.sceneCount);
     }
 
     // The ExtensionData ends at the end of the file: its length counts the bytes after the
     // length field up to the (possibly cut) end.
-    const std::size_t size = std::min(b.size(), spec.truncateTo.value_or(b.size()));
-    if (spec.extLength) {
-        put32(b, e, *spec.extLength);
+    const std::size_t size = std::min(b.size(), desc.truncateTo.value_or(b.size()));
+    if (desc.extLength) {
+        put32(b, e, *desc.extLength);
     } else if (size >= e + 4u) {
         put32(b, e, static_cast<std::uint32_t>(size - e - 4));
     }

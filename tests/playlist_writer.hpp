@@ -42,7 +42,7 @@ inline constexpr std::uint32_t kSceneRecordSize = 66;
 inline constexpr std::uint32_t kPlexHeadSize = 330;
 inline constexpr std::uint32_t kExtensionDataHeadSize = 24;
 
-struct ItemSpec {
+struct ItemDesc {
     std::string clip = "00001"; // exactly five bytes, used raw (a zero byte, '/' and so on too)
     std::uint32_t inTime = 0;   // 45 kHz ticks
     std::uint32_t outTime = 0;  // 45 kHz ticks
@@ -54,9 +54,9 @@ struct ItemSpec {
 };
 
 // A PlayItem of the given duration: OUT = IN + 45 ticks per millisecond, modulo 2^32.
-ItemSpec playItem(std::string clip, std::uint32_t durationMs, std::uint32_t inTime = 0);
+ItemDesc playItem(std::string clip, std::uint32_t durationMs, std::uint32_t inTime = 0);
 
-struct SceneSpec {
+struct SceneDesc {
     std::uint16_t year = 0; // 0 gives year bytes 00 00: an undated record
     std::uint8_t month = 0;
     std::uint8_t day = 0;
@@ -65,14 +65,14 @@ struct SceneSpec {
     std::uint8_t second = 0;
 };
 
-SceneSpec datedScene(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
+SceneDesc datedScene(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
                      std::uint8_t minute, std::uint8_t second);
 // Year bytes 00 00 with a plausible month, day and time: only the year decides "dated".
-SceneSpec undatedScene();
+SceneDesc undatedScene();
 
-struct PlaylistSpec {
-    std::vector<ItemSpec> items;
-    std::vector<SceneSpec> scenes;
+struct PlaylistDesc {
+    std::vector<ItemDesc> items;
+    std::vector<SceneDesc> scenes;
 
     // Overrides of single fields; each replaces the value the layout gives that field.
     std::optional<std::string> magic;                // 8 bytes at 0 (shorter: only those bytes)
@@ -111,7 +111,7 @@ struct BuiltPlaylist {
     Layout at;
 };
 
-BuiltPlaylist buildPlaylist(const PlaylistSpec& spec);
+BuiltPlaylist buildPlaylist(const PlaylistDesc& desc);
 
 // Big-endian stores into a built file; the file grows when pos lies at or past its end.
 void put8(Bytes& bytes, std::size_t pos, std::uint8_t value);

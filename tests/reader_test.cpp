@@ -18,19 +18,19 @@ namespace {
 
 using test::BuiltPlaylist;
 using test::Bytes;
-using test::PlaylistSpec;
+using test::PlaylistDesc;
 
 ImageView viewOf(const Bytes& bytes) {
     return ImageView{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
 }
 
 // Two PlayItems with a dated scene each and an undated one between them.
-PlaylistSpec typicalSpec() {
-    PlaylistSpec spec;
-    spec.items = {test::playItem("00001", 3500), test::playItem("00002", 2000)};
-    spec.scenes = {test::datedScene(2008, 9, 10, 14, 24, 20), test::undatedScene(),
+PlaylistDesc typicalPlaylist() {
+    PlaylistDesc desc;
+    desc.items = {test::playItem("00001", 3500), test::playItem("00002", 2000)};
+    desc.scenes = {test::datedScene(2008, 9, 10, 14, 24, 20), test::undatedScene(),
                    test::datedScene(2008, 9, 10, 15, 0, 0)};
-    return spec;
+    return desc;
 }
 
 MessageKey check(const Bytes& bytes) {
@@ -39,7 +39,7 @@ MessageKey check(const Bytes& bytes) {
 }
 
 TEST(PlaylistReader, AcceptsAWellFormedPlaylist) {
-    const BuiltPlaylist built = test::buildPlaylist(typicalSpec());
+    const BuiltPlaylist built = test::buildPlaylist(typicalPlaylist());
     CheckedPlaylist checked;
     ASSERT_EQ(checkPlaylist(viewOf(built.bytes), checked), kMessageCount);
     EXPECT_EQ(checked.playItemCount, 2);
@@ -50,7 +50,7 @@ TEST(PlaylistReader, AcceptsAWellFormedPlaylist) {
 
 struct CheckCase {
     const char* name;
-    std::function<void(PlaylistSpec&)> change;
+    std::function<void(PlaylistDesc&)> change;
     MessageKey expected;
 };
 
@@ -61,59 +61,59 @@ void PrintTo(const CheckCase& c, std::ostream* os) {
 class CheckSequence : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckSequence, GivesTheFirstFailure) {
-    PlaylistSpec spec = typicalSpec();
-    GetParam().change(spec);
-    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), GetParam().expected);
+    PlaylistDesc desc = typicalPlaylist();
+    GetParam().change(desc);
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, CheckSequence,
     ::testing::Values(
-        CheckCase{"OtherVersion", [](PlaylistSpec& s) { s.magic = "MPLS0200"; }, MsgNotPlaylist},
-        CheckCase{"LowerCaseMagic", [](PlaylistSpec& s) { s.magic = "mpls0100"; }, MsgNotPlaylist},
-        CheckCase{"ZeroByteInMagic", [](PlaylistSpec& s) { s.magic = std::string("MPLS\0100", 8); },
+        CheckCase{"OtherVersion", [](PlaylistDesc& s) { s.magic = "MPLS0200"; }, MsgNotPlaylist},
+        CheckCase{"LowerCaseMagic", [](PlaylistDesc& s) { s.magic = "mpls0100"; }, MsgNotPlaylist},
+        CheckCase{"ZeroByteInMagic", [](PlaylistDesc& s) { s.magic = std::string("MPLS\0100", 8); },
                   MsgNotPlaylist},
         CheckCase{"OneByteMoreThanTheLengthSays",
-                  [](PlaylistSpec& s) { s.extLength = 24 + 330 + 3 * 66 - 4 - 1; },
+                  [](PlaylistDesc& s) { s.extLength = 24 + 330 + 3 * 66 - 4 - 1; },
                   MsgNotPlaylistExt},
         CheckCase{"OneByteFewerThanTheLengthSays",
-                  [](PlaylistSpec& s) { s.extLength = 24 + 330 + 3 * 66 - 4 + 1; },
+                  [](PlaylistDesc& s) { s.extLength = 24 + 330 + 3 * 66 - 4 + 1; },
                   MsgNotPlaylistExt},
-        CheckCase{"TwoEntries", [](PlaylistSpec& s) { s.extEntryCount = 2; }, MsgNotPlaylistExt},
-        CheckCase{"Id1BytesSwapped", [](PlaylistSpec& s) { s.id1 = 0x0010; }, MsgNotPlaylistExt},
-        CheckCase{"Id2BytesSwapped", [](PlaylistSpec& s) { s.id2 = 0x0001; }, MsgNotPlaylistExt},
-        CheckCase{"ExtensionDataAtZero", [](PlaylistSpec& s) { s.extensionDataStart = 0; },
+        CheckCase{"TwoEntries", [](PlaylistDesc& s) { s.extEntryCount = 2; }, MsgNotPlaylistExt},
+        CheckCase{"Id1BytesSwapped", [](PlaylistDesc& s) { s.id1 = 0x0010; }, MsgNotPlaylistExt},
+        CheckCase{"Id2BytesSwapped", [](PlaylistDesc& s) { s.id2 = 0x0001; }, MsgNotPlaylistExt},
+        CheckCase{"ExtensionDataAtZero", [](PlaylistDesc& s) { s.extensionDataStart = 0; },
                   MsgNotPlaylistExt},
-        CheckCase{"LowerCaseTag", [](PlaylistSpec& s) { s.plexTag = "plex"; }, MsgBadExtStructure},
-        CheckCase{"HeaderWordByteSwapped", [](PlaylistSpec& s) { s.plexHeaderWord = 0x01440000; },
+        CheckCase{"LowerCaseTag", [](PlaylistDesc& s) { s.plexTag = "plex"; }, MsgBadExtStructure},
+        CheckCase{"HeaderWordByteSwapped", [](PlaylistDesc& s) { s.plexHeaderWord = 0x01440000; },
                   MsgBadExtStructure},
-        CheckCase{"SceneSizeOneShort", [](PlaylistSpec& s) { s.sceneBlockSize = 3 * 66 + 1; },
+        CheckCase{"SceneSizeOneShort", [](PlaylistDesc& s) { s.sceneBlockSize = 3 * 66 + 1; },
                   MsgBadSceneSize},
-        CheckCase{"SceneSizeOneOver", [](PlaylistSpec& s) { s.sceneBlockSize = 3 * 66 + 3; },
+        CheckCase{"SceneSizeOneOver", [](PlaylistDesc& s) { s.sceneBlockSize = 3 * 66 + 3; },
                   MsgBadSceneSize},
         CheckCase{"ThreeDatedScenesForTwoPlayItems",
-                  [](PlaylistSpec& s) { s.scenes[1] = test::datedScene(2008, 1, 1, 0, 0, 0); },
+                  [](PlaylistDesc& s) { s.scenes[1] = test::datedScene(2008, 1, 1, 0, 0, 0); },
                   MsgCountMismatch},
         CheckCase{"OneDatedSceneForTwoPlayItems",
-                  [](PlaylistSpec& s) { s.scenes[2] = test::undatedScene(); }, MsgCountMismatch},
+                  [](PlaylistDesc& s) { s.scenes[2] = test::undatedScene(); }, MsgCountMismatch},
         // Only the year bytes decide whether a scene is dated; year 0001 is dated.
         CheckCase{"YearOneIsDated",
-                  [](PlaylistSpec& s) { s.scenes[2] = test::datedScene(1, 1, 1, 0, 0, 0); },
+                  [](PlaylistDesc& s) { s.scenes[2] = test::datedScene(1, 1, 1, 0, 0, 0); },
                   kMessageCount},
         CheckCase{"TrailingBytesInsideTheExtensionData",
-                  [](PlaylistSpec& s) { s.trailing = Bytes(4, 0); }, kMessageCount}),
+                  [](PlaylistDesc& s) { s.trailing = Bytes(4, 0); }, kMessageCount}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 // Only the data block start address locates the PLEX block, not the entry's own address.
 TEST(PlaylistReader, IgnoresTheEntryStartAddress) {
-    BuiltPlaylist built = test::buildPlaylist(typicalSpec());
+    BuiltPlaylist built = test::buildPlaylist(typicalPlaylist());
     test::put32(built.bytes, built.at.extensionData + 16, 0xDEADBEEF);
     test::put32(built.bytes, built.at.extensionData + 20, 0);
     EXPECT_EQ(check(built.bytes), kMessageCount);
 }
 
 TEST(PlaylistReader, RefusesShortFilesAsNotAPlaylist) {
-    const Bytes full = test::buildPlaylist(typicalSpec()).bytes;
+    const Bytes full = test::buildPlaylist(typicalPlaylist()).bytes;
     for (std::size_t size = 0; size < 8; ++size) {
         EXPECT_EQ(check(Bytes(full.begin(), full.begin() + static_cast<long>(size))),
                   MsgNotPlaylist)
@@ -132,10 +132,10 @@ TEST(PlaylistReader, SceneTableSizes) {
 }
 
 TEST(PlaylistReader, EmptySceneTableAndNoPlayItemsPass) {
-    PlaylistSpec spec;
-    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), kMessageCount);
-    spec.scenes = {test::undatedScene(), test::undatedScene(), test::undatedScene()};
-    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), kMessageCount);
+    PlaylistDesc desc;
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
+    desc.scenes = {test::undatedScene(), test::undatedScene(), test::undatedScene()};
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
 }
 
 struct DurationCase {
@@ -146,9 +146,15 @@ struct DurationCase {
 
 TEST(PlaylistReader, DurationTruncatesAndWraps) {
     const DurationCase cases[] = {
-        {0, 157500, 3500},    {0, 90000, 2000}, {0, 44, 0},       {0, 45, 1}, {0, 89, 1},
-        {0, 90, 2},           {7, 7, 0},        {1, 0, 95443717}, // OUT below IN: the difference
-                                                                  // wraps modulo 2^32
+        {0, 157500, 3500},
+        {0, 90000, 2000},
+        {0, 44, 0},
+        {0, 45, 1},
+        {0, 89, 1},
+        {0, 90, 2},
+        {7, 7, 0},
+        {1, 0, 95443717}, // OUT below IN: the difference
+                          // wraps modulo 2^32
         {0xFFFFFFFFu, 44, 1},
     };
     for (const DurationCase& c : cases) {
@@ -157,10 +163,10 @@ TEST(PlaylistReader, DurationTruncatesAndWraps) {
 }
 
 TEST(PlaylistReader, PlayItemWalkFollowsTheLengthFields) {
-    PlaylistSpec spec = typicalSpec();
-    spec.items[0].clip = "12345";
-    spec.items[0].length = 40;
-    const BuiltPlaylist built = test::buildPlaylist(spec);
+    PlaylistDesc desc = typicalPlaylist();
+    desc.items[0].clip = "12345";
+    desc.items[0].length = 40;
+    const BuiltPlaylist built = test::buildPlaylist(desc);
     const ImageView image = viewOf(built.bytes);
     const PlayItemRead first = readPlayItem(image, built.at.playItems[0]);
     EXPECT_EQ(std::string(first.info.clipName, 5), "12345");
@@ -174,7 +180,7 @@ TEST(PlaylistReader, PlayItemWalkFollowsTheLengthFields) {
 
 // A length of 0 puts the next record two bytes on, inside this one's clip name.
 TEST(PlaylistReader, ZeroLengthRecordOverlapsTheNext) {
-    const BuiltPlaylist built = test::buildPlaylist(typicalSpec());
+    const BuiltPlaylist built = test::buildPlaylist(typicalPlaylist());
     Bytes bytes = built.bytes;
     test::put16(bytes, built.at.playItems[0], 0);
     const PlayItemRead first = readPlayItem(viewOf(bytes), built.at.playItems[0]);
@@ -185,10 +191,10 @@ TEST(PlaylistReader, ZeroLengthRecordOverlapsTheNext) {
 }
 
 TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
-    PlaylistSpec spec;
-    spec.scenes = {test::undatedScene(), test::datedScene(2008, 1, 1, 0, 0, 0),
+    PlaylistDesc desc;
+    desc.scenes = {test::undatedScene(), test::datedScene(2008, 1, 1, 0, 0, 0),
                    test::undatedScene(), test::datedScene(2009, 2, 2, 0, 0, 0)};
-    const BuiltPlaylist built = test::buildPlaylist(spec);
+    const BuiltPlaylist built = test::buildPlaylist(desc);
     const ImageView image = viewOf(built.bytes);
     const SceneTable table = readSceneTable(image, built.at.plex);
     EXPECT_EQ(countDatedScenes(image, table), 2);
@@ -209,7 +215,7 @@ TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
 // length sum still holds. The file's size is then unchanged or the length follows the cut.
 struct BoundsCase {
     const char* name;
-    std::function<void(PlaylistSpec&, const test::Layout&)> change;
+    std::function<void(PlaylistDesc&, const test::Layout&)> change;
     MessageKey expected;
 };
 
@@ -220,10 +226,10 @@ void PrintTo(const BoundsCase& c, std::ostream* os) {
 class BoundsRefusal : public ::testing::TestWithParam<BoundsCase> {};
 
 TEST_P(BoundsRefusal, RefusesStructurePastEndOfFile) {
-    PlaylistSpec spec = typicalSpec();
-    const test::Layout layout = test::buildPlaylist(spec).at;
-    GetParam().change(spec, layout);
-    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), GetParam().expected);
+    PlaylistDesc desc = typicalPlaylist();
+    const test::Layout layout = test::buildPlaylist(desc).at;
+    GetParam().change(desc, layout);
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), GetParam().expected);
 }
 
 constexpr std::uint32_t kFar = 0xFFFFFFF0u;
@@ -233,14 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A file cut inside its header: bytes 16..19 are missing.
         BoundsCase{"HeaderExtensionDataAddress",
-                   [](PlaylistSpec& s, const test::Layout&) {
+                   [](PlaylistDesc& s, const test::Layout&) {
                        s.truncateTo = 18;
                        s.extLength = 10;
                    },
                    MsgNotPlaylistExt},
         // The length sum holds (E + 4 + length wraps to the size) but E is far outside.
         BoundsCase{"ExtensionDataFarOutside",
-                   [](PlaylistSpec& s, const test::Layout& at) {
+                   [](PlaylistDesc& s, const test::Layout& at) {
                        const std::uint32_t size = at.trailing;
                        s.extensionDataStart = kFar;
                        s.extLength = size - kFar - 4;
@@ -249,45 +255,45 @@ INSTANTIATE_TEST_SUITE_P(
         // An ExtensionData of 8 bytes at the very end: its entry count and IDs are missing.
         BoundsCase{
             "ExtensionDataHeadCutShort",
-            [](PlaylistSpec& s, const test::Layout& at) { s.extensionDataStart = at.trailing - 8; },
+            [](PlaylistDesc& s, const test::Layout& at) { s.extensionDataStart = at.trailing - 8; },
             MsgNotPlaylistExt},
         BoundsCase{
             "PlayItemCountOutside",
-            [](PlaylistSpec& s, const test::Layout& at) { s.playListStart = at.trailing - 7; },
+            [](PlaylistDesc& s, const test::Layout& at) { s.playListStart = at.trailing - 7; },
             MsgNotPlaylist},
         // Positions wrap modulo 2^32: 0xFFFFFFFC + 6 is byte 2, inside the file, where the
         // magic's "LS" reads as a count of 19539 PlayItems.
         BoundsCase{"PlayItemCountAddressWrapsIntoTheFile",
-                   [](PlaylistSpec& s, const test::Layout&) { s.playListStart = 0xFFFFFFFCu; },
+                   [](PlaylistDesc& s, const test::Layout&) { s.playListStart = 0xFFFFFFFCu; },
                    MsgCountMismatch},
         BoundsCase{"PlexHeadOutside",
-                   [](PlaylistSpec& s, const test::Layout&) { s.extDataBlockStart = kFar; },
+                   [](PlaylistDesc& s, const test::Layout&) { s.extDataBlockStart = kFar; },
                    MsgBadExtStructure},
         BoundsCase{"PlexHeadCutShort",
-                   [](PlaylistSpec& s, const test::Layout& at) {
+                   [](PlaylistDesc& s, const test::Layout& at) {
                        s.extDataBlockStart = at.trailing - at.extensionData - 329;
                    },
                    MsgBadExtStructure},
         // The size test holds for 992 records, but only three are in the file.
         BoundsCase{"SceneRecordsOutside",
-                   [](PlaylistSpec& s, const test::Layout&) {
+                   [](PlaylistDesc& s, const test::Layout&) {
                        s.sceneCount = 992;
                        s.sceneBlockSize = 65474;
                    },
                    MsgBadSceneSize},
         // A PlayList block at the last 8 bytes: its count (2) is inside, its records are not.
         BoundsCase{"FirstPlayItemOutside",
-                   [](PlaylistSpec& s, const test::Layout& at) {
+                   [](PlaylistDesc& s, const test::Layout& at) {
                        s.trailing = {0, 0, 0, 0, 0, 0, 0, 2};
                        s.playListStart = at.trailing;
                    },
                    MsgNotPlaylist},
         BoundsCase{"LaterPlayItemOutside",
-                   [](PlaylistSpec& s, const test::Layout&) { s.items[0].lengthField = 0xFFFF; },
+                   [](PlaylistDesc& s, const test::Layout&) { s.items[0].lengthField = 0xFFFF; },
                    MsgNotPlaylist},
         // The last record's own length may point anywhere: nothing is read there.
         BoundsCase{"LastPlayItemLengthPastEndIsFine",
-                   [](PlaylistSpec& s, const test::Layout&) { s.items[1].lengthField = 0xFFFF; },
+                   [](PlaylistDesc& s, const test::Layout&) { s.items[1].lengthField = 0xFFFF; },
                    kMessageCount}),
     [](const ::testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
 
@@ -295,15 +301,15 @@ TEST(PlaylistReader, RefusesUnsafeClipNames) {
     const std::string unsafe[] = {"00/01", "00\\01", "C:001", std::string("0000\0", 5)};
     for (const std::string& clip : unsafe) {
         for (std::size_t item = 0; item < 2; ++item) {
-            PlaylistSpec spec = typicalSpec();
-            spec.items[item].clip = clip;
-            EXPECT_EQ(check(test::buildPlaylist(spec).bytes), MsgNotPlaylist)
+            PlaylistDesc desc = typicalPlaylist();
+            desc.items[item].clip = clip;
+            EXPECT_EQ(check(test::buildPlaylist(desc).bytes), MsgNotPlaylist)
                 << "clip name in PlayItem " << item;
         }
     }
-    PlaylistSpec spec = typicalSpec();
-    spec.items[1].clip = "\x83\x8B.-_";
-    EXPECT_EQ(check(test::buildPlaylist(spec).bytes), kMessageCount);
+    PlaylistDesc desc = typicalPlaylist();
+    desc.items[1].clip = "\x83\x8B.-_";
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
 }
 
 } // namespace

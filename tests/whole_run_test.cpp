@@ -179,15 +179,15 @@ std::string srt(std::initializer_list<Cue> cues) {
 
 constexpr const char* kDateA = "2008/09/10 14:24:20";
 constexpr const char* kDateB = "2008/09/10 15:00:00";
-const SceneSpec kSceneA = datedScene(2008, 9, 10, 14, 24, 20);
-const SceneSpec kSceneB = datedScene(2008, 9, 10, 15, 0, 0);
+const SceneDesc kSceneA = datedScene(2008, 9, 10, 14, 24, 20);
+const SceneDesc kSceneB = datedScene(2008, 9, 10, 15, 0, 0);
 
 // The typical run: two clips of 3.5 s and 2 s recorded at 14:24:20 and 15:00:00.
-PlaylistSpec typicalSpec() {
-    PlaylistSpec spec;
-    spec.items = {playItem("00000", 3500), playItem("00001", 2000)};
-    spec.scenes = {kSceneA, kSceneB};
-    return spec;
+PlaylistDesc typicalPlaylist() {
+    PlaylistDesc desc;
+    desc.items = {playItem("00000", 3500), playItem("00001", 2000)};
+    desc.scenes = {kSceneA, kSceneB};
+    return desc;
 }
 
 const std::string kTypicalPlaylistSrt = srt({
@@ -209,8 +209,8 @@ const std::string kTypicalSecondItemSrt = srt({
     {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 15:00:01"},
 });
 
-Bytes build(const PlaylistSpec& spec) {
-    return buildPlaylist(spec).bytes;
+Bytes build(const PlaylistDesc& desc) {
+    return buildPlaylist(desc).bytes;
 }
 
 std::string readFile(const fs::path& path) {
@@ -285,7 +285,7 @@ class WholeRun : public ::testing::Test {
 // Successful runs.
 
 TEST_F(WholeRun, WritesTypicalRunOfTwoPlayItems) {
-    write("00001.mpls", build(typicalSpec()));
+    write("00001.mpls", build(typicalPlaylist()));
 
     const RunResult result = run({"00001.mpls"});
 
@@ -303,7 +303,7 @@ const fs::path kSample = kSourceDir / "examples" / "00001.mpls";
 const fs::path kReference = kSourceDir / "tests" / "reference" / "worked_example";
 
 TEST(Sample, CommittedSampleIsTheWorkedExampleAsTheWriterLaysItOut) {
-    const Bytes expected = build(workedExampleSpec());
+    const Bytes expected = build(workedExamplePlaylist());
     EXPECT_EQ(readFile(kSample), std::string(expected.begin(), expected.end()))
         << "regenerate it with: cmake --build BUILD --target sample";
 }
@@ -325,7 +325,7 @@ TEST_F(WholeRun, WritesWorkedExampleAsItsReferenceFiles) {
 }
 
 TEST_F(WholeRun, IgnoresArgumentsAfterTheFirst) {
-    write("input.mpls", build(typicalSpec()));
+    write("input.mpls", build(typicalPlaylist()));
 
     const RunResult result = run({"input.mpls", "other.mpls", "-v"});
 
@@ -339,7 +339,7 @@ TEST_F(WholeRun, IgnoresArgumentsAfterTheFirst) {
 }
 
 TEST_F(WholeRun, OverwritesExistingSubtitleFilesOfTheSameNames) {
-    write("input.mpls", build(typicalSpec()));
+    write("input.mpls", build(typicalPlaylist()));
     write("playlist.srt", std::string(5000, 'x'));
     write("00000.srt", std::string(5000, 'y'));
 
@@ -397,22 +397,22 @@ Bytes rawPlayItem(const std::string& clip, std::uint32_t inTime, std::uint32_t o
 std::vector<SuccessCase> successCases() {
     const std::string empty;
     return {
-        {"ZeroPlayItems", [] { return build(PlaylistSpec{}); }, {}, {{"playlist.srt", empty}}},
+        {"ZeroPlayItems", [] { return build(PlaylistDesc{}); }, {}, {{"playlist.srt", empty}}},
         {"ZeroPlayItemsAndOnlyUndatedScenes",
          [] {
-             PlaylistSpec spec;
-             spec.scenes = {undatedScene(), undatedScene(), undatedScene()};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.scenes = {undatedScene(), undatedScene(), undatedScene()};
+             return build(desc);
          },
          {},
          {{"playlist.srt", empty}}},
         {"LargestSceneTableWithItsOnlyDatedSceneLast",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 1000)};
-             spec.scenes.assign(991, undatedScene());
-             spec.scenes.push_back(kSceneA);
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 1000)};
+             desc.scenes.assign(991, undatedScene());
+             desc.scenes.push_back(kSceneA);
+             return build(desc);
          },
          {{"00001", kDateA}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
@@ -420,10 +420,10 @@ std::vector<SuccessCase> successCases() {
         // A PlayItem of 0 ms writes no cue and an empty file, but still takes its scene.
         {"ZeroDurationTakesItsSceneAndWritesNoCue",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 0), playItem("00002", 1000)};
-             spec.scenes = {kSceneA, kSceneB};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 0), playItem("00002", 1000)};
+             desc.scenes = {kSceneA, kSceneB};
+             return build(desc);
          },
          {{"00001", kDateA}, {"00002", kDateB}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB}})},
@@ -431,20 +431,20 @@ std::vector<SuccessCase> successCases() {
           {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB}})}}},
         {"Duration999GivesOnlyTheRemainderCue",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 999)};
-             spec.scenes = {kSceneA};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 999)};
+             desc.scenes = {kSceneA};
+             return build(desc);
          },
          {{"00001", kDateA}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:00,999", kDateA}})},
           {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:00,999", kDateA}})}}},
         {"Duration1000GivesOneWholeSecondAndNoRemainder",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 1000), playItem("00002", 500)};
-             spec.scenes = {kSceneA, kSceneB};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 1000), playItem("00002", 500)};
+             desc.scenes = {kSceneA, kSceneB};
+             return build(desc);
          },
          {{"00001", kDateA}, {"00002", kDateB}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
@@ -454,10 +454,10 @@ std::vector<SuccessCase> successCases() {
         // The playlist timeline keeps the remainder's milliseconds; the item timeline does not.
         {"RemainderShiftsLaterPlaylistCues",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 700), playItem("00002", 2000)};
-             spec.scenes = {kSceneA, kSceneB};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 700), playItem("00002", 2000)};
+             desc.scenes = {kSceneA, kSceneB};
+             return build(desc);
          },
          {{"00001", kDateA}, {"00002", kDateB}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:00,700", kDateA},
@@ -470,10 +470,10 @@ std::vector<SuccessCase> successCases() {
         // earlier ones there, while "playlist.srt" keeps both.
         {"RepeatedClipNameKeepsTheLaterPlayItemsFile",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 1000), playItem("00001", 1500)};
-             spec.scenes = {kSceneA, kSceneB};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 1000), playItem("00001", 1500)};
+             desc.scenes = {kSceneA, kSceneB};
+             return build(desc);
          },
          {{"00001", kDateA}, {"00001", kDateB}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
@@ -483,10 +483,10 @@ std::vector<SuccessCase> successCases() {
                              {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 15:00:01"}})}}},
         {"DurationIsOutTimeMinusInTime",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 2000, 900000)};
-             spec.scenes = {kSceneA};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 2000, 900000)};
+             desc.scenes = {kSceneA};
+             return build(desc);
          },
          {{"00001", kDateA}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
@@ -496,10 +496,10 @@ std::vector<SuccessCase> successCases() {
         // OUT below IN: the 45 kHz clock passed 2^32 inside the clip, and the difference wraps.
         {"DurationWrapsModulo2To32",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 2000, 4294922296u)}; // OUT = 45000
-             spec.scenes = {kSceneA};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 2000, 4294922296u)}; // OUT = 45000
+             desc.scenes = {kSceneA};
+             return build(desc);
          },
          {{"00001", kDateA}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
@@ -508,10 +508,10 @@ std::vector<SuccessCase> successCases() {
                              {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}})}}},
         {"ClipNameBytesUsedUnchanged",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("Ab_9-", 1000)};
-             spec.scenes = {kSceneA};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("Ab_9-", 1000)};
+             desc.scenes = {kSceneA};
+             return build(desc);
          },
          {{"Ab_9-", kDateA}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
@@ -519,12 +519,12 @@ std::vector<SuccessCase> successCases() {
         // The walk goes from record to record by each one's length field.
         {"WalkFollowsEachRecordsLength",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 1000), playItem("00002", 1000)};
-             spec.items[0].length = 60;
-             spec.items[1].length = 20;
-             spec.scenes = {kSceneA, kSceneB};
-             return build(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 1000), playItem("00002", 1000)};
+             desc.items[0].length = 60;
+             desc.items[1].length = 20;
+             desc.scenes = {kSceneA, kSceneB};
+             return build(desc);
          },
          {{"00001", kDateA}, {"00002", kDateB}},
          {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
@@ -534,9 +534,9 @@ std::vector<SuccessCase> successCases() {
         // Nothing is read where the last record's length field points, so it may point anywhere.
         {"LastRecordsLengthMayPointPastTheEnd",
          [] {
-             PlaylistSpec spec = typicalSpec();
-             spec.items[1].lengthField = 0xFFFF;
-             return build(spec);
+             PlaylistDesc desc = typicalPlaylist();
+             desc.items[1].lengthField = 0xFFFF;
+             return build(desc);
          },
          {{"00000", kDateA}, {"00001", kDateB}},
          {{"playlist.srt", kTypicalPlaylistSrt},
@@ -546,11 +546,11 @@ std::vector<SuccessCase> successCases() {
         // are the last bytes of the file.
         {"LastRecordMayEndExactlyAtTheEndOfTheFile",
          [] {
-             PlaylistSpec spec;
-             spec.items = {playItem("00001", 1000), playItem("99999", 3000)};
-             spec.scenes = {kSceneA, kSceneB};
-             spec.trailing = rawPlayItem("00002", 0, 90000);
-             BuiltPlaylist built = buildPlaylist(spec);
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 1000), playItem("99999", 3000)};
+             desc.scenes = {kSceneA, kSceneB};
+             desc.trailing = rawPlayItem("00002", 0, 90000);
+             BuiltPlaylist built = buildPlaylist(desc);
              put16(built.bytes, built.at.playItems[0],
                    static_cast<std::uint16_t>(built.at.trailing - built.at.playItems[0] - 2));
              return built.bytes;
@@ -565,7 +565,7 @@ std::vector<SuccessCase> successCases() {
         // Only the data block start address locates the PLEX block, not the entry's own address.
         {"EntryStartAddressIsNotConsulted",
          [] {
-             BuiltPlaylist built = buildPlaylist(typicalSpec());
+             BuiltPlaylist built = buildPlaylist(typicalPlaylist());
              put32(built.bytes, built.at.extensionData + 16, 0x00ABCDEF);
              put32(built.bytes, built.at.extensionData + 20, 7);
              return built.bytes;
@@ -618,28 +618,28 @@ TEST_P(RefusedPlaylist, PrintsItsMessageAndWritesNothing) {
 }
 
 // The typical playlist with one change.
-std::function<Bytes()> typicalWith(std::function<void(PlaylistSpec&)> change) {
+std::function<Bytes()> typicalWith(std::function<void(PlaylistDesc&)> change) {
     return [change] {
-        PlaylistSpec spec = typicalSpec();
-        change(spec);
-        return build(spec);
+        PlaylistDesc desc = typicalPlaylist();
+        change(desc);
+        return build(desc);
     };
 }
 
 std::function<Bytes()> typicalBytesWith(std::function<void(BuiltPlaylist&)> change) {
     return [change] {
-        BuiltPlaylist built = buildPlaylist(typicalSpec());
+        BuiltPlaylist built = buildPlaylist(typicalPlaylist());
         change(built);
         return built.bytes;
     };
 }
 
 // One PlayItem of 1 s and one dated scene.
-PlaylistSpec oneItemSpec() {
-    PlaylistSpec spec;
-    spec.items = {playItem("00001", 1000)};
-    spec.scenes = {kSceneA};
-    return spec;
+PlaylistDesc oneItemDesc() {
+    PlaylistDesc desc;
+    desc.items = {playItem("00001", 1000)};
+    desc.scenes = {kSceneA};
+    return desc;
 }
 
 // Each check of the order, failing alone, and pairs of failures where the earlier check decides.
@@ -648,17 +648,17 @@ std::vector<RefusalCase> orderCases() {
     return {
         {"EmptyFile", [] { return Bytes{}; }, kMsgNotPlaylist},
         {"SevenByteFile", [] { return Bytes{'M', 'P', 'L', 'S', '0', '1', '0'}; }, kMsgNotPlaylist},
-        {"OtherVersion", typicalWith([](PlaylistSpec& s) { s.magic = "MPLS0200"; }),
+        {"OtherVersion", typicalWith([](PlaylistDesc& s) { s.magic = "MPLS0200"; }),
          kMsgNotPlaylist},
-        {"LowerCaseMagic", typicalWith([](PlaylistSpec& s) { s.magic = "mpls0100"; }),
+        {"LowerCaseMagic", typicalWith([](PlaylistDesc& s) { s.magic = "mpls0100"; }),
          kMsgNotPlaylist},
-        {"ZeroByteInMagic", typicalWith([](PlaylistSpec& s) {
+        {"ZeroByteInMagic", typicalWith([](PlaylistDesc& s) {
              s.magic = std::string("MPLS\0"
                                    "100",
                                    8);
          }),
          kMsgNotPlaylist},
-        {"MagicCheckedBeforeExtensionData", typicalWith([](PlaylistSpec& s) {
+        {"MagicCheckedBeforeExtensionData", typicalWith([](PlaylistDesc& s) {
              s.magic = "MPLS0200";
              s.extEntryCount = 2;
          }),
@@ -669,59 +669,59 @@ std::vector<RefusalCase> orderCases() {
          typicalBytesWith([](BuiltPlaylist& b) { b.bytes.pop_back(); }), kMsgNotPlaylistExt},
         // Address 0 gets no special meaning: the header is then read as ExtensionData.
         {"ExtensionDataAtAddressZero",
-         typicalWith([](PlaylistSpec& s) { s.extensionDataStart = 0; }), kMsgNotPlaylistExt},
-        {"TwoExtensionDataEntries", typicalWith([](PlaylistSpec& s) { s.extEntryCount = 2; }),
+         typicalWith([](PlaylistDesc& s) { s.extensionDataStart = 0; }), kMsgNotPlaylistExt},
+        {"TwoExtensionDataEntries", typicalWith([](PlaylistDesc& s) { s.extEntryCount = 2; }),
          kMsgNotPlaylistExt},
-        {"SwappedId1", typicalWith([](PlaylistSpec& s) { s.id1 = 0x0010; }), kMsgNotPlaylistExt},
-        {"SwappedId2", typicalWith([](PlaylistSpec& s) { s.id2 = 0x0001; }), kMsgNotPlaylistExt},
-        {"ExtensionDataCheckedBeforeCountAndPlex", typicalWith([](PlaylistSpec& s) {
+        {"SwappedId1", typicalWith([](PlaylistDesc& s) { s.id1 = 0x0010; }), kMsgNotPlaylistExt},
+        {"SwappedId2", typicalWith([](PlaylistDesc& s) { s.id2 = 0x0001; }), kMsgNotPlaylistExt},
+        {"ExtensionDataCheckedBeforeCountAndPlex", typicalWith([](PlaylistDesc& s) {
              s.id2 = 0x0001;
              s.plexTag = "plex";
          }),
          kMsgNotPlaylistExt},
-        {"LowerCasePlexTag", typicalWith([](PlaylistSpec& s) { s.plexTag = "plex"; }),
+        {"LowerCasePlexTag", typicalWith([](PlaylistDesc& s) { s.plexTag = "plex"; }),
          count2 + kMsgBadExtStructure},
         {"SwappedPlexHeaderWord",
-         typicalWith([](PlaylistSpec& s) { s.plexHeaderWord = 0x01440000; }),
+         typicalWith([](PlaylistDesc& s) { s.plexHeaderWord = 0x01440000; }),
          count2 + kMsgBadExtStructure},
-        {"PlexHeaderCheckedBeforeSceneSize", typicalWith([](PlaylistSpec& s) {
+        {"PlexHeaderCheckedBeforeSceneSize", typicalWith([](PlaylistDesc& s) {
              s.plexTag = "PLEx";
              s.sceneBlockSize = 0;
          }),
          count2 + kMsgBadExtStructure},
         {"SceneBlockSizeOneShort",
          [] {
-             PlaylistSpec spec = oneItemSpec();
-             spec.sceneBlockSize = 67;
-             return build(spec);
+             PlaylistDesc desc = oneItemDesc();
+             desc.sceneBlockSize = 67;
+             return build(desc);
          },
          countLine(1) + kMsgBadSceneSize},
         {"SceneBlockSizeOneLong",
          [] {
-             PlaylistSpec spec = oneItemSpec();
-             spec.sceneBlockSize = 69;
-             return build(spec);
+             PlaylistDesc desc = oneItemDesc();
+             desc.sceneBlockSize = 69;
+             return build(desc);
          },
          countLine(1) + kMsgBadSceneSize},
         // 66 * 993 + 2 = 65540 does not fit 16 bits; cut to 16 bits it would read 4.
-        {"SceneCountOf993", typicalWith([](PlaylistSpec& s) {
+        {"SceneCountOf993", typicalWith([](PlaylistDesc& s) {
              s.sceneCount = 993;
              s.sceneBlockSize = 4;
          }),
          count2 + kMsgBadSceneSize},
-        {"SceneSizeCheckedBeforeDatedCount", typicalWith([](PlaylistSpec& s) {
+        {"SceneSizeCheckedBeforeDatedCount", typicalWith([](PlaylistDesc& s) {
              s.sceneBlockSize = 0;
              s.scenes.push_back(kSceneA);
          }),
          count2 + kMsgBadSceneSize},
         {"ThreeDatedScenesForTwoPlayItems",
-         typicalWith([](PlaylistSpec& s) { s.scenes.push_back(kSceneA); }),
+         typicalWith([](PlaylistDesc& s) { s.scenes.push_back(kSceneA); }),
          count2 + kMsgCountMismatch},
-        {"UndatedSceneIsNotCounted", typicalWith([](PlaylistSpec& s) {
+        {"UndatedSceneIsNotCounted", typicalWith([](PlaylistDesc& s) {
              s.scenes = {kSceneA, undatedScene()};
          }),
          count2 + kMsgCountMismatch},
-        {"CountPrintedUnsigned", typicalWith([](PlaylistSpec& s) { s.playItemCount = 0xFFFF; }),
+        {"CountPrintedUnsigned", typicalWith([](PlaylistDesc& s) { s.playItemCount = 0xFFFF; }),
          countLine(65535) + kMsgCountMismatch},
     };
 }
@@ -739,37 +739,37 @@ std::vector<RefusalCase> boundsCases() {
     // The typical playlist cut `offset` bytes after the start of a structure.
     const auto cutTypical = [](std::uint32_t Layout::*structure, std::uint32_t offset) {
         return [structure, offset] {
-            PlaylistSpec spec = typicalSpec();
-            spec.truncateTo = buildPlaylist(spec).at.*structure + offset;
-            return build(spec);
+            PlaylistDesc desc = typicalPlaylist();
+            desc.truncateTo = buildPlaylist(desc).at.*structure + offset;
+            return build(desc);
         };
     };
     const auto cutEmpty = [](std::uint32_t offset) {
         return [offset] {
-            PlaylistSpec spec;
-            spec.truncateTo = buildPlaylist(spec).at.plex + offset;
-            return build(spec);
+            PlaylistDesc desc;
+            desc.truncateTo = buildPlaylist(desc).at.plex + offset;
+            return build(desc);
         };
     };
     const auto cutOneItem = [](std::uint32_t offset) {
         return [offset] {
-            PlaylistSpec spec = oneItemSpec();
-            spec.truncateTo = buildPlaylist(spec).at.firstScene + offset;
-            return build(spec);
+            PlaylistDesc desc = oneItemDesc();
+            desc.truncateTo = buildPlaylist(desc).at.firstScene + offset;
+            return build(desc);
         };
     };
     return {
         // 1. The ExtensionData address in the header, and the ExtensionData bytes tested.
         {"HeaderCutBeforeExtensionDataAddress",
-         typicalWith([](PlaylistSpec& s) { s.truncateTo = 16; }), kMsgNotPlaylistExt},
+         typicalWith([](PlaylistDesc& s) { s.truncateTo = 16; }), kMsgNotPlaylistExt},
         {"HeaderCutInsideExtensionDataAddress",
-         typicalWith([](PlaylistSpec& s) { s.truncateTo = 19; }), kMsgNotPlaylistExt},
+         typicalWith([](PlaylistDesc& s) { s.truncateTo = 19; }), kMsgNotPlaylistExt},
         {"ExtensionDataStartsAtEndOfFile", typicalBytesWith([](BuiltPlaylist& b) {
              put32(b.bytes, 16, static_cast<std::uint32_t>(b.bytes.size()));
          }),
          kMsgNotPlaylistExt},
         {"ExtensionDataStartsFarPastEnd",
-         typicalWith([](PlaylistSpec& s) { s.extensionDataStart = 0xFFFFFFF0; }),
+         typicalWith([](PlaylistDesc& s) { s.extensionDataStart = 0xFFFFFFF0; }),
          kMsgNotPlaylistExt},
         {"ExtensionDataCutAfterItsLength", cutTypical(&Layout::extensionData, 4),
          kMsgNotPlaylistExt},
@@ -783,10 +783,10 @@ std::vector<RefusalCase> boundsCases() {
          }),
          kMsgNotPlaylist},
         {"PlayItemCountStraddlesTheWrap",
-         typicalWith([](PlaylistSpec& s) { s.playListStart = 0xFFFFFFF9; }), kMsgNotPlaylist},
+         typicalWith([](PlaylistDesc& s) { s.playListStart = 0xFFFFFFF9; }), kMsgNotPlaylist},
         // + 6 wraps to position 0, inside the file: the count is read from "MP" (0x4D50).
         {"PlayItemCountPositionWrapsToStartOfFile",
-         typicalWith([](PlaylistSpec& s) { s.playListStart = 0xFFFFFFFA; }),
+         typicalWith([](PlaylistDesc& s) { s.playListStart = 0xFFFFFFFA; }),
          countLine(0x4D50) + kMsgCountMismatch},
         // 3. The PLEX head, all its 330 bytes.
         {"PlexHeadCutAfterHeaderWord", cutEmpty(12), count0 + kMsgBadExtStructure},
@@ -800,15 +800,15 @@ std::vector<RefusalCase> boundsCases() {
         {"SceneRecordOneByteShort", cutOneItem(kSceneRecordSize - 1), count1 + kMsgBadSceneSize},
         {"SceneCountBeyondTheRecords",
          [] {
-             PlaylistSpec spec = oneItemSpec();
-             spec.sceneCount = 2;
-             spec.sceneBlockSize = static_cast<std::uint16_t>(2 * kSceneRecordSize + 2);
-             return build(spec);
+             PlaylistDesc desc = oneItemDesc();
+             desc.sceneCount = 2;
+             desc.sceneBlockSize = static_cast<std::uint16_t>(2 * kSceneRecordSize + 2);
+             return build(desc);
          },
          count1 + kMsgBadSceneSize},
         // 5. Bytes 0..21 of every PlayItem record.
         {"SecondPlayItemPastEnd",
-         typicalWith([](PlaylistSpec& s) { s.items[0].lengthField = 0xFFFF; }),
+         typicalWith([](PlaylistDesc& s) { s.items[0].lengthField = 0xFFFF; }),
          count2 + kMsgNotPlaylist},
         {"SecondPlayItemCutByOneByte", typicalBytesWith([](BuiltPlaylist& b) {
              const std::uint32_t second = static_cast<std::uint32_t>(b.bytes.size()) - 21;
@@ -820,9 +820,9 @@ std::vector<RefusalCase> boundsCases() {
         // is inside, its first record is not.
         {"FirstPlayItemPastEnd",
          [] {
-             PlaylistSpec spec = typicalSpec();
-             spec.trailing = {0, 0, 0, 0, 0, 0, 0x00, 0x02};
-             BuiltPlaylist built = buildPlaylist(spec);
+             PlaylistDesc desc = typicalPlaylist();
+             desc.trailing = {0, 0, 0, 0, 0, 0, 0x00, 0x02};
+             BuiltPlaylist built = buildPlaylist(desc);
              put32(built.bytes, 8, built.at.trailing);
              return built.bytes;
          },
@@ -838,7 +838,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RefusedPlaylist, ::testing::ValuesIn(boundsCase
 // for the PlayItems before it.
 std::vector<RefusalCase> unsafeClipNameCases() {
     const auto withClip = [](std::size_t item, std::string clip) {
-        return typicalWith([item, clip](PlaylistSpec& s) { s.items[item].clip = clip; });
+        return typicalWith([item, clip](PlaylistDesc& s) { s.items[item].clip = clip; });
     };
     const std::string refused = countLine(2) + kMsgNotPlaylist;
     return {
@@ -939,9 +939,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgument, ::testing::ValuesIn(argumen
                          caseName<ArgumentCase>);
 
 TEST_F(WholeRun, LeavesExistingSubtitleFilesUntouchedWhenACheckFails) {
-    PlaylistSpec spec = typicalSpec();
-    spec.scenes.push_back(kSceneA); // three dated scenes for two PlayItems
-    write("input.mpls", build(spec));
+    PlaylistDesc desc = typicalPlaylist();
+    desc.scenes.push_back(kSceneA); // three dated scenes for two PlayItems
+    write("input.mpls", build(desc));
     write("playlist.srt", std::string("old playlist\r\n"));
     write("00000.srt", std::string("old item\r\n"));
 
@@ -954,7 +954,7 @@ TEST_F(WholeRun, LeavesExistingSubtitleFilesUntouchedWhenACheckFails) {
 }
 
 TEST_F(WholeRun, RefusesWhenPlaylistSrtCannotBeCreated) {
-    write("input.mpls", build(typicalSpec()));
+    write("input.mpls", build(typicalPlaylist()));
     fs::create_directory(dir_ / "playlist.srt");
     write("00000.srt", std::string("old item\r\n"));
 
@@ -973,7 +973,7 @@ std::string workedFirstItemSrt() {
 }
 
 TEST_F(WholeRun, StopsAtItemFileThatCannotBeCreated) {
-    write("input.mpls", build(workedExampleSpec()));
+    write("input.mpls", build(workedExamplePlaylist()));
     fs::create_directory(dir_ / "00002.srt");
 
     const RunResult result = run({"input.mpls"});
@@ -992,7 +992,7 @@ TEST_F(WholeRun, StopsAtItemFileThatCannotBeCreated) {
 // reached the other file may end anywhere after the cues written before the failing file
 // was opened.
 TEST_F(WholeRun, StopsWhenAnItemFileCannotBeWritten) {
-    write("input.mpls", build(workedExampleSpec()));
+    write("input.mpls", build(workedExamplePlaylist()));
     fs::create_symlink("/dev/full", dir_ / "00002.srt");
 
     const RunResult result = run({"input.mpls"});
@@ -1012,10 +1012,10 @@ TEST_F(WholeRun, StopsWhenAnItemFileCannotBeWritten) {
 }
 
 TEST_F(WholeRun, StopsWhenPlaylistSrtCannotBeWritten) {
-    PlaylistSpec spec;
-    spec.items = {playItem("00001", 2000)};
-    spec.scenes = {kSceneA};
-    write("input.mpls", build(spec));
+    PlaylistDesc desc;
+    desc.items = {playItem("00001", 2000)};
+    desc.scenes = {kSceneA};
+    write("input.mpls", build(desc));
     fs::create_symlink("/dev/full", dir_ / "playlist.srt");
 
     const RunResult result = run({"input.mpls"});

@@ -10,18 +10,18 @@
 
 namespace datesrt::test {
 
-inline PlaylistSpec workedExampleSpec() {
-    PlaylistSpec spec;
-    spec.items = {
+inline PlaylistDesc workedExamplePlaylist() {
+    PlaylistDesc desc;
+    desc.items = {
         playItem("00001", 3500, 27000),
         playItem("00002", 2000, 189000),
         playItem("00003", 1700, 4500000),
     };
-    spec.scenes = {
+    desc.scenes = {
         datedScene(2008, 9, 10, 14, 24, 20),  undatedScene(), datedScene(2008, 9, 10, 15, 0, 0),
         datedScene(2008, 12, 31, 23, 59, 59), undatedScene(),
     };
-    return spec;
+    return desc;
 }
 
 } // namespace datesrt::test
