@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------------------------
 // Console texts with their byte lengths as stored.
 
-// No file name is specified!! The processing ends.
+// No file name is given!! The processing ends.
 constexpr char kMsgNoFileName[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xcc\x8e\x77\x92\xe8\x82\xaa\x82\xa0\x82\xe8\x82"
     "\xdc\x82\xb9\x82\xf1\x81\x49!"
