@@ -10,18 +10,6 @@ CueTimeline freshTimeline() {
     return timeline;
 }
 
-void addOneSecond(CueTime& time) {
-    if (++time.seconds < 60) {
-        return;
-    }
-    time.seconds = 0;
-    if (++time.minutes < 60) {
-        return;
-    }
-    time.minutes = 0;
-    ++time.hours;
-}
-
 void addMilliseconds(CueTime& time, std::uint32_t r) {
     const std::uint32_t sum = time.milliseconds + r;
     if (sum < 1000) {
@@ -32,11 +20,6 @@ void addMilliseconds(CueTime& time, std::uint32_t r) {
     addOneSecond(time);
 }
 
-void stepTimeline(CueTimeline& timeline) {
-    timeline.start = timeline.end;
-    addOneSecond(timeline.end);
-}
-
 std::size_t formatCueNumber(std::int32_t number, char* out) {
     char* p = appendLineEnd(appendSigned(out, number));
     return static_cast<std::size_t>(p - out);
@@ -44,23 +27,46 @@ std::size_t formatCueNumber(std::int32_t number, char* out) {
 
 namespace {
 
-char* appendCueTime(char* out, const CueTime& time) {
+// Writes "HH:MM:SS,mmm" and notes where its seconds stand.
+char* appendCueTime(char* out, const CueTime& time, char*& seconds) {
     out = appendDecimal(out, time.hours, 2);
     *out++ = ':';
     out = appendDecimal(out, time.minutes, 2);
     *out++ = ':';
+    seconds = out;
     out = appendDecimal(out, time.seconds, 2);
     *out++ = ',';
     return appendDecimal(out, time.milliseconds, 3);
 }
 
+// The timing line at `out`; the seconds of start and end are noted.
+std::size_t formatTimingLine(const CueTimeline& timeline, char* out, char*& startSeconds,
+                             char*& endSeconds) {
+    char* p = appendCueTime(out, timeline.start, startSeconds);
+    std::memcpy(p, " --> ", 5);
+    p = appendLineEnd(appendCueTime(p + 5, timeline.end, endSeconds));
+    return static_cast<std::size_t>(p - out);
+}
+
 } // namespace
 
 std::size_t formatTimingLine(const CueTimeline& timeline, char* out) {
-    char* p = appendCueTime(out, timeline.start);
-    std::memcpy(p, " --> ", 5);
-    p = appendLineEnd(appendCueTime(p + 5, timeline.end));
-    return static_cast<std::size_t>(p - out);
+    char* startSeconds = nullptr;
+    char* endSeconds = nullptr;
+    return formatTimingLine(timeline, out, startSeconds, endSeconds);
+}
+
+void formatTimingText(const CueTimeline& timeline, TimelineText& text) {
+    char* startSeconds = nullptr;
+    char* endSeconds = nullptr;
+    text.timingLength = formatTimingLine(timeline, text.timingLine, startSeconds, endSeconds);
+    text.startSeconds = static_cast<std::size_t>(startSeconds - text.timingLine);
+    text.endSeconds = static_cast<std::size_t>(endSeconds - text.timingLine);
+}
+
+void formatTimelineText(const CueTimeline& timeline, TimelineText& text) {
+    text.numberLength = formatCueNumber(timeline.nextNumber, text.numberLine);
+    formatTimingText(timeline, text);
 }
 
 } // namespace datesrt

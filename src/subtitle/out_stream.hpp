@@ -48,4 +48,17 @@ inline void put(OutStream& stream, const char* bytes, std::size_t count) {
     writeThrough(stream, bytes, count);
 }
 
+// put() for a line of at most N bytes whose source holds N readable bytes. Copying a fixed N
+// bytes takes the compiler a few vector moves where a copy of `count` bytes would call memcpy;
+// the bytes past `count` land in the free part of the buffer and are written over next time.
+template <std::size_t N>
+inline void putLine(OutStream& stream, const char* bytes, std::size_t count) {
+    if (stream.capacity - stream.used >= N) {
+        std::memcpy(stream.buffer + stream.used, bytes, N);
+        stream.used += count;
+        return;
+    }
+    writeThrough(stream, bytes, count);
+}
+
 } // namespace datesrt

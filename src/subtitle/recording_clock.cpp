@@ -38,26 +38,42 @@ RecordingClock loadRecordingClock(const SceneRecord& scene) {
     return clock;
 }
 
+namespace {
+
+// The date-time text at `out`; notes where its second stands.
+char* appendDateTime(char* out, const RecordingClock& clock, char*& second) {
+    out = appendDecimal(out, clock.year, 4);
+    *out++ = '/';
+    out = appendDecimal(out, clock.month, 2);
+    *out++ = '/';
+    out = appendDecimal(out, clock.day, 2);
+    *out++ = ' ';
+    out = appendDecimal(out, clock.hour, 2);
+    *out++ = ':';
+    out = appendDecimal(out, clock.minute, 2);
+    *out++ = ':';
+    second = out;
+    return appendDecimal(out, clock.second, 2);
+}
+
+} // namespace
+
 std::size_t formatDateTime(const RecordingClock& clock, char* out) {
-    char* p = appendDecimal(out, clock.year, 4);
-    *p++ = '/';
-    p = appendDecimal(p, clock.month, 2);
-    *p++ = '/';
-    p = appendDecimal(p, clock.day, 2);
-    *p++ = ' ';
-    p = appendDecimal(p, clock.hour, 2);
-    *p++ = ':';
-    p = appendDecimal(p, clock.minute, 2);
-    *p++ = ':';
-    p = appendDecimal(p, clock.second, 2);
-    return static_cast<std::size_t>(p - out);
+    char* second = nullptr;
+    return static_cast<std::size_t>(appendDateTime(out, clock, second) - out);
 }
 
 std::size_t formatCueText(const RecordingClock& clock, char* out) {
-    char* p = out + formatDateTime(clock, out);
-    p = appendLineEnd(p);
-    p = appendLineEnd(p);
+    char* second = nullptr;
+    char* p = appendLineEnd(appendLineEnd(appendDateTime(out, clock, second)));
     return static_cast<std::size_t>(p - out);
+}
+
+void formatClockText(const RecordingClock& clock, ClockText& text) {
+    char* second = nullptr;
+    char* p = appendLineEnd(appendLineEnd(appendDateTime(text.text, clock, second)));
+    text.length = static_cast<std::size_t>(p - text.text);
+    text.secondOffset = static_cast<std::size_t>(second - text.text);
 }
 
 // Gregorian: every fourth year, except centuries not divisible by 400.
@@ -75,8 +91,9 @@ std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month) {
 }
 
 // Out-of-range fields (a second of 75, an hour of 30) are brought back at their next carry.
+// The month's length is that of the month the day lies in before the advance; it is only
+// needed when the day carries, so the leap-year test is left until then.
 void advanceOneSecond(RecordingClock& clock) {
-    const std::uint8_t monthLength = daysInMonth(clock.year, clock.month);
     if (++clock.second < 60) {
         return;
     }
@@ -89,7 +106,7 @@ void advanceOneSecond(RecordingClock& clock) {
         return;
     }
     clock.hour = 0;
-    if (++clock.day <= monthLength) {
+    if (++clock.day <= daysInMonth(clock.year, clock.month)) {
         return;
     }
     clock.day = 1;

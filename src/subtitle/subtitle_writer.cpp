@@ -16,6 +16,21 @@ namespace {
 constexpr std::size_t kItemBufferSize = std::size_t{1} << 20;
 char itemBuffer[kItemBufferSize];
 
+// The line buffer is cut into fixed regions, one per kind of line, where each line's text is
+// kept from one cue to the next. A region is as long as the fixed-size copy that putLine makes
+// of it, and that is at least as long as the longest line of its kind.
+constexpr std::size_t kNumberRegion = 16;
+constexpr std::size_t kTimingRegion = 48;
+constexpr std::size_t kCueTextRegion = 32;
+static_assert(kNumberRegion >= kMaxCueNumberLine && kTimingRegion >= kMaxTimingLine &&
+              kCueTextRegion >= kMaxCueText);
+constexpr std::size_t kPlaylistNumberAt = 0;
+constexpr std::size_t kItemNumberAt = kPlaylistNumberAt + kNumberRegion;
+constexpr std::size_t kPlaylistTimingAt = kItemNumberAt + kNumberRegion;
+constexpr std::size_t kItemTimingAt = kPlaylistTimingAt + kTimingRegion;
+constexpr std::size_t kCueTextAt = kItemTimingAt + kTimingRegion;
+static_assert(kCueTextAt + kCueTextRegion <= kLineBufferSize);
+
 // State of one walk over the PlayItems.
 struct Walk {
     ImageView image;
@@ -24,12 +39,16 @@ struct Walk {
     CueTimeline playlistTimeline = freshTimeline();
     SceneCursor cursor;
     char line[kLineBufferSize] = {};
+    TimelineText playlistText{line + kPlaylistNumberAt, 0, line + kPlaylistTimingAt};
+    // The cue text is made once per cue and written to both files.
+    ClockText cueText{line + kCueTextAt};
 };
 
 // The PlayItem being written.
 struct Item {
     OutStream srt;
     CueTimeline timeline = freshTimeline();
+    TimelineText text;
     RecordingClock clock;
 };
 
@@ -41,45 +60,52 @@ void buildFileName(char (&name)[kFileNameBufferSize], const char (&clipName)[5],
 }
 
 void putCueNumbers(Walk& walk, Item& item) {
-    put(walk.playlistSrt, walk.line, formatCueNumber(walk.playlistTimeline.nextNumber, walk.line));
-    put(item.srt, walk.line, formatCueNumber(item.timeline.nextNumber, walk.line));
+    putLine<kNumberRegion>(walk.playlistSrt, walk.playlistText.numberLine,
+                           walk.playlistText.numberLength);
+    putLine<kNumberRegion>(item.srt, item.text.numberLine, item.text.numberLength);
 }
 
 void putTimingLines(Walk& walk, Item& item) {
-    put(walk.playlistSrt, walk.line, formatTimingLine(walk.playlistTimeline, walk.line));
-    put(item.srt, walk.line, formatTimingLine(item.timeline, walk.line));
+    putLine<kTimingRegion>(walk.playlistSrt, walk.playlistText.timingLine,
+                           walk.playlistText.timingLength);
+    putLine<kTimingRegion>(item.srt, item.text.timingLine, item.text.timingLength);
 }
 
 // The same date-time text closes the cue in both files.
 void putCueText(Walk& walk, Item& item) {
-    const std::size_t length = formatCueText(item.clock, walk.line);
-    put(walk.playlistSrt, walk.line, length);
-    put(item.srt, walk.line, length);
+    putLine<kCueTextRegion>(walk.playlistSrt, walk.cueText.text, walk.cueText.length);
+    putLine<kCueTextRegion>(item.srt, walk.cueText.text, walk.cueText.length);
 }
 
+// Every line's text stands ready from the cue before (or from the start of the PlayItem); each
+// step below rewrites only the digits the next cue changes.
 void writeWholeSecondCue(Walk& walk, Item& item) {
     putCueNumbers(walk, item);
-    ++walk.playlistTimeline.nextNumber;
-    ++item.timeline.nextNumber;
+    nextCueNumber(walk.playlistTimeline, walk.playlistText);
+    nextCueNumber(item.timeline, item.text);
     putTimingLines(walk, item);
-    stepTimeline(walk.playlistTimeline);
-    stepTimeline(item.timeline);
+    stepTimeline(walk.playlistTimeline, walk.playlistText);
+    stepTimeline(item.timeline, item.text);
     putCueText(walk, item);
-    advanceOneSecond(item.clock);
+    advanceOneSecond(item.clock, walk.cueText);
 }
 
 // The last, shorter cue of a PlayItem: r milliseconds from the timeline's start. On the
 // playlist timeline the start's milliseconds take part, so its end can pass into the next
-// second; the clock shows the second a further whole cue would have shown.
+// second; the clock shows the second a further whole cue would have shown. Its timing lines
+// are formatted afresh, and so is the playlist's once it has stepped past the cue.
 void writeRemainderCue(Walk& walk, Item& item, std::uint32_t r) {
     putCueNumbers(walk, item);
-    ++walk.playlistTimeline.nextNumber;
+    nextCueNumber(walk.playlistTimeline, walk.playlistText);
     walk.playlistTimeline.end = walk.playlistTimeline.start;
     addMilliseconds(walk.playlistTimeline.end, r);
     item.timeline.end = item.timeline.start;
     addMilliseconds(item.timeline.end, r);
+    formatTimingText(walk.playlistTimeline, walk.playlistText);
+    formatTimingText(item.timeline, item.text);
     putTimingLines(walk, item);
     stepTimeline(walk.playlistTimeline);
+    formatTimingText(walk.playlistTimeline, walk.playlistText);
     putCueText(walk, item);
 }
 
@@ -95,6 +121,8 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
     printMessage(MsgItemSrtName, itemSubtitleFileName);
 
     Item item;
+    item.text = TimelineText{walk.line + kItemNumberAt, 0, walk.line + kItemTimingAt};
+    formatTimelineText(item.timeline, item.text);
     if (!openOutStream(item.srt, itemSubtitleFileName, itemBuffer, kItemBufferSize)) {
         outcome.status = WriteStatus::ItemOpenFailed;
         return outcome;
@@ -103,6 +131,7 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
     SceneRecord scene;
     nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
     item.clock = loadRecordingClock(scene);
+    formatClockText(item.clock, walk.cueText);
     char dateTime[kDateTimeBufferSize] = {};
     formatDateTime(item.clock, dateTime);
     printMessage(MsgSceneDate, dateTime);
@@ -126,8 +155,9 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
 
 WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,
                                 const SceneTable& scenes, OutStream& playlistSrt) {
-    Walk walk{
-        image, scenes, playlistSrt, freshTimeline(), SceneCursor{0, scenes.firstScenePosition}, {}};
+    Walk walk{image, scenes, playlistSrt, freshTimeline(),
+              SceneCursor{0, scenes.firstScenePosition}};
+    formatTimelineText(walk.playlistTimeline, walk.playlistText);
     FilePos position = firstPlayItem;
     for (std::uint16_t index = 0; index < count; ++index) {
         const PlayItemRead read = readPlayItem(image, position);

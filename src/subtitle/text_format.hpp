@@ -2,6 +2,7 @@
 // millions of lines, so the digits are made by hand; a caller always knows the length it wrote.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -17,22 +18,56 @@ inline char* appendLineEnd(char* out) {
     return out + kLineEndLength;
 }
 
+// "00", "01", ..., "99" one after another: a two-digit field is one two-byte copy from here.
+struct DigitPairs {
+    char text[200];
+};
+
+inline constexpr DigitPairs kDigitPairs = [] {
+    DigitPairs pairs{};
+    for (int value = 0; value < 100; ++value) {
+        pairs.text[2 * value] = static_cast<char>('0' + value / 10);
+        pairs.text[2 * value + 1] = static_cast<char>('0' + value % 10);
+    }
+    return pairs;
+}();
+
+// Writes `value` (below 100) as two digits.
+inline char* appendPair(char* out, std::uint32_t value) {
+    std::memcpy(out, kDigitPairs.text + 2 * value, 2);
+    return out + 2;
+}
+
 // Writes `value` in decimal with at least `minDigits` digits (zero-padded), like "%0*u", and
 // returns the position after the last digit.
 inline char* appendDecimal(char* out, std::uint32_t value, int minDigits) {
+    if (value < 100 && minDigits <= 2) {
+        if (value < 10 && minDigits < 2) {
+            *out = static_cast<char>('0' + value);
+            return out + 1;
+        }
+        return appendPair(out, value);
+    }
+    // Digits from the right, two at a time, into a scratch buffer as wide as the widest value.
     char digits[10];
     int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count < minDigits) {
-        digits[count++] = '0';
+    while (value >= 100) {
+        std::memcpy(digits + 8 - count, kDigitPairs.text + 2 * (value % 100), 2);
+        value /= 100;
+        count += 2;
     }
-    while (count > 0) {
-        *out++ = digits[--count];
+    if (value >= 10) {
+        std::memcpy(digits + 8 - count, kDigitPairs.text + 2 * value, 2);
+        count += 2;
+    } else {
+        digits[9 - count] = static_cast<char>('0' + value);
+        count += 1;
     }
-    return out;
+    for (; count < minDigits; ++out, --minDigits) {
+        *out = '0';
+    }
+    std::memcpy(out, digits + 10 - count, static_cast<std::size_t>(count));
+    return out + count;
 }
 
 // Signed form, like "%d".
@@ -42,6 +77,23 @@ inline char* appendSigned(char* out, std::int32_t value) {
         return appendDecimal(out, 0u - static_cast<std::uint32_t>(value), 1);
     }
     return appendDecimal(out, static_cast<std::uint32_t>(value), 1);
+}
+
+// Adds one to the `count` decimal digits at `digits`, in place, the way one counts on paper:
+// the last digit goes up, a 9 becomes 0 and carries into the digit before it. All nines grow
+// into a one followed by zeros, one digit longer, written over the byte after the last digit.
+// Returns the new number of digits.
+inline std::size_t incrementDigits(char* digits, std::size_t count) {
+    for (std::size_t i = count; i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return count;
+        }
+        digits[i] = '0';
+    }
+    digits[0] = '1';
+    digits[count] = '0';
+    return count + 1;
 }
 
 } // namespace datesrt
