@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# CI: builds the benchmarks with warnings fatal and gives each a quick smoke run on a tiny
+# playlist, so that they keep building and running. Their figures are printed, never judged.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y libbenchmark-dev
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
+    -DDATESRT_BUILD_TESTS=OFF -DDATESRT_WERROR=ON
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# Three PlayItems with a remainder cue each; the run also checks that the reference build
+# writes the same bytes.
+bench/run.sh --items 3 --item-ms 2500 --pairs 1 --scratch "$scratch"
+build-bench/bench/format_bench --benchmark_min_time=0.001
