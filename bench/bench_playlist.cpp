@@ -14,18 +14,18 @@ test::BuiltPlaylist benchPlaylist(std::uint32_t items, std::uint32_t itemMs) {
         throw std::invalid_argument("a PlayItem lasts at most 95443717 ms in 45 kHz ticks");
     }
     static constexpr std::uint8_t kMonthEnds[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    test::PlaylistSpec spec;
+    test::PlaylistDesc desc;
     for (std::uint32_t i = 0; i < items; ++i) {
         char clip[6];
         std::snprintf(clip, sizeof clip, "%05u", i % 100000u);
-        spec.items.push_back(test::playItem(clip, itemMs, 45u * 1000u * i));
+        desc.items.push_back(test::playItem(clip, itemMs, 45u * 1000u * i));
         const auto month = static_cast<std::uint8_t>(1 + i % 12);
         const auto year = static_cast<std::uint16_t>(2000 + i / 12 % 200);
-        spec.scenes.push_back(test::datedScene(year, month, kMonthEnds[month - 1], 23,
+        desc.scenes.push_back(test::datedScene(year, month, kMonthEnds[month - 1], 23,
                                                static_cast<std::uint8_t>(50 + i % 10),
                                                static_cast<std::uint8_t>(i % 60)));
     }
-    return test::buildPlaylist(spec);
+    return test::buildPlaylist(desc);
 }
 
 } // namespace datesrt::bench
