@@ -100,8 +100,14 @@ Options parseOptions(int argc, char** argv) {
 
 struct Run {
     double seconds = 0;
+    double userSeconds = 0;   // CPU time in the program itself
+    double systemSeconds = 0; // CPU time in the kernel on its behalf (file creation, writes)
     long maxRssKiB = 0;
 };
+
+double secondsOf(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 // Runs `args` in `cwd` with standard output to /dev/null and waits; the wall time covers the
 // start of the process to its end, as a user would wait for it.
@@ -133,7 +139,8 @@ Run runTimed(const std::vector<std::string>& args, const fs::path& cwd) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(args[0] + " failed in " + cwd.string());
     }
-    return Run{std::chrono::duration<double>(end - begin).count(), usage.ru_maxrss};
+    return Run{std::chrono::duration<double>(end - begin).count(), secondsOf(usage.ru_utime),
+               secondsOf(usage.ru_stime), usage.ru_maxrss};
 }
 
 void emptyDirectory(const fs::path& dir) {
@@ -223,12 +230,20 @@ struct Timings {
     std::vector<double> program;
     std::vector<double> copy;
     std::vector<double> ratio;
+    std::vector<double> programUser;
+    std::vector<double> programSystem;
+    std::vector<double> copyUser;
+    std::vector<double> copySystem;
 };
 
-void add(Timings& timings, double program, double copy) {
-    timings.program.push_back(program);
-    timings.copy.push_back(copy);
-    timings.ratio.push_back(program / copy);
+void add(Timings& timings, const Run& program, const Run& copy) {
+    timings.program.push_back(program.seconds);
+    timings.copy.push_back(copy.seconds);
+    timings.ratio.push_back(program.seconds / copy.seconds);
+    timings.programUser.push_back(program.userSeconds);
+    timings.programSystem.push_back(program.systemSeconds);
+    timings.copyUser.push_back(copy.userSeconds);
+    timings.copySystem.push_back(copy.systemSeconds);
 }
 
 void benchDirectory(const Options& options, const fs::path& root) {
@@ -264,13 +279,13 @@ void benchDirectory(const Options& options, const fs::path& root) {
         peakRss = std::max(peakRss, a.maxRssKiB);
         emptyDirectory(copy);
         const Run b = runTimed(copyCommand(out, copy), root);
-        add(fast, a.seconds, b.seconds);
+        add(fast, a, b);
 
         emptyDirectory(refOut);
         const Run r = runTimed(reference, refOut);
         emptyDirectory(copy);
         const Run rb = runTimed(copyCommand(refOut, copy), root);
-        add(slow, r.seconds, rb.seconds);
+        add(slow, r, rb);
     }
     long emptyRss = 0;
     for (int run = 0; run < 3; ++run) {
@@ -297,6 +312,10 @@ void benchDirectory(const Options& options, const fs::path& root) {
                 programMedian * 1e3, median(fast.copy) * 1e3, median(fast.ratio));
     std::printf("    reference  %9.2f ms   cp %8.2f ms   ratio reference/cp %5.2f\n",
                 median(slow.program) * 1e3, median(slow.copy) * 1e3, median(slow.ratio));
+    std::printf("  CPU time, medians: datesrt user %.2f ms, system %.2f ms; cp user %.2f ms, "
+                "system %.2f ms\n",
+                median(fast.programUser) * 1e3, median(fast.programSystem) * 1e3,
+                median(fast.copyUser) * 1e3, median(fast.copySystem) * 1e3);
     std::printf("  datesrt: %.3g M cues/s, %.3g MB/s of output\n",
                 static_cast<double>(cues) / programMedian / 1e6,
                 static_cast<double>(outputBytes) / programMedian / 1e6);
