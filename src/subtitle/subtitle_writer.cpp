@@ -31,7 +31,8 @@ constexpr std::size_t kItemTimingAt = kPlaylistTimingAt + kTimingRegion;
 constexpr std::size_t kCueTextAt = kItemTimingAt + kTimingRegion;
 static_assert(kCueTextAt + kCueTextRegion <= kLineBufferSize);
 
-// State of one walk over the PlayItems.
+// State of one walk over the PlayItems. Its texts point into its own line buffer, so a Walk
+// stays where it was made.
 struct Walk {
     ImageView image;
     const SceneTable& scenes;
@@ -121,12 +122,12 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
     printMessage(MsgItemSrtName, itemSubtitleFileName);
 
     Item item;
-    item.text = TimelineText{walk.line + kItemNumberAt, 0, walk.line + kItemTimingAt};
-    formatTimelineText(item.timeline, item.text);
     if (!openOutStream(item.srt, itemSubtitleFileName, itemBuffer, kItemBufferSize)) {
         outcome.status = WriteStatus::ItemOpenFailed;
         return outcome;
     }
+    item.text = TimelineText{walk.line + kItemNumberAt, 0, walk.line + kItemTimingAt};
+    formatTimelineText(item.timeline, item.text);
     // The checks made the dated scenes as many as the PlayItems, so there is one for each.
     SceneRecord scene;
     nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
