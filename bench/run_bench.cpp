@@ -6,8 +6,8 @@
 //
 //   datesrt_bench [--items N] [--item-ms MS] [--pairs P] [--scratch DIR]...
 //
-// Each --scratch directory is benchmarked in turn (default /dev/shm/datesrt-bench); its
-// contents are replaced.
+// Each --scratch directory is benchmarked in turn (default /dev/shm/datesrt-bench); the
+// benchmark works in subdirectories of it and removes them when done.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
@@ -324,7 +324,12 @@ void benchDirectory(const Options& options, const fs::path& root) {
                 peakRss, emptyRss, peakRss - emptyRss, budgetKiB);
     std::fflush(stdout);
     if (!identical) {
-        throw std::runtime_error("the reference build wrote different bytes");
+        throw std::runtime_error("the reference build wrote different bytes (kept in " +
+                                 root.string() + ")");
+    }
+    // The outputs take their size again in memory on tmpfs; they are not kept.
+    for (const fs::path& dir : {input, out, refOut, copy, empty}) {
+        fs::remove_all(dir);
     }
 }
 
