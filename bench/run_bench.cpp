@@ -92,6 +92,12 @@ Options parseOptions(int argc, char** argv) {
     if (options.pairs < 1) {
         usage("at least one pair");
     }
+    // The programs run in the scratch directories, so a relative path is taken from here.
+    for (std::string* path : {&options.program, &options.reference}) {
+        if (path->find('/') != std::string::npos) {
+            *path = fs::absolute(*path).string();
+        }
+    }
     if (options.scratch.empty()) {
         options.scratch.emplace_back("/dev/shm/datesrt-bench");
     }
