@@ -87,6 +87,12 @@ inline void nextCueNumber(CueTimeline& timeline, TimelineText& text) {
         return;
     }
     const std::size_t digits = text.numberLength - kLineEndLength;
+    // Nine numbers in ten change only their last digit.
+    char& last = text.numberLine[digits - 1];
+    if (last != '9') {
+        ++last;
+        return;
+    }
     if (incrementDigits(text.numberLine, digits) != digits) {
         appendLineEnd(text.numberLine + digits + 1);
         ++text.numberLength;
