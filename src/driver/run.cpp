@@ -30,6 +30,19 @@ bool isReadable(std::FILE* file) {
     return !(std::fgetc(file) == EOF && std::ferror(file));
 }
 
+// The size, by seeking to the end and asking the position; -1 when that fails. On Windows
+// `long` has 32 bits, so ftell would take a file of 4 GiB and 8 bytes for one of 8 bytes: the
+// 64-bit calls see the whole size there.
+std::int64_t querySize(std::FILE* file) {
+#ifdef _WIN32
+    _fseeki64(file, 0, SEEK_END);
+    return _ftelli64(file);
+#else
+    std::fseek(file, 0, SEEK_END);
+    return std::ftell(file);
+#endif
+}
+
 constexpr std::size_t kPlaylistBufferSize = std::size_t{1} << 20;
 char playlistBuffer[kPlaylistBufferSize];
 
@@ -72,8 +85,7 @@ bool loadPlaylistImage(const char* path, PlaylistImage& image) {
         printMessage(MsgOpenFailed);
         return false;
     }
-    std::fseek(file.get(), 0, SEEK_END);
-    const long size = std::ftell(file.get());
+    const std::int64_t size = querySize(file.get());
     std::rewind(file.get());
     // A failed size query gives -1; a file of 2 GiB or more does not fit the 32-bit size.
     if (size < 0 || size > INT32_MAX) {
