@@ -1,0 +1,60 @@
+# Installation and packages.
+#
+#   cmake --install build --prefix /usr/local    bin/datesrt, share/man/man1/datesrt.1
+#   cpack --config build/CPackConfig.cmake       datesrt_<version>_<arch>.deb
+#   cpack --config build-windows/CPackConfig.cmake
+#                                                datesrt-<version>-win64.zip (datesrt.exe, README)
+include(GNUInstallDirs)
+
+if(WIN32)
+    # The zip is the whole installation: unpacked, it is a folder holding the program and the
+    # README, ready to run from a console.
+    install(TARGETS datesrt RUNTIME DESTINATION .)
+    install(FILES README.md DESTINATION .)
+else()
+    install(TARGETS datesrt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES man/datesrt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+set(DATESRT_MAINTAINER "datesrt maintainers <maintainers@users.noreply.c-seed-c75a0372.example>"
+    CACHE STRING "Maintainer named in the packages")
+
+set(CPACK_PACKAGE_NAME datesrt)
+set(CPACK_PACKAGE_VENDOR "datesrt")
+set(CPACK_PACKAGE_CONTACT "${DATESRT_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Line breaks are kept: the Debian control file shows the text as it is wrapped here.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "datesrt reads the movie playlist (MPLS) of an AVCHD camcorder, whose maker\n"
+    "data holds the date and time at which every scene was recorded, and writes\n"
+    "SRT subtitle files that show that date and time second by second: one for\n"
+    "the whole playlist and one beside each clip, named after it, so that\n"
+    "players show when each moment was filmed. Damaged or hostile playlists are\n"
+    "refused before anything is written. Console messages are Japanese, in\n"
+    "Shift_JIS.")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME "datesrt-${PROJECT_VERSION}-win64")
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DATESRT_MAINTAINER}")
+    set(CPACK_DEBIAN_PACKAGE_SECTION video)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    # dpkg-shlibdeps (dpkg-dev) names the libraries the program links against (libc6,
+    # libstdc++6, libgcc-s1) with the versions this build needs; without it they are listed here.
+    find_program(DATESRT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+    if(DATESRT_DPKG_SHLIBDEPS)
+        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    else()
+        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+    endif()
+    # Debian keeps manual pages gzip-compressed; the plain file stays for `cmake --install`.
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress-man-pages.cmake)
+endif()
+
+include(CPack)
