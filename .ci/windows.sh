@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# CI: cross-build datesrt.exe for 64-bit Windows with MinGW-w64, check that it is one
+# self-contained program, package the zip, and run the whole-run tests against it under Wine,
+# byte for byte. The tests themselves are the native build's; they start the program through
+# DATESRT_RUNNER.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# locales supplies the Shift_JIS character map and the ja_JP locale source used below.
+packages=(cmake g++ libgtest-dev g++-mingw-w64-x86-64 wine wine64 locales)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+if ((${#missing[@]})); then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+x86_64-w64-mingw32-g++ --version | head -n 1
+wine --version
+
+# The tests, built natively.
+cmake -S . -B build -DDATESRT_WERROR=ON
+cmake --build build --parallel 8
+
+# The program, cross-built with warnings fatal.
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DDATESRT_BUILD_TESTS=OFF -DDATESRT_WERROR=ON
+cmake --build build-windows --parallel 8
+program=$PWD/build-windows/datesrt.exe
+
+# Statically linked: it may import only what every Windows has.
+imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | sort -f)
+echo "datesrt.exe imports: $(echo $imports)"
+if [ "$(echo $imports)" != "KERNEL32.dll msvcrt.dll" ]; then
+    echo "datesrt.exe needs DLLs beyond KERNEL32 and msvcrt" >&2
+    exit 1
+fi
+
+# The zip: datesrt.exe and the README in one folder.
+rm -f build-windows/datesrt-*-win64.zip
+(cd build-windows && cpack)
+zip=$(ls build-windows/datesrt-*-win64.zip)
+listing=$(cmake -E tar tf "$zip" | sort)
+echo "$zip:" $listing
+folder=$(basename "$zip" .zip)
+if [ "$listing" != "$(printf '%s\n' "$folder/README.md" "$folder/datesrt.exe")" ]; then
+    echo "$zip does not hold exactly datesrt.exe and README.md" >&2
+    exit 1
+fi
+
+# A scratch Wine prefix and locale, removed on the way out.
+scratch=$(mktemp -d /tmp/datesrt-wine.XXXXXX)
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The program takes its path argument as the ANSI command line (code page 932 on a Japanese
+# Windows). Wine turns the Linux argument bytes into that command line through the Linux
+# locale's character set, so the Shift_JIS file name test needs a Shift_JIS locale: Wine knows
+# the set by the name "SJIS", and the ja_JP locale gives the ANSI code page 932.
+mkdir "$scratch/locale"
+zcat /usr/share/i18n/charmaps/SHIFT_JIS.gz | sed 's/^<code_set_name> .*/<code_set_name> SJIS/' \
+    >"$scratch/locale/SJIS"
+# localedef warns (status 1) that Shift_JIS is not ASCII compatible; the locale is made.
+localedef -c -f "$scratch/locale/SJIS" -i ja_JP "$scratch/locale/ja_JP.SJIS" || [ $? -eq 1 ]
+[ "$(LOCPATH=$scratch/locale LC_ALL=ja_JP.SJIS locale charmap)" = SJIS ]
+
+# A fresh prefix (the first start takes a while). Then one wine server for the whole run, with
+# Wine's own services started at once and their output going nowhere: services started by a
+# test's first run would inherit that run's pipes and hold them open after the program ended.
+wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+# The tests start the program through this runner, which also notes every start, so that the
+# log shows that the tests really ran datesrt.exe under Wine.
+cat >"$scratch/wine-runner" <<RUNNER
+#!/bin/sh
+echo "\$1" >>"$scratch/runs.log"
+LOCPATH="$scratch/locale" LC_ALL=ja_JP.SJIS exec wine "\$@"
+RUNNER
+chmod +x "$scratch/wine-runner"
+export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
+
+ctest --test-dir build --output-on-failure
+runs=$(grep -c -x -F "$program" "$scratch/runs.log" || true)
+echo "datesrt.exe ran ${runs:-0} times under Wine"
+[ "${runs:-0}" -gt 0 ]
