@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# CI: a real player's parser reads what we write. Installs ffmpeg when missing and runs the
+# tests in which ffmpeg reads "playlist.srt" and item subtitle files and must see every cue we
+# wrote, without a warning. Without ffmpeg those tests skip themselves; here they must run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ libgtest-dev ffmpeg)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+if ((${#missing[@]})); then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+ffmpeg -hide_banner -version | head -n 1
+
+cmake -S . -B build -DDATESRT_WERROR=ON
+cmake --build build --parallel 8
+
+log=$(mktemp /tmp/datesrt-ffmpeg-log.XXXXXX)
+trap 'rm -f "$log"' EXIT
+build/tests/datesrt_tests --gtest_filter='*/FfmpegReads.*' | tee "$log"
+if grep -q '^\[  SKIPPED \]' "$log" || ! grep -q '^\[  PASSED  \] [1-9]' "$log"; then
+    echo "the ffmpeg tests did not all run" >&2
+    exit 1
+fi

@@ -1,0 +1,284 @@
+// A real consumer reads what we write: ffmpeg's SubRip demuxer and decoder read "playlist.srt"
+// and an item subtitle file and convert them to WebVTT, and every cue ffmpeg saw (start, end,
+// text, in order) must be the cue we wrote, with not one warning from ffmpeg. The playlists
+// cover the remainder cue, whose end on the playlist timeline carries into the next second,
+// and timelines of more than 100 hours, where the hours take three digits.
+//
+// Skipped when ffmpeg is not installed; CI installs it (.ci/ffmpeg.sh).
+#include "playlist_writer.hpp"
+#include "run_program.hpp"
+#include "worked_example.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace datesrt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Cue {
+    std::uint64_t startMs = 0;
+    std::uint64_t endMs = 0;
+    std::string text;
+
+    bool operator==(const Cue&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Cue& cue) {
+    return os << cue.startMs << " ms --> " << cue.endMs << " ms \"" << cue.text << '"';
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.is_open()) << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of `text`, each ended by `lineEnd`; a last line without it is a failure.
+std::vector<std::string_view> splitLines(std::string_view text, std::string_view lineEnd) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find(lineEnd);
+        if (end == std::string_view::npos) {
+            ADD_FAILURE() << "last line has no line end: " << text;
+            break;
+        }
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + lineEnd.size());
+    }
+    return lines;
+}
+
+std::uint64_t digits(std::string_view text) {
+    EXPECT_FALSE(text.empty());
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        EXPECT_TRUE(c >= '0' && c <= '9') << text;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// "HH:MM:SS,mmm" (SubRip) or "[HH:]MM:SS.mmm" (WebVTT) in milliseconds; the hours have two
+// digits or more, minutes and seconds two digits below 60.
+std::uint64_t parseTime(const std::string_view time, char fraction) {
+    std::vector<std::string_view> fields;
+    std::string_view rest = time;
+    for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos;) {
+        fields.push_back(rest.substr(0, colon));
+        rest.remove_prefix(colon + 1);
+    }
+    const std::size_t point = rest.find(fraction);
+    EXPECT_TRUE(rest.size() == 6 && point == 2) << time;
+    fields.push_back(rest.substr(0, point));
+    const bool hoursOptional = fraction == '.';
+    EXPECT_TRUE(fields.size() == 3 || (hoursOptional && fields.size() == 2)) << time;
+    EXPECT_TRUE(fields.size() < 3 || fields[0].size() >= 2) << "hours of " << time;
+    for (std::size_t i = fields.size() - 2; i < fields.size(); ++i) {
+        EXPECT_TRUE(fields[i].size() == 2 && fields[i] < "60") << "minutes or seconds of " << time;
+    }
+    std::uint64_t seconds = 0;
+    for (const std::string_view field : fields) {
+        seconds = seconds * 60 + digits(field);
+    }
+    return seconds * 1000 + digits(rest.substr(point + 1));
+}
+
+void parseTiming(std::string_view line, char fraction, Cue& cue) {
+    const std::size_t arrow = line.find(" --> ");
+    ASSERT_NE(arrow, std::string_view::npos) << line;
+    cue.startMs = parseTime(line.substr(0, arrow), fraction);
+    cue.endMs = parseTime(line.substr(arrow + 5), fraction);
+}
+
+// Our SubRip file: blocks of cue number (1, 2, ... without a gap), timing line, one text line
+// and an empty line, every line ended by CR LF.
+std::vector<Cue> parseOurSrt(const std::string& bytes) {
+    const std::vector<std::string_view> lines = splitLines(bytes, "\r\n");
+    EXPECT_EQ(lines.size() % 4, 0u);
+    std::vector<Cue> cues;
+    for (std::size_t i = 0; i + 3 < lines.size(); i += 4) {
+        EXPECT_EQ(digits(lines[i]), cues.size() + 1) << "cue number at line " << i + 1;
+        Cue cue;
+        parseTiming(lines[i + 1], ',', cue);
+        cue.text = lines[i + 2];
+        EXPECT_EQ(lines[i + 3], "") << "line " << i + 4;
+        cues.push_back(cue);
+    }
+    return cues;
+}
+
+// ffmpeg's WebVTT: the "WEBVTT" line and an empty line, then blocks of timing line, text
+// lines and an empty line, every line ended by LF.
+std::vector<Cue> parseFfmpegWebVtt(const std::string& bytes) {
+    const std::vector<std::string_view> lines = splitLines(bytes, "\n");
+    std::vector<Cue> cues;
+    if (lines.size() < 2 || lines[0] != "WEBVTT" || lines[1] != "") {
+        ADD_FAILURE() << "no WebVTT header";
+        return cues;
+    }
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        Cue cue;
+        parseTiming(lines[i], '.', cue);
+        for (++i; i < lines.size() && !lines[i].empty(); ++i) {
+            cue.text += cue.text.empty() ? "" : "\n";
+            cue.text += lines[i];
+        }
+        cues.push_back(cue);
+    }
+    return cues;
+}
+
+std::string quoted(const fs::path& path) {
+    std::string out = "'";
+    for (const char c : path.string()) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+bool ffmpegInstalled() {
+    return std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+}
+
+struct FfmpegCase {
+    const char* name;
+    std::function<PlaylistDesc()> playlist;
+    // Each file ffmpeg reads, with the number of cues and the timing line of the last cue we
+    // expect in it, so that the case is known to reach what it is meant to cover.
+    struct File {
+        const char* name;
+        std::size_t cueCount;
+        const char* lastTiming;
+    };
+    std::vector<File> files;
+};
+
+void PrintTo(const FfmpegCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A PlayItem whose OUT time lies one tick before its IN time: the 45 kHz clock passed 2^32
+// inside it, and the difference, 2^32 - 1 ticks, is the longest a PlayItem can be:
+// 95443717 ms, or 26:30:43,717.
+ItemDesc longestPlayItem(std::string clip) {
+    ItemDesc item;
+    item.clip = std::move(clip);
+    item.inTime = 1;
+    item.outTime = 0;
+    return item;
+}
+
+std::vector<FfmpegCase> ffmpegCases() {
+    return {
+        // Remainder cues of 500 and 700 ms; the last ends in the next second, at 07,200.
+        {"WorkedExample",
+         workedExamplePlaylist,
+         {{"playlist.srt", 8, "00:00:06,500 --> 00:00:07,200"},
+          {"00001.srt", 4, "00:00:03,000 --> 00:00:03,500"},
+          {"00003.srt", 2, "00:00:01,000 --> 00:00:01,700"}}},
+        {"OnlyARemainderCue",
+         [] {
+             PlaylistDesc desc;
+             desc.items = {playItem("00001", 999)};
+             desc.scenes = {datedScene(2008, 9, 10, 14, 24, 20)};
+             return desc;
+         },
+         {{"playlist.srt", 1, "00:00:00,000 --> 00:00:00,999"},
+          {"00001.srt", 1, "00:00:00,000 --> 00:00:00,999"}}},
+        // Four of the longest PlayItems: 95443 whole-second cues and a remainder cue of 717 ms
+        // each, so that the playlist timeline passes 100 hours in the fourth and ends at
+        // 4 x 95443717 ms = 106:02:54,868.
+        {"PastOneHundredHours",
+         [] {
+             PlaylistDesc desc;
+             desc.items = {longestPlayItem("00001"), longestPlayItem("00002"),
+                           longestPlayItem("00003"), longestPlayItem("00004")};
+             desc.scenes = {datedScene(2008, 12, 31, 20, 0, 0), datedScene(2009, 1, 2, 8, 0, 0),
+                            datedScene(2009, 2, 27, 23, 0, 0), datedScene(2012, 2, 28, 12, 0, 0)};
+             return desc;
+         },
+         {{"playlist.srt", 4 * 95444, "106:02:54,151 --> 106:02:54,868"},
+          {"00004.srt", 95444, "26:30:43,000 --> 26:30:43,717"}}},
+    };
+}
+
+class FfmpegReads : public ::testing::TestWithParam<FfmpegCase> {
+  protected:
+    void SetUp() override {
+        if (!ffmpegInstalled()) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+        std::string pattern = (fs::temp_directory_path() / "datesrt-ffmpeg-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+
+    void TearDown() override {
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(dir_, ignored);
+        }
+    }
+
+    fs::path dir_;
+};
+
+TEST_P(FfmpegReads, EveryCueWeWrote) {
+    const FfmpegCase& c = GetParam();
+    const Bytes input = buildPlaylist(c.playlist()).bytes;
+    {
+        std::ofstream out(dir_ / "input.mpls", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(input.data()),
+                  static_cast<std::streamsize>(input.size()));
+        ASSERT_TRUE(out.good());
+    }
+    const RunResult run = runProgram(dir_, {"input.mpls"});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    for (const FfmpegCase::File& file : c.files) {
+        SCOPED_TRACE(file.name);
+        const std::string srt = readFile(dir_ / file.name);
+        const std::vector<Cue> ours = parseOurSrt(srt);
+        ASSERT_EQ(ours.size(), file.cueCount);
+        const std::vector<std::string_view> lines = splitLines(srt, "\r\n");
+        EXPECT_EQ(lines[lines.size() - 3], std::string_view(file.lastTiming));
+
+        // The input format is left for ffmpeg to recognise; -v warning lets only warnings and
+        // errors through, and none may come.
+        const fs::path vtt = dir_ / (std::string(file.name) + ".vtt");
+        const fs::path log = dir_ / (std::string(file.name) + ".log");
+        const std::string command = "ffmpeg -nostdin -hide_banner -v warning -i " +
+                                    quoted(dir_ / file.name) + " -f webvtt " + quoted(vtt) + " >" +
+                                    quoted(log) + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command << '\n' << readFile(log);
+        EXPECT_EQ(readFile(log), "") << "ffmpeg's warnings";
+
+        const std::vector<Cue> seen = parseFfmpegWebVtt(readFile(vtt));
+        ASSERT_EQ(seen.size(), ours.size());
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            ASSERT_EQ(seen[i], ours[i]) << "cue " << i + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Playlists, FfmpegReads, ::testing::ValuesIn(ffmpegCases()),
+                         [](const ::testing::TestParamInfo<FfmpegCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace datesrt::test
