@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# CI: the install and the Debian package. Checks what `cmake --install` puts where, builds the
+# .deb, checks its control fields and contents, unpacks it into a scratch root with dpkg -x and
+# runs the installed program once on the sample playlist, comparing console, status and every
+# file with the reference outputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# dpkg-dev brings dpkg-shlibdeps, which works out the package's dependencies; man-db renders
+# the manual page.
+packages=(cmake g++ libgtest-dev dpkg-dev man-db)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+if ((${#missing[@]})); then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+fail() {
+    echo "package test: $*" >&2
+    exit 1
+}
+
+cmake -S . -B build -DDATESRT_WERROR=ON
+cmake --build build --parallel 8
+
+scratch=$(mktemp -d /tmp/datesrt-package.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+# cmake --install: the program in bin/, the manual page in share/man/man1/.
+cmake --install build --prefix "$scratch/prefix"
+[ -x "$scratch/prefix/bin/datesrt" ] || fail "cmake --install put no bin/datesrt"
+[ -f "$scratch/prefix/share/man/man1/datesrt.1" ] || fail "no share/man/man1/datesrt.1"
+
+# The manual page renders without a warning from groff.
+warnings=$(MANWIDTH=80 man --warnings -l "$scratch/prefix/share/man/man1/datesrt.1" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+
+# The Debian package.
+(cd build && cpack -G DEB -B "$scratch/packages")
+deb=$(ls "$scratch"/packages/datesrt_*.deb)
+echo "== $deb"
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = datesrt ] || fail "Package field"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer field"
+[ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
+depends=$(field Depends | tr ',' '\n')
+for library in libc6 libstdc++6 libgcc-s1; do
+    grep -q "^ *$library\b" <<<"$depends" || fail "Depends lacks $library"
+done
+
+root=$scratch/root
+dpkg -x "$deb" "$root"
+[ -x "$root/usr/bin/datesrt" ] || fail "the package has no /usr/bin/datesrt"
+[ -f "$root/usr/share/man/man1/datesrt.1.gz" ] || fail "the package has no datesrt.1.gz"
+rendered=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/datesrt.1.gz")
+grep -q 'BOUNDS AND SAFETY' <<<"$rendered" || fail "the packaged manual page does not render"
+
+# One run of the installed program on the sample playlist, in a folder of its own.
+reference=$PWD/tests/reference/worked_example
+run=$scratch/run
+mkdir "$run"
+cp examples/00001.mpls "$run/"
+status=0
+(cd "$run" && "$root/usr/bin/datesrt" 00001.mpls >"$scratch/console.txt" 2>"$scratch/stderr.txt") ||
+    status=$?
+[ "$status" -eq 0 ] || fail "the installed datesrt ended with status $status"
+[ ! -s "$scratch/stderr.txt" ] || fail "the installed datesrt wrote to standard error"
+cmp "$scratch/console.txt" "$reference/console.txt" || fail "console output differs"
+for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
+    cmp "$run/$name" "$reference/$name" || fail "$name differs"
+done
+[ "$(ls "$run" | tr '\n' ' ')" = "00001.mpls 00001.srt 00002.srt 00003.srt playlist.srt " ] ||
+    fail "unexpected files: $(ls "$run")"
+echo "the installed datesrt wrote the reference console and files"
