@@ -915,6 +915,13 @@ std::vector<ArgumentCase> argumentCases() {
          echo("two\nlines.mpls") + kMsgOpenFailed,
          {}},
         {"MissingFileWithShiftJisName", {sjisName}, nullptr, echo(sjisName) + kMsgOpenFailed, {}},
+        // A C runtime that expanded wildcards in the arguments (some Windows ones do) would open
+        // a.mpls instead.
+        {"WildcardIsNotExpanded",
+         {"*.mpls"},
+         [](const fs::path& dir) { fs::copy_file(kSample, dir / "a.mpls"); },
+         echo("*.mpls") + kMsgOpenFailed,
+         {"a.mpls"}},
         {"Directory",
          {"folder.mpls"},
          [](const fs::path& dir) { fs::create_directory(dir / "folder.mpls"); },
