@@ -89,6 +89,20 @@ chmod +x "$scratch/wine-runner"
 export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 
 ctest --test-dir build --output-on-failure
+
+# The program as the zip ships it (stripped) on the sample playlist: the reference console and
+# files, byte for byte.
+(cd "$scratch" && cmake -E tar xf "$OLDPWD/$zip")
+reference=$PWD/tests/reference/worked_example
+mkdir "$scratch/sample"
+cp examples/00001.mpls "$scratch/sample/"
+(cd "$scratch/sample" && "$scratch/wine-runner" "$scratch/$folder/datesrt.exe" 00001.mpls \
+    >"$scratch/console.txt")
+cmp "$scratch/console.txt" "$reference/console.txt"
+for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
+    cmp "$scratch/sample/$name" "$reference/$name"
+done
+echo "the zipped datesrt.exe wrote the reference console and files"
 runs=$(grep -c -x -F "$program" "$scratch/runs.log" || true)
 echo "datesrt.exe ran ${runs:-0} times under Wine"
 [ "${runs:-0}" -gt 0 ]
