@@ -1,0 +1,125 @@
+// Writes the seed corpus of the byte-level fuzz target: playlists made by the test playlist
+// writer that pass every check, and some that fail each check or point a structure past the end
+// of the file. Usage: make_seeds DIRECTORY (regenerate with: cmake --build build --target seeds)
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "playlist_writer.hpp"
+
+namespace {
+
+using datesrt::test::datedScene;
+using datesrt::test::playItem;
+using datesrt::test::PlaylistDesc;
+using datesrt::test::undatedScene;
+
+PlaylistDesc typical() {
+    PlaylistDesc desc;
+    desc.items = {playItem("00001", 3500), playItem("00002", 2000)};
+    desc.scenes = {datedScene(2008, 9, 10, 14, 24, 20), undatedScene(),
+                   datedScene(2008, 9, 10, 15, 0, 0)};
+    return desc;
+}
+
+std::vector<std::pair<std::string, datesrt::test::Bytes>> seeds() {
+    std::vector<std::pair<std::string, datesrt::test::Bytes>> out;
+    auto add = [&](const char* name, const PlaylistDesc& desc) {
+        out.emplace_back(name, datesrt::test::buildPlaylist(desc).bytes);
+    };
+
+    add("typical", typical());
+    PlaylistDesc worked;
+    worked.items = {playItem("00001", 3500), playItem("00002", 2000), playItem("00003", 1700)};
+    worked.scenes = {datedScene(2008, 9, 10, 14, 24, 20), datedScene(2008, 9, 10, 15, 0, 0),
+                     datedScene(2008, 12, 31, 23, 59, 59)};
+    add("worked_example", worked);
+    add("no_playitems", PlaylistDesc{});
+
+    PlaylistDesc shortItems;
+    shortItems.items = {playItem("00010", 0), playItem("00011", 999), playItem("00012", 1000),
+                        playItem("00010", 700)};
+    shortItems.scenes = {datedScene(2000, 2, 28, 23, 59, 59), datedScene(2100, 2, 28, 23, 59, 59),
+                         undatedScene(), datedScene(1, 1, 1, 0, 0, 0),
+                         datedScene(9999, 12, 31, 23, 59, 59)};
+    add("short_items_and_calendar_carries", shortItems);
+
+    // An hour and two seconds: the cue times carry into the hours.
+    PlaylistDesc hour;
+    hour.items = {playItem("01000", 3602000, 0xFFFFFF00u)};
+    hour.scenes = {datedScene(2008, 9, 10, 23, 30, 0)};
+    add("hour_long_item", hour);
+
+    // OUT below IN: 26.5 hours, more cues than the harness writes.
+    PlaylistDesc wrapped;
+    wrapped.items = {playItem("00001", 0, 1)};
+    wrapped.items[0].outTime = 0;
+    wrapped.scenes = {datedScene(2008, 9, 10, 14, 24, 20)};
+    add("wrapped_in_out", wrapped);
+
+    PlaylistDesc oddLengths = typical();
+    oddLengths.items[0].length = 0;
+    oddLengths.items[1].length = 60;
+    add("odd_playitem_lengths", oddLengths);
+
+    // Refusals, one per check.
+    PlaylistDesc desc = typical();
+    desc.magic = "MPLS0200";
+    add("bad_magic", desc);
+    desc = typical();
+    desc.extEntryCount = 2;
+    add("two_extension_entries", desc);
+    desc = typical();
+    desc.plexTag = "plex";
+    add("lower_case_plex_tag", desc);
+    desc = typical();
+    desc.sceneBlockSize = 3 * 66 + 1;
+    add("bad_scene_block_size", desc);
+    desc = typical();
+    desc.scenes[1] = datedScene(2008, 1, 1, 0, 0, 0);
+    add("count_mismatch", desc);
+    desc = typical();
+    desc.items[1].clip = "00/01";
+    add("unsafe_clip_name", desc);
+
+    // Structures past the end of the file, the length sum still true.
+    const datesrt::test::Layout at = datesrt::test::buildPlaylist(typical()).at;
+    desc = typical();
+    desc.extDataBlockStart = at.trailing - at.extensionData - 329;
+    add("plex_head_cut_short", desc);
+    desc = typical();
+    desc.sceneCount = 992;
+    desc.sceneBlockSize = 65474;
+    add("scene_records_outside", desc);
+    desc = typical();
+    desc.items[0].lengthField = 0xFFFF;
+    add("later_playitem_outside", desc);
+    desc = typical();
+    desc.truncateTo = at.plex + 100;
+    add("cut_inside_plex_head", desc);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path directory = argv[1];
+    std::filesystem::create_directories(directory);
+    for (const auto& [name, bytes] : seeds()) {
+        std::ofstream file(directory / (name + ".mpls"), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        if (!file) {
+            std::fprintf(stderr, "cannot write %s\n", (directory / name).c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
