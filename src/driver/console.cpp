@@ -69,7 +69,8 @@ void printFormatted(MessageKey key, const char* text, std::int32_t number) {
         putTranslated(out, text, endOf(text));
     } else {
         char digits[16];
-        putTranslated(out, digits, appendSigned(digits, number));
+        const char* digitsEnd = appendSigned(digits, number);
+        putTranslated(out, digits, digitsEnd);
     }
     putTranslated(out, placeholder + 2, formatEnd);
 }
