@@ -71,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"OtherVersion", [](PlaylistDesc& s) { s.magic = "MPLS0200"; }, MsgNotPlaylist},
         CheckCase{"LowerCaseMagic", [](PlaylistDesc& s) { s.magic = "mpls0100"; }, MsgNotPlaylist},
-        CheckCase{"ZeroByteInMagic", [](PlaylistDesc& s) { s.magic = std::string("MPLS\0100", 8); },
+        // "\0" and "100" are split: "\0100" would be the octal escape \010 and a '0'.
+        CheckCase{"ZeroByteInMagic",
+                  [](PlaylistDesc& s) {
+                      s.magic = std::string("MPLS\0"
+                                            "100",
+                                            8);
+                  },
                   MsgNotPlaylist},
         CheckCase{"OneByteMoreThanTheLengthSays",
                   [](PlaylistDesc& s) { s.extLength = 24 + 330 + 3 * 66 - 4 - 1; },
