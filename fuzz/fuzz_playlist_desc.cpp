@@ -73,7 +73,19 @@ datesrt::test::ItemDesc playItem(ByteSource& in) {
     return item;
 }
 
+// Mostly a scene a second or so before the end of a month, so that a PlayItem of a few seconds
+// runs the clock over a day, month and year carry, leap days and centuries included; sometimes
+// any date and time.
 datesrt::test::SceneDesc scene(ByteSource& in, bool dated) {
+    static constexpr std::uint16_t kYears[] = {2008, 2009, 2000, 2100, 1900, 2400, 9999, 1};
+    const std::uint8_t kind = in.u8();
+    if (kind < 160) {
+        const std::uint16_t year = dated ? kYears[kind % 8] : 0;
+        const auto month = static_cast<std::uint8_t>(in.u8() % 13); // 0 has no table entry
+        const auto day = static_cast<std::uint8_t>(28 + in.u8() % 4);
+        const auto second = static_cast<std::uint8_t>(58 + in.u8() % 2);
+        return datesrt::test::SceneDesc{year, month, day, 23, 59, second};
+    }
     const auto year = static_cast<std::uint16_t>(dated ? in.u16() % 9999 + 1 : 0);
     datesrt::test::SceneDesc s{year, in.u8(), in.u8(), in.u8(), in.u8(), in.u8()};
     return s;

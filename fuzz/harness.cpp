@@ -11,10 +11,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "datesrt/messages.hpp"
 #include "driver/run.hpp"
+#include "playlist/image_reader.hpp"
 #include "playlist/playlist_header.hpp"
+#include "playlist/scene_table.hpp"
 #include "subtitle/out_stream.hpp"
 #include "subtitle/subtitle_writer.hpp"
 
@@ -69,47 +72,145 @@ std::uint64_t cuesOf(std::uint32_t durationMs) {
     return durationMs / 1000 + (durationMs % 1000 != 0 ? 1 : 0);
 }
 
-// Every file the writer should leave, with the number of cues in it. A clip name that repeats
-// names the same file again, which then holds the later PlayItem's cues only.
-using ExpectedFiles = std::map<std::string, std::uint64_t>;
-
-ExpectedFiles expectedFiles(ImageView image, const CheckedPlaylist& checked) {
-    ExpectedFiles files;
+// The total number of cues the PlayItems of a checked playlist ask for.
+std::uint64_t totalCues(ImageView image, const CheckedPlaylist& checked) {
     std::uint64_t total = 0;
     FilePos record = checked.firstPlayItem;
     for (std::uint16_t index = 0; index < checked.playItemCount; ++index) {
         // The checks have made sure that every record is inside the image.
         const PlayItemRead read = readPlayItem(image, record);
-        const std::uint64_t cues = cuesOf(read.info.durationMs);
-        files[std::string(read.info.clipName, sizeof read.info.clipName) + ".srt"] = cues;
-        total += cues;
+        total += cuesOf(read.info.durationMs);
         record = read.nextPosition;
     }
-    files[kPlaylistSrtName] = total;
+    return total;
+}
+
+// A reference model of the subtitle files, written for plainness rather than speed, so that the
+// writer's fast paths (texts kept from cue to cue and patched in place) are compared with
+// something that formats every line afresh. Cue times are plain millisecond counts here.
+
+// The recording clock as plain numbers, advanced with the same rules: Gregorian leap years, and
+// a month outside 1..12 counts 31 days.
+struct ModelClock {
+    unsigned year, month, day, hour, minute, second;
+};
+
+unsigned bcd(unsigned byte) {
+    return (byte >> 4) * 10 + (byte & 0x0F);
+}
+
+ModelClock modelClock(ImageView image, FilePos scene) {
+    const unsigned high = readU8(image, scene + SceneRecordLayout::kYear);
+    const unsigned low = readU8(image, scene + SceneRecordLayout::kYear + 1);
+    return ModelClock{bcd(high) * 100 + bcd(low),
+                      bcd(readU8(image, scene + SceneRecordLayout::kMonth)),
+                      bcd(readU8(image, scene + SceneRecordLayout::kDay)),
+                      bcd(readU8(image, scene + SceneRecordLayout::kHour)),
+                      bcd(readU8(image, scene + SceneRecordLayout::kMinute)),
+                      bcd(readU8(image, scene + SceneRecordLayout::kSecond))};
+}
+
+unsigned monthLength(unsigned year, unsigned month) {
+    static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) {
+        return 31;
+    }
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+void advance(ModelClock& c) {
+    const unsigned length = monthLength(c.year, c.month);
+    if (++c.second < 60) {
+        return;
+    }
+    c.second = 0;
+    if (++c.minute < 60) {
+        return;
+    }
+    c.minute = 0;
+    if (++c.hour < 24) {
+        return;
+    }
+    c.hour = 0;
+    if (++c.day <= length) {
+        return;
+    }
+    c.day = 1;
+    if (++c.month <= 12) {
+        return;
+    }
+    c.month = 1;
+    ++c.year;
+}
+
+void appendCueTime(std::string& out, std::uint64_t ms) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu,%03llu",
+                  static_cast<unsigned long long>(ms / 3600000),
+                  static_cast<unsigned long long>(ms / 60000 % 60),
+                  static_cast<unsigned long long>(ms / 1000 % 60),
+                  static_cast<unsigned long long>(ms % 1000));
+    out += text;
+}
+
+// One cue block: number, timing line, date-time, empty line; every line end CR LF.
+void appendCue(std::string& out, std::uint64_t number, std::uint64_t startMs, std::uint64_t endMs,
+               const ModelClock& c) {
+    out += std::to_string(number) + "\r\n";
+    appendCueTime(out, startMs);
+    out += " --> ";
+    appendCueTime(out, endMs);
+    char text[64];
+    std::snprintf(text, sizeof text, "\r\n%04u/%02u/%02u %02u:%02u:%02u\r\n\r\n", c.year, c.month,
+                  c.day, c.hour, c.minute, c.second);
+    out += text;
+}
+
+// Every file the writer should leave, with its bytes. A clip name that repeats names the same
+// file again, which then holds the later PlayItem's cues only.
+using ExpectedFiles = std::map<std::string, std::string>;
+
+ExpectedFiles expectedFiles(ImageView image, const CheckedPlaylist& checked) {
+    ExpectedFiles files;
+    std::string playlist;
+    std::uint64_t playlistNumber = 1;
+    std::uint64_t playlistMs = 0;
+    SceneCursor cursor{0, checked.scenes.firstScenePosition};
+    FilePos record = checked.firstPlayItem;
+    for (std::uint16_t index = 0; index < checked.playItemCount; ++index) {
+        const PlayItemRead read = readPlayItem(image, record);
+        SceneRecord scene;
+        require(nextDatedScene(image, checked.scenes, cursor, scene),
+                "every PlayItem has its dated scene");
+        ModelClock clock = modelClock(image, scene.position);
+        std::string item;
+        const std::uint32_t wholeSeconds = read.info.durationMs / 1000;
+        const std::uint32_t remainder = read.info.durationMs % 1000;
+        for (std::uint32_t cue = 0; cue < wholeSeconds; ++cue) {
+            appendCue(playlist, playlistNumber++, playlistMs, playlistMs + 1000, clock);
+            appendCue(item, cue + 1, cue * 1000ULL, (cue + 1) * 1000ULL, clock);
+            playlistMs += 1000;
+            advance(clock);
+        }
+        if (remainder != 0) {
+            appendCue(playlist, playlistNumber++, playlistMs, playlistMs + remainder, clock);
+            appendCue(item, wholeSeconds + 1ULL, wholeSeconds * 1000ULL,
+                      wholeSeconds * 1000ULL + remainder, clock);
+            playlistMs += remainder;
+        }
+        files[std::string(read.info.clipName, sizeof read.info.clipName) + ".srt"] =
+            std::move(item);
+        record = read.nextPosition;
+    }
+    files[kPlaylistSrtName] = std::move(playlist);
     return files;
 }
 
-std::uint64_t totalCues(const ExpectedFiles& files) {
-    return files.at(kPlaylistSrtName);
-}
-
-// A file of `cues` cue blocks has four lines per cue, each ended by CR LF, and no other CR or
-// LF: the texts are digits, blanks and punctuation.
-void requireCueBlocks(const fs::path& file, std::uint64_t cues) {
+std::string contentsOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     require(static_cast<bool>(in), "a subtitle file can be read back");
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::uint64_t lineEnds = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            require(i + 1 < bytes.size() && bytes[i + 1] == '\n', "every CR starts a CR LF");
-            ++lineEnds;
-            ++i;
-        } else {
-            require(bytes[i] != '\n', "every LF is part of a CR LF");
-        }
-    }
-    require(lineEnds == 4 * cues, "a subtitle file holds four lines per cue");
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Checks the scratch directory against the files expected and empties it.
@@ -121,7 +222,8 @@ void requireAndClearOutput(const ExpectedFiles& expected) {
         const auto file = expected.find(name);
         require(file != expected.end(), "nothing but playlist.srt and the item files is written");
         require(entry.is_regular_file(), "the output files are regular files");
-        requireCueBlocks(entry.path(), file->second);
+        require(contentsOf(entry.path()) == file->second,
+                "each subtitle file holds exactly the cues its PlayItems ask for");
         ++found;
         fs::remove(entry.path(), error);
     }
@@ -176,11 +278,11 @@ void runImage(const std::uint8_t* data, std::size_t size) {
         requireAndClearOutput({});
         return;
     }
-    const ExpectedFiles expected = expectedFiles(view, checked);
-    if (totalCues(expected) > kMaxCuesWritten) {
+    if (totalCues(view, checked) > kMaxCuesWritten) {
         requireAndClearOutput({});
         return;
     }
+    const ExpectedFiles expected = expectedFiles(view, checked);
     writeFiles(view, checked);
     flushConsole();
     requireAndClearOutput(expected);

@@ -19,8 +19,8 @@ void prepareHarness();
 // Copies `size` bytes into a heap block of exactly that size, so that AddressSanitizer sees any
 // read past the image, then checks and writes it as the program would. Aborts when a promise is
 // broken: an unknown failure, an output file after a refusal, a file other than "playlist.srt"
-// and the item files, a failed write, or a file whose cues and line ends are not as counted.
-// Leaves the scratch directory empty.
+// and the item files, a failed write, or a file whose bytes differ from those of a plain
+// reference model of the cues. Leaves the scratch directory empty.
 void runImage(const std::uint8_t* data, std::size_t size);
 
 } // namespace datesrt::fuzz

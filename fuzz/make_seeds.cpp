@@ -39,12 +39,19 @@ std::vector<std::pair<std::string, datesrt::test::Bytes>> seeds() {
     add("worked_example", worked);
     add("no_playitems", PlaylistDesc{});
 
+    // Durations of 0, 999, 1000 and more ms, a repeated clip name, and scenes a second before
+    // the calendar's carries: a Gregorian leap day, a century that is not one, a new year that
+    // needs five digits.
     PlaylistDesc shortItems;
-    shortItems.items = {playItem("00010", 0), playItem("00011", 999), playItem("00012", 1000),
-                        playItem("00010", 700)};
-    shortItems.scenes = {datedScene(2000, 2, 28, 23, 59, 59), datedScene(2100, 2, 28, 23, 59, 59),
-                         undatedScene(), datedScene(1, 1, 1, 0, 0, 0),
-                         datedScene(9999, 12, 31, 23, 59, 59)};
+    shortItems.items = {playItem("00010", 2500), playItem("00011", 1500), playItem("00012", 0),
+                        playItem("00013", 999),  playItem("00014", 1999), playItem("00010", 1000)};
+    shortItems.scenes = {datedScene(2000, 2, 28, 23, 59, 59),
+                         datedScene(2100, 2, 28, 23, 59, 59),
+                         undatedScene(),
+                         datedScene(1, 1, 1, 0, 0, 0),
+                         datedScene(2008, 9, 10, 14, 24, 20),
+                         datedScene(9999, 12, 31, 23, 59, 59),
+                         datedScene(2008, 2, 29, 23, 59, 59)};
     add("short_items_and_calendar_carries", shortItems);
 
     // An hour and two seconds: the cue times carry into the hours.
