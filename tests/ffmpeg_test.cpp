@@ -126,7 +126,7 @@ std::vector<Cue> parseOurSrt(const std::string& bytes) {
 std::vector<Cue> parseFfmpegWebVtt(const std::string& bytes) {
     const std::vector<std::string_view> lines = splitLines(bytes, "\n");
     std::vector<Cue> cues;
-    if (lines.size() < 2 || lines[0] != "WEBVTT" || lines[1] != "") {
+    if (lines.size() < 2 || lines[0] != "WEBVTT" || !lines[1].empty()) {
         ADD_FAILURE() << "no WebVTT header";
         return cues;
     }
