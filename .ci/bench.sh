@@ -4,10 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y libbenchmark-dev
-fi
+source .ci/lib/install-missing.bash
+install_missing cmake g++ libbenchmark-dev libgtest-dev
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
     -DDATESRT_BUILD_TESTS=OFF -DDATESRT_WERROR=ON

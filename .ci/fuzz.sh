@@ -8,16 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ clang libclang-rt-14-dev clang-tidy clang-format cppcheck libgtest-dev)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+source .ci/lib/install-missing.bash
+install_missing cmake g++ clang libclang-rt-14-dev clang-tidy clang-format cppcheck libgtest-dev
 jobs=$(nproc)
 
 echo "== sanitizer build: ASan + UBSan, whole test suite"

@@ -8,16 +8,8 @@ cd "$(dirname "$0")/.."
 
 # dpkg-dev brings dpkg-shlibdeps, which works out the package's dependencies; man-db renders
 # the manual page.
-packages=(cmake g++ libgtest-dev dpkg-dev man-db)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+source .ci/lib/install-missing.bash
+install_missing cmake g++ libgtest-dev dpkg-dev man-db
 
 fail() {
     echo "package test: $*" >&2

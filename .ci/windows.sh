@@ -7,16 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # locales supplies the Shift_JIS character map and the ja_JP locale source used below.
-packages=(cmake g++ libgtest-dev g++-mingw-w64-x86-64 wine wine64 locales)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+source .ci/lib/install-missing.bash
+install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 wine wine64 locales
 x86_64-w64-mingw32-g++ --version | head -n 1
 wine --version
 
