@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The benchmark, in one command: builds datesrt, the snprintf reference build and the
-# benchmarks in Release (into build-bench/), then times datesrt and the reference against a
-# plain cp of their own output, on tmpfs (/dev/shm) and on the working disk (build-bench/scratch).
+# benchmarks in Release (into build-bench/), then times datesrt and the reference against the
+# write limit (datesrt's own output written from memory with 1 MiB write calls) and a plain cp
+# of that output, on tmpfs (/dev/shm) and on the working disk (build-bench/scratch).
 #
 #   bench/run.sh [--items N] [--item-ms MS] [--pairs P] [--scratch DIR]...
 #
-# Defaults: 992 PlayItems of 300500 ms, 7 pairs. Any --scratch replaces both default places.
+# Defaults: 992 PlayItems of 300500 ms, 7 turns (--pairs) of all four. Any --scratch replaces
+# both default places. JOBS sets the build's parallel jobs (default 6).
 # The line-formatter micro-benchmark is built alongside: build-bench/bench/format_bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
     -DDATESRT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --parallel 8 >/dev/null
+cmake --build build-bench --parallel "${JOBS:-6}" >/dev/null
 
 args=("$@")
 if [[ " ${args[*]-} " != *" --scratch "* ]]; then

@@ -1,13 +1,17 @@
-// The whole-run benchmark: times datesrt on a large playlist against a plain copy (cp) of the
-// very files that run wrote, in alternating pairs, and does the same for the reference build
-// whose writer formats with snprintf into default stdio streams. The copy is the floor for
-// writing those bytes on that file system, so the ratio says how much the program's own work
-// adds to it. Prints figures only; nothing here passes or fails on time.
+// The whole-run benchmark: times datesrt on a large playlist against two floors for writing the
+// very files that run wrote, taken in turns with it: the write limit, those bytes loaded into
+// memory beforehand and written to files of the same names with 1 MiB write calls, where only
+// the creates, writes and closes are timed; and a plain cp of the files. The ratios say how much
+// the program's own work adds to writing its output. The reference build, whose cue blocks are
+// made by snprintf, is timed in the same turns. Prints figures only; nothing here passes or
+// fails on time.
 //
 //   datesrt_bench [--items N] [--item-ms MS] [--pairs P] [--scratch DIR]...
+//   datesrt_bench [--items N] [--item-ms MS] --write-playlist FILE
 //
 // Each --scratch directory is benchmarked in turn (default /dev/shm/datesrt-bench); the
-// benchmark works in subdirectories of it and removes them when done.
+// benchmark works in subdirectories of it and removes them when done. --write-playlist only
+// writes the benchmark's playlist, for callgrind or perf.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
@@ -44,6 +48,7 @@ struct Options {
     std::uint32_t itemMs = 300500;
     int pairs = 7;
     std::vector<fs::path> scratch;
+    fs::path playlistOut;
     std::string program = DATESRT_BENCH_PROGRAM;
     std::string reference = DATESRT_BENCH_REFERENCE;
 };
@@ -51,7 +56,8 @@ struct Options {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "datesrt_bench: %s\nusage: datesrt_bench [--items N] [--item-ms MS] "
-                 "[--pairs P] [--scratch DIR]... [--program PATH] [--reference PATH]\n",
+                 "[--pairs P] [--scratch DIR]... [--program PATH] [--reference PATH]\n"
+                 "       datesrt_bench [--items N] [--item-ms MS] --write-playlist FILE\n",
                  why);
     std::exit(2);
 }
@@ -81,6 +87,8 @@ Options parseOptions(int argc, char** argv) {
             options.pairs = static_cast<int>(parseNumber(value));
         } else if (arg == "--scratch") {
             options.scratch.emplace_back(value);
+        } else if (arg == "--write-playlist") {
+            options.playlistOut = value;
         } else if (arg == "--program") {
             options.program = value;
         } else if (arg == "--reference") {
@@ -232,33 +240,75 @@ std::vector<std::string> copyCommand(const fs::path& from, const fs::path& to) {
     return args;
 }
 
-struct Timings {
-    std::vector<double> program;
-    std::vector<double> copy;
-    std::vector<double> ratio;
-    std::vector<double> programUser;
-    std::vector<double> programSystem;
-    std::vector<double> copyUser;
-    std::vector<double> copySystem;
+// A file of datesrt's output, held in memory.
+struct OutputFile {
+    std::string name;
+    std::string bytes;
 };
 
-void add(Timings& timings, const Run& program, const Run& copy) {
-    timings.program.push_back(program.seconds);
-    timings.copy.push_back(copy.seconds);
-    timings.ratio.push_back(program.seconds / copy.seconds);
-    timings.programUser.push_back(program.userSeconds);
-    timings.programSystem.push_back(program.systemSeconds);
-    timings.copyUser.push_back(copy.userSeconds);
-    timings.copySystem.push_back(copy.systemSeconds);
+// playlist.srt first, then the item files in name order, as datesrt creates them.
+std::vector<OutputFile> loadOutput(const fs::path& dir) {
+    std::vector<OutputFile> files;
+    for (const std::string& name : filesIn(dir)) {
+        files.push_back(OutputFile{name, contentsOf(dir / name)});
+    }
+    std::stable_partition(files.begin(), files.end(),
+                          [](const OutputFile& file) { return file.name == "playlist.srt"; });
+    return files;
 }
+
+// The write limit: creates each file in `to`, writes its bytes from memory with calls of at most
+// 1 MiB and closes it. Only this is timed; the bytes were loaded before.
+double timeWriteLimit(const std::vector<OutputFile>& files, const fs::path& to) {
+    constexpr std::size_t kWriteSize = std::size_t{1} << 20;
+    std::vector<std::string> paths;
+    for (const OutputFile& file : files) {
+        paths.push_back((to / file.name).string());
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const int fd = open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) {
+            throw std::runtime_error("cannot create " + paths[i]);
+        }
+        const std::string& bytes = files[i].bytes;
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t wrote =
+                write(fd, bytes.data() + done, std::min(kWriteSize, bytes.size() - done));
+            if (wrote <= 0) {
+                throw std::runtime_error("cannot write " + paths[i]);
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        if (close(fd) != 0) {
+            throw std::runtime_error("cannot close " + paths[i]);
+        }
+    }
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - begin).count();
+}
+
+// One value per turn.
+struct Timings {
+    std::vector<double> program;
+    std::vector<double> writeLimit;
+    std::vector<double> copy;
+    std::vector<double> reference;
+    std::vector<double> toWriteLimit; // datesrt / write limit
+    std::vector<double> toCopy;       // datesrt / cp
+    std::vector<double> referenceToWriteLimit;
+    std::vector<double> programUser;
+    std::vector<double> programSystem;
+};
 
 void benchDirectory(const Options& options, const fs::path& root) {
     const fs::path input = root / "input";
     const fs::path out = root / "datesrt";
     const fs::path refOut = root / "reference";
     const fs::path copy = root / "copy";
+    const fs::path limit = root / "write-limit";
     const fs::path empty = root / "empty";
-    for (const fs::path& dir : {input, out, refOut, copy, empty}) {
+    for (const fs::path& dir : {input, out, refOut, copy, limit, empty}) {
         emptyDirectory(dir);
     }
     const fs::path playlist = fs::absolute(input / "bench.mpls");
@@ -276,22 +326,29 @@ void benchDirectory(const Options& options, const fs::path& root) {
     const std::uintmax_t outputBytes = bytesIn(out);
     const std::size_t outputFiles = filesIn(out).size();
 
-    Timings fast;
-    Timings slow;
+    const std::vector<OutputFile> output = loadOutput(out);
+    Timings timings;
     long peakRss = 0;
-    for (int pair = 0; pair < options.pairs; ++pair) {
+    for (int turn = 0; turn < options.pairs; ++turn) {
         emptyDirectory(out);
         const Run a = runTimed(program, out);
         peakRss = std::max(peakRss, a.maxRssKiB);
+        emptyDirectory(limit);
+        const double w = timeWriteLimit(output, limit);
         emptyDirectory(copy);
         const Run b = runTimed(copyCommand(out, copy), root);
-        add(fast, a, b);
-
         emptyDirectory(refOut);
         const Run r = runTimed(reference, refOut);
-        emptyDirectory(copy);
-        const Run rb = runTimed(copyCommand(refOut, copy), root);
-        add(slow, r, rb);
+
+        timings.program.push_back(a.seconds);
+        timings.writeLimit.push_back(w);
+        timings.copy.push_back(b.seconds);
+        timings.reference.push_back(r.seconds);
+        timings.toWriteLimit.push_back(a.seconds / w);
+        timings.toCopy.push_back(a.seconds / b.seconds);
+        timings.referenceToWriteLimit.push_back(r.seconds / w);
+        timings.programUser.push_back(a.userSeconds);
+        timings.programSystem.push_back(a.systemSeconds);
     }
     long emptyRss = 0;
     for (int run = 0; run < 3; ++run) {
@@ -302,7 +359,7 @@ void benchDirectory(const Options& options, const fs::path& root) {
 
     const std::uint64_t cuesPerItem = options.itemMs / 1000 + (options.itemMs % 1000 != 0);
     const std::uint64_t cues = cuesPerItem * options.items;
-    const double programMedian = median(fast.program);
+    const double programMedian = median(timings.program);
     const double inputBytes = static_cast<double>(fs::file_size(playlist));
     const double budgetKiB = inputBytes / 1024 + 4096;
 
@@ -313,15 +370,16 @@ void benchDirectory(const Options& options, const fs::path& root) {
                 outputFiles, static_cast<double>(outputBytes) / 1e6,
                 static_cast<unsigned long long>(cues));
     std::printf("  snprintf reference writes the same bytes: %s\n", identical ? "yes" : "NO");
-    std::printf("  %d pairs, medians:\n", options.pairs);
-    std::printf("    datesrt    %9.2f ms   cp %8.2f ms   ratio datesrt/cp %5.2f\n",
-                programMedian * 1e3, median(fast.copy) * 1e3, median(fast.ratio));
-    std::printf("    reference  %9.2f ms   cp %8.2f ms   ratio reference/cp %5.2f\n",
-                median(slow.program) * 1e3, median(slow.copy) * 1e3, median(slow.ratio));
-    std::printf("  CPU time, medians: datesrt user %.2f ms, system %.2f ms; cp user %.2f ms, "
-                "system %.2f ms\n",
-                median(fast.programUser) * 1e3, median(fast.programSystem) * 1e3,
-                median(fast.copyUser) * 1e3, median(fast.copySystem) * 1e3);
+    std::printf("  %d turns; medians, and the median of each turn's ratio:\n", options.pairs);
+    std::printf("    datesrt      %9.2f ms\n", programMedian * 1e3);
+    std::printf("    write limit  %9.2f ms   datesrt / write limit   %5.2f\n",
+                median(timings.writeLimit) * 1e3, median(timings.toWriteLimit));
+    std::printf("    cp           %9.2f ms   datesrt / cp            %5.2f\n",
+                median(timings.copy) * 1e3, median(timings.toCopy));
+    std::printf("    reference    %9.2f ms   reference / write limit %5.2f\n",
+                median(timings.reference) * 1e3, median(timings.referenceToWriteLimit));
+    std::printf("  datesrt CPU time, medians: user %.2f ms, system %.2f ms\n",
+                median(timings.programUser) * 1e3, median(timings.programSystem) * 1e3);
     std::printf("  datesrt: %.3g M cues/s, %.3g MB/s of output\n",
                 static_cast<double>(cues) / programMedian / 1e6,
                 static_cast<double>(outputBytes) / programMedian / 1e6);
@@ -334,7 +392,7 @@ void benchDirectory(const Options& options, const fs::path& root) {
                                  root.string() + ")");
     }
     // The outputs take their size again in memory on tmpfs; they are not kept.
-    for (const fs::path& dir : {input, out, refOut, copy, empty}) {
+    for (const fs::path& dir : {input, out, refOut, copy, limit, empty}) {
         fs::remove_all(dir);
     }
 }
@@ -344,6 +402,11 @@ void benchDirectory(const Options& options, const fs::path& root) {
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     try {
+        if (!options.playlistOut.empty()) {
+            writeFile(options.playlistOut,
+                      datesrt::bench::benchPlaylist(options.items, options.itemMs).bytes);
+            return 0;
+        }
         for (const fs::path& root : options.scratch) {
             benchDirectory(options, fs::absolute(root));
         }

@@ -231,13 +231,9 @@ void requireAndClearOutput(const ExpectedFiles& expected) {
     require(found == expected.size(), "every item file and playlist.srt is written");
 }
 
-constexpr std::size_t kPlaylistBufferSize = std::size_t{1} << 16;
-char playlistBuffer[kPlaylistBufferSize];
-
 void writeFiles(ImageView image, const CheckedPlaylist& checked) {
     OutStream playlistSrt;
-    require(openOutStream(playlistSrt, kPlaylistSrtName, playlistBuffer, kPlaylistBufferSize),
-            "playlist.srt opens in the scratch directory");
+    require(openPlaylistSrt(playlistSrt), "playlist.srt opens in the scratch directory");
     const WriteOutcome outcome = writeSubtitleFiles(
         image, checked.playItemCount, checked.firstPlayItem, checked.scenes, playlistSrt);
     require(outcome.status == WriteStatus::Done, "every item file opens and is written");

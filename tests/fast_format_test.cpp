@@ -1,19 +1,17 @@
-// The writer's fast formatting: the digit helpers, the line texts that are kept from cue to cue
-// and updated in place, and the fixed-size copy into the stream. Each kept text is checked
-// against a fresh format of the same value after every step, across the carries where an
-// in-place update can go wrong.
+// The writer's fast formatting: the digit helpers, the cue block whose texts are kept from cue
+// to cue and patched in place, and the stream that takes each block with one copy. Each kept
+// text is compared, after every step, with the same numbers formatted afresh by snprintf,
+// across the carries where patching in place can go wrong.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
 
-#include "subtitle/cue_timeline.hpp"
+#include "subtitle/cue_block.hpp"
 #include "subtitle/out_stream.hpp"
-#include "subtitle/recording_clock.hpp"
 #include "subtitle/text_format.hpp"
 
 namespace datesrt {
@@ -48,137 +46,164 @@ TEST(FastFormat, AppendDecimalPadsLikePrintf) {
         char* end = appendDecimal(out, c.value, c.minDigits);
         EXPECT_EQ(std::string(out, static_cast<std::size_t>(end - out)), c.text)
             << c.value << " with " << c.minDigits;
+        EXPECT_EQ(decimalWidth(c.value, c.minDigits), end - out)
+            << c.value << " with " << c.minDigits;
     }
 }
 
-TEST(FastFormat, IncrementDigitsCarriesAndGrows) {
-    const struct {
-        const char* before;
-        const char* after;
-    } cases[] = {{"0", "1"},     {"8", "9"},       {"9", "10"},     {"19", "20"},
-                 {"99", "100"},  {"1299", "1300"}, {"999", "1000"}, {"2147483646", "2147483647"},
-                 {"109", "110"}, {"1009", "1010"}};
-    for (const auto& c : cases) {
-        char digits[16] = {};
-        const std::string before = c.before;
-        before.copy(digits, before.size());
-        const std::size_t count = incrementDigits(digits, before.size());
-        EXPECT_EQ(std::string(digits, count), c.after) << c.before;
-    }
+// The block of one file as snprintf makes it from the numbers.
+std::string freshBlock(const CueTimeline& t, const RecordingClock& c) {
+    char text[160];
+    const int length = std::snprintf(
+        text, sizeof text,
+        "%d\r\n%02u:%02u:%02u,%03u --> %02u:%02u:%02u,%03u\r\n%04u/%02u/%02u %02u:%02u:%02u\r\n\r\n",
+        t.nextNumber, unsigned{t.start.hours}, unsigned{t.start.minutes},
+        unsigned{t.start.seconds}, unsigned{t.start.milliseconds}, unsigned{t.end.hours},
+        unsigned{t.end.minutes}, unsigned{t.end.seconds}, unsigned{t.end.milliseconds},
+        unsigned{c.year}, unsigned{c.month}, unsigned{c.day}, unsigned{c.hour},
+        unsigned{c.minute}, unsigned{c.second});
+    return std::string(text, static_cast<std::size_t>(length));
 }
 
-// A timeline's text in a line buffer of its own.
-struct KeptTimeline {
-    char line[kLineBufferSize] = {};
-    CueTimeline timeline = freshTimeline();
-    TimelineText text{line, 0, line + 16};
-
-    explicit KeptTimeline(const CueTimeline& start) : timeline(start) {
-        formatTimelineText(timeline, text);
-    }
-    std::string numberLine() const { return std::string(text.numberLine, text.numberLength); }
-    std::string timingLine() const { return std::string(text.timingLine, text.timingLength); }
-};
-
-std::string freshNumberLine(std::int32_t number) {
-    char line[kLineBufferSize];
-    return std::string(line, formatCueNumber(number, line));
+std::string keptText(const CueBlockText& text) {
+    return std::string(text.bytes, text.length);
 }
 
-std::string freshTimingLine(const CueTimeline& timeline) {
-    char line[kLineBufferSize];
-    return std::string(line, formatTimingLine(timeline, line));
+// Both kept texts show the block's numbers, and those numbers are `expected`'s, which the plain
+// operations moved on alone.
+void expectFollows(const CueBlock& cue, const CueBlock& expected, const std::string& where) {
+    ASSERT_EQ(keptText(cue.playlistText), freshBlock(cue.playlist, cue.clock)) << where;
+    ASSERT_EQ(keptText(cue.itemText), freshBlock(cue.item, cue.clock)) << where;
+    ASSERT_EQ(freshBlock(cue.playlist, cue.clock), freshBlock(expected.playlist, expected.clock))
+        << where;
+    ASSERT_EQ(freshBlock(cue.item, cue.clock), freshBlock(expected.item, expected.clock))
+        << where;
 }
 
-// From each first number, the text must match a fresh format of every following number: past
-// each power of ten, and past the largest 32-bit number, where the count wraps like "%d" of a
-// signed 32-bit value, and on from a negative number up through zero.
-TEST(FastFormat, CueNumberTextFollowsTheNumber) {
-    const std::int32_t firsts[] = {1, 995, 99995, 999999995, 2147483640, -5};
-    for (const std::int32_t first : firsts) {
-        CueTimeline start = freshTimeline();
-        start.nextNumber = first;
-        KeptTimeline kept(start);
-        std::int64_t expected = first;
-        for (int step = 0; step < 120; ++step) {
-            nextCueNumber(kept.timeline, kept.text);
-            expected = expected == INT32_MAX ? INT32_MIN : expected + 1;
-            ASSERT_EQ(kept.timeline.nextNumber, expected);
-            ASSERT_EQ(kept.numberLine(), freshNumberLine(kept.timeline.nextNumber))
-                << "from " << first << " after " << step + 1 << " steps";
-        }
-    }
-}
-
-CueTimeline wholeSecondTimeline(std::uint32_t hours, std::uint8_t minutes, std::uint8_t seconds,
-                                std::uint16_t milliseconds) {
+CueTimeline wholeSecondTimeline(std::int32_t number, std::uint32_t hours, std::uint8_t minutes,
+                                std::uint8_t seconds, std::uint16_t milliseconds = 0) {
     CueTimeline timeline;
     timeline.start = CueTime{hours, minutes, seconds, milliseconds};
     timeline.end = timeline.start;
     addOneSecond(timeline.end);
+    timeline.nextNumber = number;
     return timeline;
 }
 
-// Between whole-second cues the end is the start plus one second; the kept timing line must
-// match a fresh format after every step, through minute and hour carries, past 99 and 255
-// hours, and when the hours wrap at 2^32.
-TEST(FastFormat, TimingTextFollowsTheTimeline) {
-    const CueTimeline firsts[] = {
-        freshTimeline(),
-        wholeSecondTimeline(0, 0, 58, 500),
-        wholeSecondTimeline(0, 59, 30, 999),
-        wholeSecondTimeline(23, 59, 50, 0),
-        wholeSecondTimeline(99, 58, 50, 700),
-        wholeSecondTimeline(255, 59, 50, 1),
-        wholeSecondTimeline(4294967295u, 59, 50, 0),
-    };
-    for (const CueTimeline& first : firsts) {
-        KeptTimeline kept(first);
-        CueTimeline expected = first;
-        for (int step = 0; step < 200; ++step) {
-            stepTimeline(kept.timeline, kept.text);
-            stepTimeline(expected);
-            ASSERT_EQ(kept.timingLine(), freshTimingLine(expected))
-                << "from " << freshTimingLine(first) << " after " << step + 1 << " steps";
+struct StartCase {
+    const char* name;
+    CueTimeline playlist;
+    CueTimeline item;
+    RecordingClock clock;
+};
+
+constexpr RecordingClock kTypicalClock{2008, 9, 10, 14, 24, 20};
+
+// Starting points just before every carry the texts meet: cue numbers past powers of ten and
+// past the largest 32-bit number (where "%d" goes negative and counts up through zero), times
+// through minute and hour carries, past 99 and 255 hours and where the hours wrap at 2^32, and
+// the clock through every carry of the calendar, leap days, a year that grows a fifth digit,
+// and fields out of range as the BCD bytes can give them (they come back at their next carry).
+const StartCase kStartCases[] = {
+    {"FirstCue", freshTimeline(), freshTimeline(), kTypicalClock},
+    {"NumbersPastPowersOfTen", wholeSecondTimeline(995, 0, 0, 58, 500),
+     wholeSecondTimeline(99995, 0, 0, 3), kTypicalClock},
+    {"NumbersGrowToTenDigits", wholeSecondTimeline(999999995, 0, 59, 30, 999),
+     wholeSecondTimeline(9995, 0, 59, 30), kTypicalClock},
+    {"NumberWrapsPastTheLargest", wholeSecondTimeline(2147483640, 23, 59, 50),
+     wholeSecondTimeline(1, 23, 59, 50), kTypicalClock},
+    {"NegativeNumbersCountUpThroughZero", wholeSecondTimeline(-5, 0, 0, 0),
+     wholeSecondTimeline(-95, 0, 0, 0), kTypicalClock},
+    {"HoursGrowAThirdDigit", wholeSecondTimeline(7, 99, 58, 50, 700),
+     wholeSecondTimeline(7, 99, 58, 50), kTypicalClock},
+    {"PastTwoHundredFiftyFiveHours", wholeSecondTimeline(7, 255, 59, 50, 1),
+     wholeSecondTimeline(7, 999, 59, 0), kTypicalClock},
+    {"HoursWrapAtTwoToTheThirtyTwo", wholeSecondTimeline(7, 4294967295u, 59, 50),
+     wholeSecondTimeline(7, 9999, 59, 50), kTypicalClock},
+    {"YearCarry", freshTimeline(), freshTimeline(), {2008, 12, 31, 23, 58, 30}},
+    {"LeapDay", freshTimeline(), freshTimeline(), {2008, 2, 28, 23, 59, 0}},
+    {"CenturyWithoutLeapDay", freshTimeline(), freshTimeline(), {2100, 2, 28, 23, 59, 0}},
+    {"FourHundredYearLeapDay", freshTimeline(), freshTimeline(), {2000, 2, 28, 23, 59, 0}},
+    {"YearGrowsAFifthDigit", freshTimeline(), freshTimeline(), {9999, 12, 31, 23, 59, 0}},
+    {"SecondOutOfRange", freshTimeline(), freshTimeline(), {2008, 9, 10, 14, 24, 75}},
+    {"ThreeDigitSecond", freshTimeline(), freshTimeline(), {2008, 9, 10, 30, 99, 165}},
+    {"ThreeDigitMonthAndDay", freshTimeline(), freshTimeline(), {2008, 165, 165, 23, 59, 10}},
+    {"MonthZero", freshTimeline(), freshTimeline(), {2008, 0, 31, 23, 59, 10}},
+    {"YearOne", freshTimeline(), freshTimeline(), {1, 1, 1, 0, 0, 0}},
+    {"FiveDigitYearAndMonthThirteen", freshTimeline(), freshTimeline(),
+     {16665, 13, 31, 23, 59, 58}},
+};
+
+CueBlock blockFrom(const StartCase& start) {
+    CueBlock cue;
+    cue.playlist = start.playlist;
+    cue.item = start.item;
+    cue.clock = start.clock;
+    formatCueBlock(cue);
+    return cue;
+}
+
+TEST(FastFormat, KeptTextsFollowEveryWholeSecondStep) {
+    for (const StartCase& start : kStartCases) {
+        CueBlock cue = blockFrom(start);
+        CueBlock expected = cue;
+        expectFollows(cue, expected, std::string(start.name) + ", formatted");
+        for (int step = 1; step <= 200; ++step) {
+            advanceCue(cue);
+            stepCueNumbers(expected);
+            expectFollows(cue, expected,
+                          std::string(start.name) + " after " + std::to_string(step) + " steps");
         }
     }
 }
 
-std::string freshCueText(const RecordingClock& clock) {
-    char line[kLineBufferSize];
-    return std::string(line, formatCueText(clock, line));
-}
+struct RemainderCase {
+    const char* name;
+    CueTimeline playlist;
+    std::uint32_t r;
+};
 
-// The kept cue text must match a fresh format after every advance: through every carry of the
-// calendar, Gregorian leap days, a year that grows a fifth digit, and fields out of range as
-// the BCD bytes can give them (they come back into range at their next carry).
-TEST(FastFormat, CueTextFollowsTheClock) {
-    const RecordingClock firsts[] = {
-        {2008, 9, 10, 14, 24, 20}, {2008, 12, 31, 23, 58, 30}, {2008, 2, 28, 23, 59, 0},
-        {2100, 2, 28, 23, 59, 0},  {2000, 2, 28, 23, 59, 0},   {9999, 12, 31, 23, 59, 0},
-        {2008, 9, 10, 14, 24, 75}, {2008, 9, 10, 30, 99, 165}, {2008, 165, 165, 23, 59, 10},
-        {2008, 0, 31, 23, 59, 10}, {1, 1, 1, 0, 0, 0},         {16665, 13, 31, 23, 59, 58},
+// A PlayItem's remainder cue is cut short from the next cue; the cue after it starts on the
+// playlist timeline where it ended, and the next PlayItem's item timeline starts at zero.
+TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
+    const RemainderCase cases[] = {
+        {"WithinTheSecond", wholeSecondTimeline(4, 0, 0, 3), 500},
+        {"IntoTheNextSecond", wholeSecondTimeline(8, 0, 0, 6, 500), 700},
+        {"IntoTheNextHour", wholeSecondTimeline(9, 0, 59, 59, 999), 999},
+        {"IntoAThreeDigitHour", wholeSecondTimeline(99, 99, 59, 59, 1), 999},
     };
-    for (const RecordingClock& first : firsts) {
-        char line[kLineBufferSize] = {};
-        RecordingClock clock = first;
-        RecordingClock expected = first;
-        ClockText text{line};
-        formatClockText(clock, text);
-        ASSERT_EQ(std::string(text.text, text.length), freshCueText(clock));
-        for (int step = 0; step < 150; ++step) {
-            advanceOneSecond(clock, text);
-            advanceOneSecond(expected);
-            ASSERT_EQ(std::string(text.text, text.length), freshCueText(expected))
-                << "from " << freshCueText(first) << " after " << step + 1 << " advances";
+    for (const RemainderCase& c : cases) {
+        CueBlock cue = blockFrom({c.name, c.playlist, wholeSecondTimeline(3, 0, 0, 3),
+                                  RecordingClock{2008, 12, 31, 23, 59, 59}});
+        CueBlock expected = cue;
+        shortenCue(cue, c.r);
+        for (CueTimeline* timeline : {&expected.playlist, &expected.item}) {
+            timeline->end = timeline->start;
+            addMilliseconds(timeline->end, c.r);
+        }
+        expectFollows(cue, expected, std::string(c.name) + ", shortened");
+        advanceCue(cue);
+        stepCueNumbers(expected);
+        expectFollows(cue, expected, std::string(c.name) + ", after the shortened cue");
+
+        const RecordingClock next{2009, 1, 1, 0, 0, 58};
+        beginPlayItem(cue, next);
+        expected.item = freshTimeline();
+        expected.clock = next;
+        expectFollows(cue, expected, std::string(c.name) + ", next PlayItem");
+        for (int step = 1; step <= 70; ++step) {
+            advanceCue(cue);
+            stepCueNumbers(expected);
+            expectFollows(cue, expected,
+                          std::string(c.name) + ", next PlayItem after " + std::to_string(step));
         }
     }
 }
 
-// Lines of every length through a stream whose buffer fills up again and again: exactly the
-// bytes of each line arrive, in order, whatever the fixed-size copy wrote past them, and it
-// never writes past the end of the buffer.
-TEST(FastFormat, PutLineWritesOnlyTheLinesBytes) {
+// Blocks of every length through a stream whose buffer fills up again and again, some longer
+// than the whole buffer: exactly the bytes of each arrive, in order, and nothing is written
+// past the end of the buffer.
+TEST(FastFormat, PutWritesExactlyTheBytesThroughAFillingBuffer) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     constexpr std::size_t kCapacity = 40;
@@ -187,15 +212,15 @@ TEST(FastFormat, PutLineWritesOnlyTheLinesBytes) {
     std::fill(std::begin(storage), std::end(storage), kGuard);
     OutStream stream;
     attachOutStream(stream, file, storage, kCapacity);
-    char line[16];
+    char block[kMaxCueBlock];
     std::string expected;
-    for (int round = 0; round < 50; ++round) {
-        for (std::size_t length = 0; length <= sizeof line; ++length) {
-            for (std::size_t i = 0; i < sizeof line; ++i) {
-                line[i] = static_cast<char>(i < length ? 'a' + (round + i) % 26 : '#');
+    for (int round = 0; round < 20; ++round) {
+        for (std::size_t length = 0; length <= sizeof block; length += 7) {
+            for (std::size_t i = 0; i < length; ++i) {
+                block[i] = static_cast<char>('a' + (round + i) % 26);
             }
-            putLine<sizeof line>(stream, line, length);
-            expected.append(line, length);
+            put(stream, block, length);
+            expected.append(block, length);
         }
     }
     ASSERT_TRUE(closeOutStream(stream));

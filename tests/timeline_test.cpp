@@ -15,7 +15,7 @@ CueTime at(std::uint32_t hours, std::uint8_t minutes, std::uint8_t seconds,
 }
 
 std::string timingLine(const CueTimeline& timeline) {
-    char line[kLineBufferSize];
+    char line[kMaxTimingLine];
     return std::string(line, formatTimingLine(timeline, line));
 }
 
@@ -88,7 +88,7 @@ TEST(CueTimeline, SixtiethCueCrossesTheMinute) {
 }
 
 TEST(CueTimeline, CueNumberLine) {
-    char line[kLineBufferSize];
+    char line[kMaxCueNumberLine];
     EXPECT_EQ(std::string(line, formatCueNumber(1, line)), "1\r\n");
     EXPECT_EQ(std::string(line, formatCueNumber(1000000, line)), "1000000\r\n");
     EXPECT_EQ(std::string(line, formatCueNumber(2147483647, line)), "2147483647\r\n");

@@ -43,12 +43,9 @@ std::int64_t querySize(std::FILE* file) {
 #endif
 }
 
-constexpr std::size_t kPlaylistBufferSize = std::size_t{1} << 20;
-char playlistBuffer[kPlaylistBufferSize];
-
 int writeAll(ImageView image, const CheckedPlaylist& checked) {
     OutStream playlistSrt;
-    if (!openOutStream(playlistSrt, kPlaylistSrtName, playlistBuffer, kPlaylistBufferSize)) {
+    if (!openPlaylistSrt(playlistSrt)) {
         printMessage(MsgPlaylistSrtFailed);
         return kFailure;
     }

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "subtitle/text_format.hpp"
-
 namespace datesrt {
 
 struct CueTime {
@@ -48,68 +46,18 @@ inline void stepTimeline(CueTimeline& timeline) {
     addOneSecond(timeline.end);
 }
 
-// The longest timing line (ten-digit hours on both sides) is well under this.
-inline constexpr std::size_t kLineBufferSize = 256;
-
 // The longest lines: "-2147483648" and a line end; ten-digit hours on both sides of the arrow.
 inline constexpr std::size_t kMaxCueNumberLine = 13;
 inline constexpr std::size_t kMaxTimingLine = 47;
 
+// Writes "%02d:%02d:%02d,%03d" of hours, minutes, seconds and milliseconds and returns the
+// position after it. The seconds' two digits always stand kSecondsBeforeEnd bytes before that.
+char* appendCueTime(char* out, const CueTime& time);
+inline constexpr std::size_t kSecondsBeforeEnd = 6;
+
 // "%d" and a line end.
 std::size_t formatCueNumber(std::int32_t number, char* out);
-// "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d" and a line end.
+// "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d" of start and end, and a line end.
 std::size_t formatTimingLine(const CueTimeline& timeline, char* out);
-
-// The text of a timeline's cue-number and timing lines for its next cue, kept in the line
-// buffer from one cue to the next so that a whole-second cue rewrites only the digits that
-// changed instead of formatting both lines again.
-struct TimelineText {
-    char* numberLine = nullptr; // formatCueNumber of nextNumber
-    std::size_t numberLength = 0;
-    char* timingLine = nullptr; // formatTimingLine of start and end
-    std::size_t timingLength = 0;
-    std::size_t startSeconds = 0; // offsets of the seconds of start and of end in the timing line
-    std::size_t endSeconds = 0;
-};
-
-// Formats both lines of `timeline` into the places `text` points at.
-void formatTimelineText(const CueTimeline& timeline, TimelineText& text);
-// Formats the timing line alone, after start or end changed other than by a step.
-void formatTimingText(const CueTimeline& timeline, TimelineText& text);
-
-// nextNumber + 1, and its text with it: counted on the ASCII digits. The count wraps like the
-// signed 32-bit number it is; a wrapped, negative number is formatted afresh.
-inline void nextCueNumber(CueTimeline& timeline, TimelineText& text) {
-    timeline.nextNumber =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(timeline.nextNumber) + 1u);
-    if (timeline.nextNumber <= 1) {
-        text.numberLength = formatCueNumber(timeline.nextNumber, text.numberLine);
-        return;
-    }
-    const std::size_t digits = text.numberLength - kLineEndLength;
-    // Nine numbers in ten change only their last digit.
-    char& last = text.numberLine[digits - 1];
-    if (last != '9') {
-        ++last;
-        return;
-    }
-    if (incrementDigits(text.numberLine, digits) != digits) {
-        appendLineEnd(text.numberLine + digits + 1);
-        ++text.numberLength;
-    }
-}
-
-// stepTimeline, and the timing line with it. Between whole-second cues a timeline's end is its
-// start plus one second, so the step moves both by one second; when neither of them reaches a
-// new minute, only their seconds change, and the rest of the line stays as it was.
-inline void stepTimeline(CueTimeline& timeline, TimelineText& text) {
-    stepTimeline(timeline);
-    if (timeline.start.seconds != 0 && timeline.end.seconds != 0) {
-        appendPair(text.timingLine + text.startSeconds, timeline.start.seconds);
-        appendPair(text.timingLine + text.endSeconds, timeline.end.seconds);
-        return;
-    }
-    formatTimingText(timeline, text);
-}
 
 } // namespace datesrt

@@ -39,22 +39,32 @@ inline bool isOpen(const OutStream& stream) {
     return stream.file != nullptr;
 }
 
+// Copies `count` bytes, at most kMaxShortCopy: a cue block is some 60 bytes, and a copy of a
+// fixed 32 or 64 bytes is a few vector moves where one of `count` bytes is a call or a string
+// instruction with a slow start. Two such pieces, the second ending at the last byte, cover any
+// count in between; where they overlap the same bytes are written twice. Nothing past `count`
+// is read or written.
+inline constexpr std::size_t kMaxShortCopy = 96;
+inline void copyShort(char* to, const char* from, std::size_t count) {
+    if (count >= 64) {
+        std::memcpy(to, from, 64);
+        std::memcpy(to + count - 32, from + count - 32, 32);
+    } else if (count >= 32) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + count - 32, from + count - 32, 32);
+    } else {
+        std::memcpy(to, from, count);
+    }
+}
+
 inline void put(OutStream& stream, const char* bytes, std::size_t count) {
-    if (count <= stream.capacity - stream.used) {
-        std::memcpy(stream.buffer + stream.used, bytes, count);
+    if (count <= stream.capacity - stream.used && count <= kMaxShortCopy) {
+        copyShort(stream.buffer + stream.used, bytes, count);
         stream.used += count;
         return;
     }
-    writeThrough(stream, bytes, count);
-}
-
-// put() for a line of at most N bytes whose source holds N readable bytes. Copying a fixed N
-// bytes takes the compiler a few vector moves where a copy of `count` bytes would call memcpy;
-// the bytes past `count` land in the free part of the buffer and are written over next time.
-template <std::size_t N>
-inline void putLine(OutStream& stream, const char* bytes, std::size_t count) {
-    if (stream.capacity - stream.used >= N) {
-        std::memcpy(stream.buffer + stream.used, bytes, N);
+    if (count <= stream.capacity - stream.used) {
+        std::memcpy(stream.buffer + stream.used, bytes, count);
         stream.used += count;
         return;
     }

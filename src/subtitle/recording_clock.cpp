@@ -38,10 +38,7 @@ RecordingClock loadRecordingClock(const SceneRecord& scene) {
     return clock;
 }
 
-namespace {
-
-// The date-time text at `out`; notes where its second stands.
-char* appendDateTime(char* out, const RecordingClock& clock, char*& second) {
+char* appendDateTime(char* out, const RecordingClock& clock) {
     out = appendDecimal(out, clock.year, 4);
     *out++ = '/';
     out = appendDecimal(out, clock.month, 2);
@@ -52,28 +49,16 @@ char* appendDateTime(char* out, const RecordingClock& clock, char*& second) {
     *out++ = ':';
     out = appendDecimal(out, clock.minute, 2);
     *out++ = ':';
-    second = out;
     return appendDecimal(out, clock.second, 2);
 }
 
-} // namespace
-
 std::size_t formatDateTime(const RecordingClock& clock, char* out) {
-    char* second = nullptr;
-    return static_cast<std::size_t>(appendDateTime(out, clock, second) - out);
+    return static_cast<std::size_t>(appendDateTime(out, clock) - out);
 }
 
 std::size_t formatCueText(const RecordingClock& clock, char* out) {
-    char* second = nullptr;
-    char* p = appendLineEnd(appendLineEnd(appendDateTime(out, clock, second)));
+    char* p = appendLineEnd(appendLineEnd(appendDateTime(out, clock)));
     return static_cast<std::size_t>(p - out);
-}
-
-void formatClockText(const RecordingClock& clock, ClockText& text) {
-    char* second = nullptr;
-    char* p = appendLineEnd(appendLineEnd(appendDateTime(text.text, clock, second)));
-    text.length = static_cast<std::size_t>(p - text.text);
-    text.secondOffset = static_cast<std::size_t>(second - text.text);
 }
 
 // Gregorian: every fourth year, except centuries not divisible by 400.
@@ -90,14 +75,9 @@ std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month) {
     return isLeapYear(year) ? leapYearDays[month - 1] : commonYearDays[month - 1];
 }
 
-// Out-of-range fields (a second of 75, an hour of 30) are brought back at their next carry.
 // The month's length is that of the month the day lies in before the advance; it is only
 // needed when the day carries, so the leap-year test is left until then.
-void advanceOneSecond(RecordingClock& clock) {
-    if (++clock.second < 60) {
-        return;
-    }
-    clock.second = 0;
+void carryIntoMinute(RecordingClock& clock) {
     if (++clock.minute < 60) {
         return;
     }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "datesrt/records.hpp"
-#include "subtitle/text_format.hpp"
 
 namespace datesrt {
 
@@ -15,36 +14,27 @@ inline constexpr std::size_t kDateTimeBufferSize = 30;
 
 RecordingClock loadRecordingClock(const SceneRecord& scene);
 
-// Writes the date-time text (no terminator, no line end) and returns its length.
+// Writes the date-time text "%04d/%02d/%02d %02d:%02d:%02d" (no terminator, no line end) and
+// returns the position after it.
+char* appendDateTime(char* out, const RecordingClock& clock);
+// The same into a buffer of kDateTimeBufferSize; returns its length.
 std::size_t formatDateTime(const RecordingClock& clock, char* out);
 // The cue's text line and the empty line that closes its block: the date-time and two line ends.
 std::size_t formatCueText(const RecordingClock& clock, char* out);
 // At most 25 characters of date-time and two line ends.
 inline constexpr std::size_t kMaxCueText = 25 + 2 * 2;
 
-void advanceOneSecond(RecordingClock& clock);
+// advanceOneSecond from the minute up, once the second has carried.
+void carryIntoMinute(RecordingClock& clock);
 
-// The cue text of the clock, kept in the line buffer from one cue to the next so that each
-// advance rewrites only the digits that changed.
-struct ClockText {
-    char* text = nullptr; // formatCueText of the clock
-    std::size_t length = 0;
-    std::size_t secondOffset = 0; // where the two digits of the second stand
-};
-
-// Formats the cue text of `clock` into the place `text` points at.
-void formatClockText(const RecordingClock& clock, ClockText& text);
-
-// advanceOneSecond, and the cue text with it. Below 59 the second goes up without a carry, and
-// it had two digits before and has after, so only those two change.
-inline void advanceOneSecond(RecordingClock& clock, ClockText& text) {
-    if (clock.second < 59) {
-        ++clock.second;
-        appendPair(text.text + text.secondOffset, clock.second);
+// The next second. Out-of-range fields (a second of 75, an hour of 30) come back into range at
+// their next carry.
+inline void advanceOneSecond(RecordingClock& clock) {
+    if (++clock.second < 60) {
         return;
     }
-    advanceOneSecond(clock);
-    formatClockText(clock, text);
+    clock.second = 0;
+    carryIntoMinute(clock);
 }
 
 bool isLeapYear(std::uint16_t year);

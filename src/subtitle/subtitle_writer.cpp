@@ -5,52 +5,30 @@
 #include "datesrt/messages.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
-#include "subtitle/cue_timeline.hpp"
+#include "subtitle/cue_block.hpp"
 #include "subtitle/recording_clock.hpp"
 
 namespace datesrt {
 
 namespace {
 
-// The item subtitle file's stream buffer; "playlist.srt" has one of the same size (driver).
-constexpr std::size_t kItemBufferSize = std::size_t{1} << 20;
-char itemBuffer[kItemBufferSize];
+// Both subtitle files' stream buffers, "playlist.srt" and the current PlayItem's file. Each fills
+// before it goes out in one write; the size was chosen by measuring whole runs (README,
+// Performance): smaller buffers mean more write calls, larger ones leave the caches.
+constexpr std::size_t kStreamBufferSize = std::size_t{1} << 20;
+struct StreamBuffers {
+    char playlistSrt[kStreamBufferSize];
+    char itemSrt[kStreamBufferSize];
+};
+StreamBuffers streamBuffers;
 
-// The line buffer is cut into fixed regions, one per kind of line, where each line's text is
-// kept from one cue to the next. A region is as long as the fixed-size copy that putLine makes
-// of it, and that is at least as long as the longest line of its kind.
-constexpr std::size_t kNumberRegion = 16;
-constexpr std::size_t kTimingRegion = 48;
-constexpr std::size_t kCueTextRegion = 32;
-static_assert(kNumberRegion >= kMaxCueNumberLine && kTimingRegion >= kMaxTimingLine &&
-              kCueTextRegion >= kMaxCueText);
-constexpr std::size_t kPlaylistNumberAt = 0;
-constexpr std::size_t kItemNumberAt = kPlaylistNumberAt + kNumberRegion;
-constexpr std::size_t kPlaylistTimingAt = kItemNumberAt + kNumberRegion;
-constexpr std::size_t kItemTimingAt = kPlaylistTimingAt + kTimingRegion;
-constexpr std::size_t kCueTextAt = kItemTimingAt + kTimingRegion;
-static_assert(kCueTextAt + kCueTextRegion <= kLineBufferSize);
-
-// State of one walk over the PlayItems. Its texts point into its own line buffer, so a Walk
-// stays where it was made.
+// State of one walk over the PlayItems.
 struct Walk {
     ImageView image;
     const SceneTable& scenes;
     OutStream& playlistSrt;
-    CueTimeline playlistTimeline = freshTimeline();
     SceneCursor cursor;
-    char line[kLineBufferSize] = {};
-    TimelineText playlistText{line + kPlaylistNumberAt, 0, line + kPlaylistTimingAt};
-    // The cue text is made once per cue and written to both files.
-    ClockText cueText{line + kCueTextAt};
-};
-
-// The PlayItem being written.
-struct Item {
-    OutStream srt;
-    CueTimeline timeline = freshTimeline();
-    TimelineText text;
-    RecordingClock clock;
+    CueBlock cue;
 };
 
 void buildFileName(char (&name)[kFileNameBufferSize], const char (&clipName)[5],
@@ -60,54 +38,23 @@ void buildFileName(char (&name)[kFileNameBufferSize], const char (&clipName)[5],
     std::memcpy(name + sizeof clipName, extension, std::strlen(extension));
 }
 
-void putCueNumbers(Walk& walk, Item& item) {
-    putLine<kNumberRegion>(walk.playlistSrt, walk.playlistText.numberLine,
-                           walk.playlistText.numberLength);
-    putLine<kNumberRegion>(item.srt, item.text.numberLine, item.text.numberLength);
+// One copy of each file's block into its stream.
+void putCue(Walk& walk, OutStream& itemSrt) {
+    put(walk.playlistSrt, walk.cue.playlistText.bytes, walk.cue.playlistText.length);
+    put(itemSrt, walk.cue.itemText.bytes, walk.cue.itemText.length);
 }
 
-void putTimingLines(Walk& walk, Item& item) {
-    putLine<kTimingRegion>(walk.playlistSrt, walk.playlistText.timingLine,
-                           walk.playlistText.timingLength);
-    putLine<kTimingRegion>(item.srt, item.text.timingLine, item.text.timingLength);
+void writeWholeSecondCue(Walk& walk, OutStream& itemSrt) {
+    putCue(walk, itemSrt);
+    advanceCue(walk.cue);
 }
 
-// The same date-time text closes the cue in both files.
-void putCueText(Walk& walk, Item& item) {
-    putLine<kCueTextRegion>(walk.playlistSrt, walk.cueText.text, walk.cueText.length);
-    putLine<kCueTextRegion>(item.srt, walk.cueText.text, walk.cueText.length);
-}
-
-// Every line's text stands ready from the cue before (or from the start of the PlayItem); each
-// step below rewrites only the digits the next cue changes.
-void writeWholeSecondCue(Walk& walk, Item& item) {
-    putCueNumbers(walk, item);
-    nextCueNumber(walk.playlistTimeline, walk.playlistText);
-    nextCueNumber(item.timeline, item.text);
-    putTimingLines(walk, item);
-    stepTimeline(walk.playlistTimeline, walk.playlistText);
-    stepTimeline(item.timeline, item.text);
-    putCueText(walk, item);
-    advanceOneSecond(item.clock, walk.cueText);
-}
-
-// The last, shorter cue of a PlayItem: r milliseconds from the timeline's start. On the
-// playlist timeline the start's milliseconds take part, so its end can pass into the next
-// second; the clock shows the second a further whole cue would have shown. Its timing lines
-// are formatted afresh, and so is the playlist's once it has stepped past the cue.
-void writeRemainderCue(Walk& walk, Item& item, std::uint32_t r) {
-    putCueNumbers(walk, item);
-    nextCueNumber(walk.playlistTimeline, walk.playlistText);
-    walk.playlistTimeline.end = walk.playlistTimeline.start;
-    addMilliseconds(walk.playlistTimeline.end, r);
-    item.timeline.end = item.timeline.start;
-    addMilliseconds(item.timeline.end, r);
-    formatTimingText(walk.playlistTimeline, walk.playlistText);
-    formatTimingText(item.timeline, item.text);
-    putTimingLines(walk, item);
-    stepTimeline(walk.playlistTimeline);
-    formatTimingText(walk.playlistTimeline, walk.playlistText);
-    putCueText(walk, item);
+// The last, shorter cue of a PlayItem shows the second that a further whole cue would have
+// shown; the playlist timeline goes on from its end.
+void writeRemainderCue(Walk& walk, OutStream& itemSrt, std::uint32_t r) {
+    shortenCue(walk.cue, r);
+    putCue(walk, itemSrt);
+    advanceCue(walk.cue);
 }
 
 // One PlayItem: open its file, take its scene, load the clock, the whole-second cues, the
@@ -121,31 +68,28 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
     printMessage(MsgItemStreamName, streamFileName);
     printMessage(MsgItemSrtName, itemSubtitleFileName);
 
-    Item item;
-    if (!openOutStream(item.srt, itemSubtitleFileName, itemBuffer, kItemBufferSize)) {
+    OutStream itemSrt;
+    if (!openOutStream(itemSrt, itemSubtitleFileName, streamBuffers.itemSrt, kStreamBufferSize)) {
         outcome.status = WriteStatus::ItemOpenFailed;
         return outcome;
     }
-    item.text = TimelineText{walk.line + kItemNumberAt, 0, walk.line + kItemTimingAt};
-    formatTimelineText(item.timeline, item.text);
     // The checks made the dated scenes as many as the PlayItems, so there is one for each.
     SceneRecord scene;
     nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
-    item.clock = loadRecordingClock(scene);
-    formatClockText(item.clock, walk.cueText);
+    beginPlayItem(walk.cue, loadRecordingClock(scene));
     char dateTime[kDateTimeBufferSize] = {};
-    formatDateTime(item.clock, dateTime);
+    formatDateTime(walk.cue.clock, dateTime);
     printMessage(MsgSceneDate, dateTime);
 
     const std::uint32_t wholeSeconds = info.durationMs / 1000;
     const std::uint32_t remainderMs = info.durationMs % 1000;
     for (std::uint32_t cue = 0; cue < wholeSeconds; ++cue) {
-        writeWholeSecondCue(walk, item);
+        writeWholeSecondCue(walk, itemSrt);
     }
     if (remainderMs != 0) {
-        writeRemainderCue(walk, item, remainderMs);
+        writeRemainderCue(walk, itemSrt, remainderMs);
     }
-    if (!closeOutStream(item.srt)) {
+    if (!closeOutStream(itemSrt)) {
         outcome.status = WriteStatus::WriteFailed;
         std::memcpy(outcome.failedFileName, itemSubtitleFileName, kFileNameBufferSize);
     }
@@ -154,11 +98,13 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
 
 } // namespace
 
+bool openPlaylistSrt(OutStream& stream) {
+    return openOutStream(stream, kPlaylistSrtName, streamBuffers.playlistSrt, kStreamBufferSize);
+}
+
 WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,
                                 const SceneTable& scenes, OutStream& playlistSrt) {
-    Walk walk{image, scenes, playlistSrt, freshTimeline(),
-              SceneCursor{0, scenes.firstScenePosition}};
-    formatTimelineText(walk.playlistTimeline, walk.playlistText);
+    Walk walk{image, scenes, playlistSrt, SceneCursor{0, scenes.firstScenePosition}, CueBlock{}};
     FilePos position = firstPlayItem;
     for (std::uint16_t index = 0; index < count; ++index) {
         const PlayItemRead read = readPlayItem(image, position);

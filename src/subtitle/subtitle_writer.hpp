@@ -25,6 +25,10 @@ struct WriteOutcome {
 
 inline constexpr char kPlaylistSrtName[] = "playlist.srt";
 
+// Creates or truncates "playlist.srt" in the current directory, on its stream buffer. False when
+// it cannot be opened.
+bool openPlaylistSrt(OutStream& stream);
+
 // Walks the `count` PlayItems from `firstPlayItem`, pairing each with the next dated scene.
 // The caller has checked every record and scene and owns the open "playlist.srt" stream.
 WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,

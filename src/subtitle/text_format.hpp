@@ -25,17 +25,31 @@ struct DigitPairs {
 
 inline constexpr DigitPairs kDigitPairs = [] {
     DigitPairs pairs{};
-    for (int value = 0; value < 100; ++value) {
+    for (std::size_t value = 0; value < 100; ++value) {
         pairs.text[2 * value] = static_cast<char>('0' + value / 10);
         pairs.text[2 * value + 1] = static_cast<char>('0' + value % 10);
     }
     return pairs;
 }();
 
+// The two digits of `value` (below 100) in kDigitPairs.
+inline const char* digitPair(std::uint32_t value) {
+    return kDigitPairs.text + 2 * std::size_t{value};
+}
+
 // Writes `value` (below 100) as two digits.
 inline char* appendPair(char* out, std::uint32_t value) {
-    std::memcpy(out, kDigitPairs.text + 2 * value, 2);
+    std::memcpy(out, digitPair(value), 2);
     return out + 2;
+}
+
+// How many characters "%0*u" gives for `value`: its digits, at least `minDigits`.
+inline int decimalWidth(std::uint32_t value, int minDigits) {
+    int digits = 1;
+    for (; value >= 10; value /= 10) {
+        ++digits;
+    }
+    return digits > minDigits ? digits : minDigits;
 }
 
 // Writes `value` in decimal with at least `minDigits` digits (zero-padded), like "%0*u", and
@@ -52,12 +66,12 @@ inline char* appendDecimal(char* out, std::uint32_t value, int minDigits) {
     char digits[10];
     int count = 0;
     while (value >= 100) {
-        std::memcpy(digits + 8 - count, kDigitPairs.text + 2 * (value % 100), 2);
+        std::memcpy(digits + 8 - count, digitPair(value % 100), 2);
         value /= 100;
         count += 2;
     }
     if (value >= 10) {
-        std::memcpy(digits + 8 - count, kDigitPairs.text + 2 * value, 2);
+        std::memcpy(digits + 8 - count, digitPair(value), 2);
         count += 2;
     } else {
         digits[9 - count] = static_cast<char>('0' + value);
@@ -77,23 +91,6 @@ inline char* appendSigned(char* out, std::int32_t value) {
         return appendDecimal(out, 0u - static_cast<std::uint32_t>(value), 1);
     }
     return appendDecimal(out, static_cast<std::uint32_t>(value), 1);
-}
-
-// Adds one to the `count` decimal digits at `digits`, in place, the way one counts on paper:
-// the last digit goes up, a 9 becomes 0 and carries into the digit before it. All nines grow
-// into a one followed by zeros, one digit longer, written over the byte after the last digit.
-// Returns the new number of digits.
-inline std::size_t incrementDigits(char* digits, std::size_t count) {
-    for (std::size_t i = count; i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return count;
-        }
-        digits[i] = '0';
-    }
-    digits[0] = '1';
-    digits[count] = '0';
-    return count + 1;
 }
 
 } // namespace datesrt

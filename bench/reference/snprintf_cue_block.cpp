@@ -1,0 +1,33 @@
+// The reference build's cue blocks: every block of every file made afresh by one snprintf per
+// cue. This file stands in for src/subtitle/cue_block.cpp and nothing else, so the reference
+// program walks the PlayItems, streams its files and steps its numbers exactly as datesrt does,
+// and the benchmark shows what keeping the texts and patching their digits saves.
+#include <cstring>
+
+#include "reference/snprintf_block.hpp"
+#include "subtitle/cue_block.hpp"
+
+namespace datesrt {
+
+namespace {
+
+void formatText(CueBlockText& text, const CueTimeline& timeline, const RecordingClock& clock) {
+    char block[kMaxCueBlock + 1]; // and snprintf's terminator
+    const int length = snprintfCueBlock(block, sizeof block, timeline, clock);
+    std::memcpy(text.bytes, block, static_cast<std::size_t>(length));
+    text.length = static_cast<std::uint8_t>(length);
+}
+
+} // namespace
+
+void formatCueBlock(CueBlock& cue) {
+    formatText(cue.playlistText, cue.playlist, cue.clock);
+    formatText(cue.itemText, cue.item, cue.clock);
+}
+
+void advanceCue(CueBlock& cue) {
+    stepCueNumbers(cue);
+    formatCueBlock(cue);
+}
+
+} // namespace datesrt

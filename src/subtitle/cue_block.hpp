@@ -1,0 +1,82 @@
+// The cue block: the four lines of one cue, its number, its timing line, the recording
+// date-time and the empty line that closes it. Every cue goes to "playlist.srt" and to the
+// PlayItem's own subtitle file, so a CueBlock keeps the next cue of both: the numbers it shows
+// and, for each file, the block as the text that file receives. From one cue to the next only a
+// few digits change, so advancing rewrites those digits instead of formatting the whole block.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "datesrt/records.hpp"
+#include "subtitle/cue_timeline.hpp"
+#include "subtitle/out_stream.hpp"
+#include "subtitle/recording_clock.hpp"
+
+namespace datesrt {
+
+// The longest block: a number of eleven characters ("-2147483648"), times with ten-digit hours
+// on both sides of the arrow, a date-time of out-of-range fields, and the four line ends.
+inline constexpr std::size_t kMaxCueBlock = kMaxCueNumberLine + kMaxTimingLine + kMaxCueText;
+
+// One file's block as text, and where the digits stand that change from cue to cue. Its room
+// is that of the stream's short copy, so that the compiler sees that copy stay inside it.
+static_assert(kMaxCueBlock <= kMaxShortCopy);
+struct CueBlockText {
+    char bytes[kMaxShortCopy] = {};
+    std::uint8_t length = 0;
+    std::uint8_t numberEnd = 0;    // just past the cue number's last digit
+    std::uint8_t startSeconds = 0; // the two digits of the start's seconds
+    std::uint8_t endSeconds = 0;   // the two digits of the end's seconds
+    std::uint8_t dateTime = 0;     // the date-time text; two line ends follow it
+};
+
+// The next cue of both subtitle files.
+struct CueBlock {
+    CueTimeline playlist = freshTimeline(); // "playlist.srt": runs on across PlayItems
+    CueTimeline item = freshTimeline();     // the PlayItem's own file: starts at zero
+    RecordingClock clock;                   // both files show the same date-time
+    CueBlockText playlistText;
+    CueBlockText itemText;
+};
+
+// Formats both texts from the numbers.
+void formatCueBlock(CueBlock& cue);
+
+// To the next cue: both cue numbers up by one, both timelines stepped, the clock one second on,
+// and both texts with them.
+void advanceCue(CueBlock& cue);
+
+// The first cue of a PlayItem: its own timeline from zero, the clock loaded from its scene. The
+// playlist timeline goes on from where the last PlayItem left it.
+inline void beginPlayItem(CueBlock& cue, const RecordingClock& clock) {
+    cue.item = freshTimeline();
+    cue.clock = clock;
+    formatCueBlock(cue);
+}
+
+// Cuts the next cue short to `r` milliseconds (1 to 999) from its start: a PlayItem's last cue.
+// On the playlist timeline the start's milliseconds take part, so the end can pass into the
+// next second; the item timeline's start is a whole second, so its end has `r` milliseconds.
+inline void shortenCue(CueBlock& cue, std::uint32_t r) {
+    assert(r > 0 && r < 1000);
+    cue.playlist.end = cue.playlist.start;
+    addMilliseconds(cue.playlist.end, r);
+    cue.item.end = cue.item.start;
+    addMilliseconds(cue.item.end, r);
+    formatCueBlock(cue);
+}
+
+// The numbers that advanceCue moves on, without the texts.
+inline void stepCueNumbers(CueBlock& cue) {
+    // The cue numbers wrap like the signed 32-bit numbers they are.
+    for (CueTimeline* timeline : {&cue.playlist, &cue.item}) {
+        timeline->nextNumber =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(timeline->nextNumber) + 1u);
+        stepTimeline(*timeline);
+    }
+    advanceOneSecond(cue.clock);
+}
+
+} // namespace datesrt
