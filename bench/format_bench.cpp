@@ -6,8 +6,11 @@
 //   build-bench/bench/format_bench [--benchmark_filter=Advance]
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include "reference/snprintf_block.hpp"
 #include "subtitle/cue_block.hpp"
+#include "subtitle/out_stream.hpp"
 
 namespace datesrt {
 namespace {
@@ -54,6 +57,28 @@ void BlocksAdvance(benchmark::State& state) {
     }
 }
 BENCHMARK(BlocksAdvance);
+
+// What the writer does for each whole-second cue: both blocks into their streams, then the next
+// cue. The streams go to /dev/null, so the figure is the program's own work per cue.
+void BlocksPutAndAdvance(benchmark::State& state) {
+    static char playlistBuffer[std::size_t{1} << 19];
+    static char itemBuffer[std::size_t{1} << 19];
+    std::FILE* null = std::fopen("/dev/null", "wb");
+    OutStream playlist;
+    OutStream item;
+    attachOutStream(playlist, null, playlistBuffer, sizeof playlistBuffer);
+    attachOutStream(item, null, itemBuffer, sizeof itemBuffer);
+    CueBlock cue = startingBlock();
+    for (auto _ : state) {
+        put(playlist, cue.playlistText.bytes, cue.playlistText.length);
+        put(item, cue.itemText.bytes, cue.itemText.length);
+        advanceCue(cue);
+    }
+    closeOutStream(playlist);
+    closeOutStream(item);
+    std::fclose(null);
+}
+BENCHMARK(BlocksPutAndAdvance);
 
 } // namespace
 } // namespace datesrt

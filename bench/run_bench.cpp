@@ -157,6 +157,47 @@ Run runTimed(const std::vector<std::string>& args, const fs::path& cwd) {
                secondsOf(usage.ru_stime), usage.ru_maxrss};
 }
 
+// A child's peak resident memory counts all that it shared with the process that forked it,
+// and this one holds whole output files. So the peak is taken by a fresh copy of this program
+// (--peak-rss-of), which forks nothing but `args` and prints its peak in KiB.
+long peakRssKiB(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<std::string> self{"datesrt_bench", "--peak-rss-of"};
+    self.insert(self.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : self) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        if (dup2(fds[1], STDOUT_FILENO) < 0 || chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string report;
+    char chunk[64];
+    for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;) {
+        report.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        report.empty()) {
+        throw std::runtime_error(args[0] + " failed in " + cwd.string());
+    }
+    return std::stol(report);
+}
+
 void emptyDirectory(const fs::path& dir) {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -328,11 +369,9 @@ void benchDirectory(const Options& options, const fs::path& root) {
 
     const std::vector<OutputFile> output = loadOutput(out);
     Timings timings;
-    long peakRss = 0;
     for (int turn = 0; turn < options.pairs; ++turn) {
         emptyDirectory(out);
         const Run a = runTimed(program, out);
-        peakRss = std::max(peakRss, a.maxRssKiB);
         emptyDirectory(limit);
         const double w = timeWriteLimit(output, limit);
         emptyDirectory(copy);
@@ -350,11 +389,13 @@ void benchDirectory(const Options& options, const fs::path& root) {
         timings.programUser.push_back(a.userSeconds);
         timings.programSystem.push_back(a.systemSeconds);
     }
+    long peakRss = 0;
     long emptyRss = 0;
     for (int run = 0; run < 3; ++run) {
+        emptyDirectory(out);
+        peakRss = std::max(peakRss, peakRssKiB(program, out));
         emptyDirectory(empty);
-        emptyRss = std::max(emptyRss,
-                            runTimed({options.program, emptyPlaylist.string()}, empty).maxRssKiB);
+        emptyRss = std::max(emptyRss, peakRssKiB({options.program, emptyPlaylist.string()}, empty));
     }
 
     const std::uint64_t cuesPerItem = options.itemMs / 1000 + (options.itemMs % 1000 != 0);
@@ -400,6 +441,16 @@ void benchDirectory(const Options& options, const fs::path& root) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--peak-rss-of") == 0) {
+        try {
+            std::printf("%ld\n",
+                        runTimed(std::vector<std::string>(argv + 2, argv + argc), ".").maxRssKiB);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "datesrt_bench: %s\n", failure.what());
+            return 1;
+        }
+        return 0;
+    }
     const Options options = parseOptions(argc, argv);
     try {
         if (!options.playlistOut.empty()) {

@@ -56,12 +56,13 @@ std::string freshBlock(const CueTimeline& t, const RecordingClock& c) {
     char text[160];
     const int length = std::snprintf(
         text, sizeof text,
-        "%d\r\n%02u:%02u:%02u,%03u --> %02u:%02u:%02u,%03u\r\n%04u/%02u/%02u %02u:%02u:%02u\r\n\r\n",
-        t.nextNumber, unsigned{t.start.hours}, unsigned{t.start.minutes},
-        unsigned{t.start.seconds}, unsigned{t.start.milliseconds}, unsigned{t.end.hours},
-        unsigned{t.end.minutes}, unsigned{t.end.seconds}, unsigned{t.end.milliseconds},
-        unsigned{c.year}, unsigned{c.month}, unsigned{c.day}, unsigned{c.hour},
-        unsigned{c.minute}, unsigned{c.second});
+        "%d\r\n"
+        "%02u:%02u:%02u,%03u --> %02u:%02u:%02u,%03u\r\n"
+        "%04u/%02u/%02u %02u:%02u:%02u\r\n\r\n",
+        t.nextNumber, unsigned{t.start.hours}, unsigned{t.start.minutes}, unsigned{t.start.seconds},
+        unsigned{t.start.milliseconds}, unsigned{t.end.hours}, unsigned{t.end.minutes},
+        unsigned{t.end.seconds}, unsigned{t.end.milliseconds}, unsigned{c.year}, unsigned{c.month},
+        unsigned{c.day}, unsigned{c.hour}, unsigned{c.minute}, unsigned{c.second});
     return std::string(text, static_cast<std::size_t>(length));
 }
 
@@ -76,8 +77,7 @@ void expectFollows(const CueBlock& cue, const CueBlock& expected, const std::str
     ASSERT_EQ(keptText(cue.itemText), freshBlock(cue.item, cue.clock)) << where;
     ASSERT_EQ(freshBlock(cue.playlist, cue.clock), freshBlock(expected.playlist, expected.clock))
         << where;
-    ASSERT_EQ(freshBlock(cue.item, cue.clock), freshBlock(expected.item, expected.clock))
-        << where;
+    ASSERT_EQ(freshBlock(cue.item, cue.clock), freshBlock(expected.item, expected.clock)) << where;
 }
 
 CueTimeline wholeSecondTimeline(std::int32_t number, std::uint32_t hours, std::uint8_t minutes,
@@ -130,7 +130,9 @@ const StartCase kStartCases[] = {
     {"ThreeDigitMonthAndDay", freshTimeline(), freshTimeline(), {2008, 165, 165, 23, 59, 10}},
     {"MonthZero", freshTimeline(), freshTimeline(), {2008, 0, 31, 23, 59, 10}},
     {"YearOne", freshTimeline(), freshTimeline(), {1, 1, 1, 0, 0, 0}},
-    {"FiveDigitYearAndMonthThirteen", freshTimeline(), freshTimeline(),
+    {"FiveDigitYearAndMonthThirteen",
+     freshTimeline(),
+     freshTimeline(),
      {16665, 13, 31, 23, 59, 58}},
 };
 

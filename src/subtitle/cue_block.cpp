@@ -21,7 +21,7 @@ std::uint8_t offsetOf(const CueBlockText& text, const char* at) {
 void formatText(CueBlockText& text, const CueTimeline& timeline, const char* dateTime,
                 std::size_t dateTimeLength) {
     char* p = appendSigned(text.bytes, timeline.nextNumber);
-    text.numberEnd = offsetOf(text, p);
+    text.lastDigit = offsetOf(text, p - 1);
     p = appendCueTime(appendLineEnd(p), timeline.start);
     text.startSeconds = offsetOf(text, p - kSecondsBeforeEnd);
     std::memcpy(p, " --> ", 5);
@@ -42,7 +42,7 @@ bool carryDigits(CueBlockText& text, std::int32_t number) {
     if (number <= 1) {
         return false;
     }
-    for (std::size_t i = text.numberEnd; i-- > 0;) {
+    for (std::size_t i = std::size_t{text.lastDigit} + 1; i-- > 0;) {
         char& digit = text.bytes[i];
         if (digit != '9') {
             ++digit;
@@ -55,7 +55,7 @@ bool carryDigits(CueBlockText& text, std::int32_t number) {
 
 // Nine numbers in ten change only their last digit.
 inline bool countUp(CueBlockText& text, std::int32_t number) {
-    char& last = text.bytes[text.numberEnd - 1];
+    char& last = text.bytes[text.lastDigit];
     if (last != '9' && number > 1) {
         ++last;
         return true;

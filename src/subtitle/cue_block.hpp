@@ -26,7 +26,7 @@ static_assert(kMaxCueBlock <= kMaxShortCopy);
 struct CueBlockText {
     char bytes[kMaxShortCopy] = {};
     std::uint8_t length = 0;
-    std::uint8_t numberEnd = 0;    // just past the cue number's last digit
+    std::uint8_t lastDigit = 0;    // the cue number's last digit
     std::uint8_t startSeconds = 0; // the two digits of the start's seconds
     std::uint8_t endSeconds = 0;   // the two digits of the end's seconds
     std::uint8_t dateTime = 0;     // the date-time text; two line ends follow it
