@@ -56,9 +56,10 @@ PlayItemRead readPlayItem(ImageView image, FilePos record) {
     return read;
 }
 
-// 45 ticks of the 45 kHz clock make one millisecond; the remainder is dropped.
+// IN and OUT times count a 45 kHz clock: 45 ticks make one millisecond; the remainder is dropped.
 std::uint32_t ticksToMilliseconds(std::uint32_t ticks) {
-    return ticks / 45;
+    constexpr std::uint32_t kTicksPerMillisecond = 45;
+    return ticks / kTicksPerMillisecond;
 }
 
 // An OUT time below the IN time is not refused: the difference wraps modulo 2^32.
