@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "clip_name_cases.hpp"
 #include "driver/run.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
@@ -33,17 +35,18 @@ PlaylistDesc typicalPlaylist() {
     return desc;
 }
 
-MessageKey check(const Bytes& bytes) {
-    CheckedPlaylist checked;
-    return checkPlaylist(viewOf(bytes), checked);
+std::optional<MessageKey> check(const Bytes& bytes) {
+    return checkPlaylist(viewOf(bytes)).failure;
 }
+
+constexpr std::optional<MessageKey> kPasses = std::nullopt;
 
 TEST(PlaylistReader, AcceptsAWellFormedPlaylist) {
     const BuiltPlaylist built = test::buildPlaylist(typicalPlaylist());
-    CheckedPlaylist checked;
-    ASSERT_EQ(checkPlaylist(viewOf(built.bytes), checked), kMessageCount);
+    const CheckedPlaylist checked = checkPlaylist(viewOf(built.bytes));
+    ASSERT_EQ(checked.failure, kPasses);
     EXPECT_EQ(checked.playItemCount, 2);
-    EXPECT_EQ(checked.firstPlayItem, built.at.playList + 10);
+    EXPECT_EQ(checked.firstPlayItem, built.at.playItems[0]);
     EXPECT_EQ(checked.scenes.sceneCount, 3);
     EXPECT_EQ(checked.scenes.firstScenePosition, built.at.firstScene);
 }
@@ -51,7 +54,7 @@ TEST(PlaylistReader, AcceptsAWellFormedPlaylist) {
 struct CheckCase {
     const char* name;
     std::function<void(PlaylistDesc&)> change;
-    MessageKey expected;
+    std::optional<MessageKey> expected;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
@@ -80,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   MsgNotPlaylist},
         CheckCase{"OneByteMoreThanTheLengthSays",
-                  [](PlaylistDesc& s) { s.extLength = 24 + 330 + 3 * 66 - 4 - 1; },
+                  [](PlaylistDesc& s) { s.extLength = test::buildPlaylist(s).at.extLength - 1; },
                   MsgNotPlaylistExt},
         CheckCase{"OneByteFewerThanTheLengthSays",
-                  [](PlaylistDesc& s) { s.extLength = 24 + 330 + 3 * 66 - 4 + 1; },
+                  [](PlaylistDesc& s) { s.extLength = test::buildPlaylist(s).at.extLength + 1; },
                   MsgNotPlaylistExt},
         CheckCase{"TwoEntries", [](PlaylistDesc& s) { s.extEntryCount = 2; }, MsgNotPlaylistExt},
         CheckCase{"Id1BytesSwapped", [](PlaylistDesc& s) { s.id1 = 0x0010; }, MsgNotPlaylistExt},
@@ -93,9 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"LowerCaseTag", [](PlaylistDesc& s) { s.plexTag = "plex"; }, MsgBadExtStructure},
         CheckCase{"HeaderWordByteSwapped", [](PlaylistDesc& s) { s.plexHeaderWord = 0x01440000; },
                   MsgBadExtStructure},
-        CheckCase{"SceneSizeOneShort", [](PlaylistDesc& s) { s.sceneBlockSize = 3 * 66 + 1; },
+        CheckCase{"SceneSizeOneShort",
+                  [](PlaylistDesc& s) {
+                      s.sceneBlockSize =
+                          static_cast<std::uint16_t>(test::buildPlaylist(s).at.sceneBlockSize - 1);
+                  },
                   MsgBadSceneSize},
-        CheckCase{"SceneSizeOneOver", [](PlaylistDesc& s) { s.sceneBlockSize = 3 * 66 + 3; },
+        CheckCase{"SceneSizeOneOver",
+                  [](PlaylistDesc& s) {
+                      s.sceneBlockSize =
+                          static_cast<std::uint16_t>(test::buildPlaylist(s).at.sceneBlockSize + 1);
+                  },
                   MsgBadSceneSize},
         CheckCase{"ThreeDatedScenesForTwoPlayItems",
                   [](PlaylistDesc& s) { s.scenes[1] = test::datedScene(2008, 1, 1, 0, 0, 0); },
@@ -105,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the year bytes decide whether a scene is dated; year 0001 is dated.
         CheckCase{"YearOneIsDated",
                   [](PlaylistDesc& s) { s.scenes[2] = test::datedScene(1, 1, 1, 0, 0, 0); },
-                  kMessageCount},
+                  kPasses},
         CheckCase{"TrailingBytesInsideTheExtensionData",
-                  [](PlaylistDesc& s) { s.trailing = Bytes(4, 0); }, kMessageCount}),
+                  [](PlaylistDesc& s) { s.trailing = Bytes(4, 0); }, kPasses}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 // Only the data block start address locates the PLEX block, not the entry's own address.
@@ -115,7 +126,7 @@ TEST(PlaylistReader, IgnoresTheEntryStartAddress) {
     BuiltPlaylist built = test::buildPlaylist(typicalPlaylist());
     test::put32(built.bytes, built.at.extensionData + 16, 0xDEADBEEF);
     test::put32(built.bytes, built.at.extensionData + 20, 0);
-    EXPECT_EQ(check(built.bytes), kMessageCount);
+    EXPECT_EQ(check(built.bytes), kPasses);
 }
 
 TEST(PlaylistReader, RefusesShortFilesAsNotAPlaylist) {
@@ -139,9 +150,9 @@ TEST(PlaylistReader, SceneTableSizes) {
 
 TEST(PlaylistReader, EmptySceneTableAndNoPlayItemsPass) {
     PlaylistDesc desc;
-    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kPasses);
     desc.scenes = {test::undatedScene(), test::undatedScene(), test::undatedScene()};
-    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kPasses);
 }
 
 struct DurationCase {
@@ -208,10 +219,10 @@ TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
     SceneCursor cursor{0, table.firstScenePosition};
     SceneRecord scene;
     ASSERT_TRUE(nextDatedScene(image, table, cursor, scene));
-    EXPECT_EQ(scene.position, built.at.firstScene + 66);
+    EXPECT_EQ(scene.position, built.at.scenes[1]);
     EXPECT_EQ(cursor.sceneIndex, 2);
     ASSERT_TRUE(nextDatedScene(image, table, cursor, scene));
-    EXPECT_EQ(scene.position, built.at.firstScene + 3 * 66);
+    EXPECT_EQ(scene.position, built.at.scenes[3]);
     EXPECT_EQ(cursor.sceneIndex, 4);
     EXPECT_FALSE(nextDatedScene(image, table, cursor, scene));
     EXPECT_EQ(cursor.sceneIndex, 4);
@@ -222,7 +233,7 @@ TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
 struct BoundsCase {
     const char* name;
     std::function<void(PlaylistDesc&, const test::Layout&)> change;
-    MessageKey expected;
+    std::optional<MessageKey> expected;
 };
 
 void PrintTo(const BoundsCase& c, std::ostream* os) {
@@ -253,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The length sum holds (E + 4 + length wraps to the size) but E is far outside.
         BoundsCase{"ExtensionDataFarOutside",
                    [](PlaylistDesc& s, const test::Layout& at) {
-                       const std::uint32_t size = at.trailing;
+                       const std::uint32_t size = at.end;
                        s.extensionDataStart = kFar;
                        s.extLength = size - kFar - 4;
                    },
@@ -261,12 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         // An ExtensionData of 8 bytes at the very end: its entry count and IDs are missing.
         BoundsCase{
             "ExtensionDataHeadCutShort",
-            [](PlaylistDesc& s, const test::Layout& at) { s.extensionDataStart = at.trailing - 8; },
+            [](PlaylistDesc& s, const test::Layout& at) { s.extensionDataStart = at.end - 8; },
             MsgNotPlaylistExt},
-        BoundsCase{
-            "PlayItemCountOutside",
-            [](PlaylistDesc& s, const test::Layout& at) { s.playListStart = at.trailing - 7; },
-            MsgNotPlaylist},
+        BoundsCase{"PlayItemCountOutside",
+                   [](PlaylistDesc& s, const test::Layout& at) { s.playListStart = at.end - 7; },
+                   MsgNotPlaylist},
         // Positions wrap modulo 2^32: 0xFFFFFFFC + 6 is byte 2, inside the file, where the
         // magic's "LS" reads as a count of 19539 PlayItems.
         BoundsCase{"PlayItemCountAddressWrapsIntoTheFile",
@@ -277,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                    MsgBadExtStructure},
         BoundsCase{"PlexHeadCutShort",
                    [](PlaylistDesc& s, const test::Layout& at) {
-                       s.extDataBlockStart = at.trailing - at.extensionData - 329;
+                       s.extDataBlockStart = at.end - (test::kPlexHeadSize - 1) - at.extensionData;
                    },
                    MsgBadExtStructure},
         // The size test holds for 992 records, but only three are in the file.
@@ -291,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"FirstPlayItemOutside",
                    [](PlaylistDesc& s, const test::Layout& at) {
                        s.trailing = {0, 0, 0, 0, 0, 0, 0, 2};
-                       s.playListStart = at.trailing;
+                       s.playListStart = at.scenesEnd;
                    },
                    MsgNotPlaylist},
         BoundsCase{"LaterPlayItemOutside",
@@ -300,23 +310,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The last record's own length may point anywhere: nothing is read there.
         BoundsCase{"LastPlayItemLengthPastEndIsFine",
                    [](PlaylistDesc& s, const test::Layout&) { s.items[1].lengthField = 0xFFFF; },
-                   kMessageCount}),
+                   kPasses}),
     [](const ::testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
 
-TEST(PlaylistReader, RefusesUnsafeClipNames) {
-    const std::string unsafe[] = {"00/01", "00\\01", "C:001", std::string("0000\0", 5)};
-    for (const std::string& clip : unsafe) {
-        for (std::size_t item = 0; item < 2; ++item) {
-            PlaylistDesc desc = typicalPlaylist();
-            desc.items[item].clip = clip;
-            EXPECT_EQ(check(test::buildPlaylist(desc).bytes), MsgNotPlaylist)
-                << "clip name in PlayItem " << item;
-        }
-    }
+class ClipNames : public ::testing::TestWithParam<test::ClipNameCase> {};
+
+TEST_P(ClipNames, RefusesNamesThatMakeNoPortableFileName) {
+    const test::ClipNameCase& c = GetParam();
     PlaylistDesc desc = typicalPlaylist();
-    desc.items[1].clip = "\x83\x8B.-_";
-    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
+    desc.items[c.playItem].clip = c.clip;
+    const CheckedPlaylist checked = checkPlaylist(viewOf(test::buildPlaylist(desc).bytes));
+    EXPECT_EQ(checked.failure, c.accepted ? kPasses : MsgNotPlaylist);
+    // The clip names are the last check: the count is known either way.
+    EXPECT_EQ(checked.playItemCount, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reader, ClipNames, ::testing::ValuesIn(test::clipNameCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace datesrt

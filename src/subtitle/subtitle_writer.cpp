@@ -31,13 +31,6 @@ struct Walk {
     CueBlock cue;
 };
 
-void buildFileName(char (&name)[kFileNameBufferSize], const char (&clipName)[5],
-                   const char* extension) {
-    std::memset(name, 0, sizeof name);
-    std::memcpy(name, clipName, sizeof clipName);
-    std::memcpy(name + sizeof clipName, extension, std::strlen(extension));
-}
-
 // One copy of each file's block into its stream.
 void putCue(Walk& walk, OutStream& itemSrt) {
     put(walk.playlistSrt, walk.cue.playlistText.bytes, walk.cue.playlistText.length);
