@@ -9,7 +9,7 @@ namespace datesrt {
 namespace {
 
 // The date-time ends in the second's two digits, and the block in two line ends after it.
-constexpr std::size_t kSecondBeforeEnd = 2 + 2 * kLineEndLength;
+constexpr std::size_t kClockSecondBeforeEnd = 2 + 2 * kLineEndLength;
 constexpr std::size_t kLineEndsAfterDateTime = 2 * kLineEndLength;
 
 std::uint8_t offsetOf(const CueBlockText& text, const char* at) {
@@ -42,15 +42,17 @@ bool carryDigits(CueBlockText& text, std::int32_t number) {
     if (number <= 1) {
         return false;
     }
-    for (std::size_t i = std::size_t{text.lastDigit} + 1; i-- > 0;) {
+    for (std::size_t i = text.lastDigit;; --i) {
         char& digit = text.bytes[i];
         if (digit != '9') {
             ++digit;
             return true;
         }
         digit = '0';
+        if (i == 0) {
+            return false;
+        }
     }
-    return false;
 }
 
 // Nine numbers in ten change only their last digit.
@@ -114,8 +116,8 @@ inline bool patchDateTime(CueBlock& cue) {
         return patchCarriedDateTime(cue);
     }
     const char* pair = digitPair(cue.clock.second);
-    std::memcpy(cue.playlistText.bytes + cue.playlistText.length - kSecondBeforeEnd, pair, 2);
-    std::memcpy(cue.itemText.bytes + cue.itemText.length - kSecondBeforeEnd, pair, 2);
+    std::memcpy(cue.playlistText.bytes + cue.playlistText.length - kClockSecondBeforeEnd, pair, 2);
+    std::memcpy(cue.itemText.bytes + cue.itemText.length - kClockSecondBeforeEnd, pair, 2);
     return true;
 }
 

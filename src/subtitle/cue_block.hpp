@@ -32,7 +32,8 @@ struct CueBlockText {
     std::uint8_t dateTime = 0;     // the date-time text; two line ends follow it
 };
 
-// The next cue of both subtitle files.
+// The next cue of both subtitle files. Its texts are first made by beginPlayItem (or
+// formatCueBlock) and from then on kept in step with its numbers by advanceCue and shortenCue.
 struct CueBlock {
     CueTimeline playlist = freshTimeline(); // "playlist.srt": runs on across PlayItems
     CueTimeline item = freshTimeline();     // the PlayItem's own file: starts at zero

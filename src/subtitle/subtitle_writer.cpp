@@ -12,10 +12,11 @@ namespace datesrt {
 
 namespace {
 
-// Both subtitle files' stream buffers, "playlist.srt" and the current PlayItem's file. Each fills
-// before it goes out in one write; the size was chosen by measuring whole runs (README,
-// Performance): smaller buffers mean more write calls, larger ones leave the caches.
-constexpr std::size_t kStreamBufferSize = std::size_t{1} << 20;
+// Both subtitle files' stream buffers, "playlist.srt" and the current PlayItem's file; each
+// fills up before it goes out in one write. Whole runs timed against the bare writing of their
+// output (bench/run.sh) came out alike from 256 KiB to 1 MiB on tmpfs and ext4; below that the
+// many writes cost on ext4, above it both got slower. 512 KiB is in the middle of that range.
+constexpr std::size_t kStreamBufferSize = std::size_t{512} * 1024;
 struct StreamBuffers {
     char playlistSrt[kStreamBufferSize];
     char itemSrt[kStreamBufferSize];
