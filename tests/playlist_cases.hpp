@@ -107,6 +107,20 @@ inline Bytes playItemFields(ItemDesc item) {
     return Bytes(first, first + kPlayItemFieldsSize);
 }
 
+// Two PlayItems: "00001" of 1 s, whose length leads past the decoy record "99999" to `record`,
+// the file's last bytes after the scene records.
+inline std::function<Bytes()> decoyThenRecordAtTheEnd(Bytes record) {
+    return [record] {
+        PlaylistDesc desc = typicalPlaylist();
+        desc.items = {playItem("00001", 1000), playItem("99999", 3000)};
+        desc.trailing = record;
+        BuiltPlaylist built = buildPlaylist(desc);
+        put16(built.bytes, built.at.playItems[0],
+              lengthToReach(built.at.playItems[0], built.at.scenesEnd));
+        return built.bytes;
+    };
+}
+
 // Offsets into the ExtensionData that the rows cut at or write to. The entry's own start
 // address and length are never consulted: the data block start locates the PLEX block.
 namespace ExtensionDataField {
@@ -200,12 +214,12 @@ inline std::vector<PlaylistCase> checkOrderCases() {
              s.sceneBlockSize = static_cast<std::uint16_t>(at.sceneBlockSize + 1);
          }),
          2, MsgBadSceneSize},
-        // 66 * 993 + 2 = 65540 does not fit 16 bits; cut to 16 bits it would read 4.
-        {"SceneCountOf993", typicalWith([](PlaylistDesc& s) {
-             s.sceneCount = 993;
-             s.sceneBlockSize = 4;
-         }),
-         2, MsgBadSceneSize},
+        // All 993 records are in the file, two of them dated, but 66 * 993 + 2 = 65540 does not
+        // fit 16 bits: the size field holds the 4 it is cut to, and a comparison made in 16 bits
+        // would pass.
+        {"SceneCountOf993",
+         typicalWith([](PlaylistDesc& s) { s.scenes.resize(993, undatedScene()); }), 2,
+         MsgBadSceneSize},
         // 992 records, 65474 bytes: the largest table whose size fits.
         passes("LargestSceneTableWithItsOnlyDatedSceneLast", typicalWith([](PlaylistDesc& s) {
                    s.items = {playItem("00001", 1000)};
@@ -325,10 +339,12 @@ inline std::vector<PlaylistCase> boundsCases() {
         // 5. Bytes 0..21 of every PlayItem record, checked last.
         {"SecondPlayItemPastEnd",
          typicalWith([](PlaylistDesc& s) { s.items[0].lengthField = 0xFFFF; }), 2, MsgNotPlaylist},
-        {"SecondPlayItemCutByOneByte", typicalWith([](PlaylistDesc& s, const Layout& at) {
-             s.items[0].lengthField =
-                 lengthToReach(at.playItems[0], at.end - (kPlayItemFieldsSize - 1));
-         }),
+        // A clip name and IN time that would pass, and OUT's last byte missing.
+        {"SecondPlayItemCutByOneByte", decoyThenRecordAtTheEnd([] {
+             Bytes record = playItemFields(playItem("00002", 2000));
+             record.pop_back();
+             return record;
+         }()),
          2, MsgNotPlaylist},
         // The PlayList moved to the last 8 bytes: its count (the file's last two bytes, 00 02)
         // is inside, its first record is not.
@@ -361,15 +377,7 @@ inline std::vector<PlaylistCase> playItemWalkCases() {
         // are the last bytes of the file.
         passes(
             "LastRecordMayEndExactlyAtTheEndOfTheFile",
-            [] {
-                PlaylistDesc desc = typicalPlaylist();
-                desc.items = {playItem("00001", 1000), playItem("99999", 3000)};
-                desc.trailing = playItemFields(playItem("00002", 2000));
-                BuiltPlaylist built = buildPlaylist(desc);
-                put16(built.bytes, built.at.playItems[0],
-                      lengthToReach(built.at.playItems[0], built.at.scenesEnd));
-                return built.bytes;
-            },
+            decoyThenRecordAtTheEnd(playItemFields(playItem("00002", 2000))),
             {{{"00001", 1000, kDateA}, {"00002", 2000, kDateB}},
              {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
                                     {2, "00:00:01,000 --> 00:00:02,000", kDateB},

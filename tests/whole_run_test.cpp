@@ -186,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<TypicalRunCase>);
 
 // ---------------------------------------------------------------------------------------------
-// The worked example: three PlayItems with undated scenes between and after the dated ones.
+// The worked example (worked_example.hpp): three PlayItems with undated scenes between and after
+// the dated ones, and its reference outputs in tests/reference/worked_example. The committed
+// sample is the same file.
 
 TEST(Sample, CommittedSampleIsTheWorkedExampleAsTheWriterLaysItOut) {
     const Bytes expected = build(workedExamplePlaylist());
@@ -195,7 +197,7 @@ TEST(Sample, CommittedSampleIsTheWorkedExampleAsTheWriterLaysItOut) {
 }
 
 TEST_F(WholeRun, WritesWorkedExampleAsItsReferenceFiles) {
-    fs::copy_file(kSample, dir_ / "00001.mpls");
+    write("00001.mpls", build(workedExamplePlaylist()));
 
     const RunResult result = run({"00001.mpls"});
 
