@@ -76,7 +76,7 @@ std::uint64_t cuesOf(std::uint32_t durationMs) {
 std::uint64_t totalCues(ImageView image, const CheckedPlaylist& checked) {
     std::uint64_t total = 0;
     FilePos record = checked.firstPlayItem;
-    for (std::uint16_t index = 0; index < checked.playItemCount; ++index) {
+    for (std::uint16_t index = 0; index < *checked.playItemCount; ++index) {
         // The checks have made sure that every record is inside the image.
         const PlayItemRead read = readPlayItem(image, record);
         total += cuesOf(read.info.durationMs);
@@ -178,7 +178,7 @@ ExpectedFiles expectedFiles(ImageView image, const CheckedPlaylist& checked) {
     std::uint64_t playlistMs = 0;
     SceneCursor cursor{0, checked.scenes.firstScenePosition};
     FilePos record = checked.firstPlayItem;
-    for (std::uint16_t index = 0; index < checked.playItemCount; ++index) {
+    for (std::uint16_t index = 0; index < *checked.playItemCount; ++index) {
         const PlayItemRead read = readPlayItem(image, record);
         SceneRecord scene;
         require(nextDatedScene(image, checked.scenes, cursor, scene),
@@ -239,7 +239,7 @@ void writeFiles(ImageView image, const CheckedPlaylist& checked) {
     require(openOutStream(playlistSrt, kPlaylistSrtName, playlistBuffer, kPlaylistBufferSize),
             "playlist.srt opens in the scratch directory");
     const WriteOutcome outcome = writeSubtitleFiles(
-        image, checked.playItemCount, checked.firstPlayItem, checked.scenes, playlistSrt);
+        image, *checked.playItemCount, checked.firstPlayItem, checked.scenes, playlistSrt);
     require(outcome.status == WriteStatus::Done, "every item file opens and is written");
     require(closeOutStream(playlistSrt), "playlist.srt is written and closed");
 }
@@ -270,11 +270,9 @@ void runImage(const std::uint8_t* data, std::size_t size) {
     const ImageView view{image.get(), static_cast<std::uint32_t>(size)};
     const InScratchDirectory inScratch;
 
-    CheckedPlaylist checked;
-    const MessageKey failure = checkPlaylist(view, checked);
-    flushConsole();
-    if (failure != kMessageCount) {
-        require(isCheckFailure(failure), "a refusal names one of the check messages");
+    const CheckedPlaylist checked = checkPlaylist(view);
+    if (checked.failure) {
+        require(isCheckFailure(*checked.failure), "a refusal names one of the check messages");
         requireAndClearOutput({});
         return;
     }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "clip_name_cases.hpp"
 #include "driver/run.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
@@ -33,15 +35,16 @@ PlaylistDesc typicalPlaylist() {
     return desc;
 }
 
-MessageKey check(const Bytes& bytes) {
-    CheckedPlaylist checked;
-    return checkPlaylist(viewOf(bytes), checked);
+std::optional<MessageKey> check(const Bytes& bytes) {
+    return checkPlaylist(viewOf(bytes)).failure;
 }
+
+constexpr std::optional<MessageKey> kPasses = std::nullopt;
 
 TEST(PlaylistReader, AcceptsAWellFormedPlaylist) {
     const BuiltPlaylist built = test::buildPlaylist(typicalPlaylist());
-    CheckedPlaylist checked;
-    ASSERT_EQ(checkPlaylist(viewOf(built.bytes), checked), kMessageCount);
+    const CheckedPlaylist checked = checkPlaylist(viewOf(built.bytes));
+    ASSERT_EQ(checked.failure, kPasses);
     EXPECT_EQ(checked.playItemCount, 2);
     EXPECT_EQ(checked.firstPlayItem, built.at.playList + 10);
     EXPECT_EQ(checked.scenes.sceneCount, 3);
@@ -51,7 +54,7 @@ TEST(PlaylistReader, AcceptsAWellFormedPlaylist) {
 struct CheckCase {
     const char* name;
     std::function<void(PlaylistDesc&)> change;
-    MessageKey expected;
+    std::optional<MessageKey> expected;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
@@ -105,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the year bytes decide whether a scene is dated; year 0001 is dated.
         CheckCase{"YearOneIsDated",
                   [](PlaylistDesc& s) { s.scenes[2] = test::datedScene(1, 1, 1, 0, 0, 0); },
-                  kMessageCount},
+                  kPasses},
         CheckCase{"TrailingBytesInsideTheExtensionData",
-                  [](PlaylistDesc& s) { s.trailing = Bytes(4, 0); }, kMessageCount}),
+                  [](PlaylistDesc& s) { s.trailing = Bytes(4, 0); }, kPasses}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 // Only the data block start address locates the PLEX block, not the entry's own address.
@@ -115,7 +118,7 @@ TEST(PlaylistReader, IgnoresTheEntryStartAddress) {
     BuiltPlaylist built = test::buildPlaylist(typicalPlaylist());
     test::put32(built.bytes, built.at.extensionData + 16, 0xDEADBEEF);
     test::put32(built.bytes, built.at.extensionData + 20, 0);
-    EXPECT_EQ(check(built.bytes), kMessageCount);
+    EXPECT_EQ(check(built.bytes), kPasses);
 }
 
 TEST(PlaylistReader, RefusesShortFilesAsNotAPlaylist) {
@@ -139,9 +142,9 @@ TEST(PlaylistReader, SceneTableSizes) {
 
 TEST(PlaylistReader, EmptySceneTableAndNoPlayItemsPass) {
     PlaylistDesc desc;
-    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kPasses);
     desc.scenes = {test::undatedScene(), test::undatedScene(), test::undatedScene()};
-    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kPasses);
 }
 
 struct DurationCase {
@@ -222,7 +225,7 @@ TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
 struct BoundsCase {
     const char* name;
     std::function<void(PlaylistDesc&, const test::Layout&)> change;
-    MessageKey expected;
+    std::optional<MessageKey> expected;
 };
 
 void PrintTo(const BoundsCase& c, std::ostream* os) {
@@ -300,23 +303,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The last record's own length may point anywhere: nothing is read there.
         BoundsCase{"LastPlayItemLengthPastEndIsFine",
                    [](PlaylistDesc& s, const test::Layout&) { s.items[1].lengthField = 0xFFFF; },
-                   kMessageCount}),
+                   kPasses}),
     [](const ::testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
 
-TEST(PlaylistReader, RefusesUnsafeClipNames) {
-    const std::string unsafe[] = {"00/01", "00\\01", "C:001", std::string("0000\0", 5)};
-    for (const std::string& clip : unsafe) {
-        for (std::size_t item = 0; item < 2; ++item) {
-            PlaylistDesc desc = typicalPlaylist();
-            desc.items[item].clip = clip;
-            EXPECT_EQ(check(test::buildPlaylist(desc).bytes), MsgNotPlaylist)
-                << "clip name in PlayItem " << item;
-        }
-    }
+class ClipNames : public ::testing::TestWithParam<test::ClipNameCase> {};
+
+TEST_P(ClipNames, RefusesNamesThatMakeNoPortableFileName) {
+    const test::ClipNameCase& c = GetParam();
     PlaylistDesc desc = typicalPlaylist();
-    desc.items[1].clip = "\x83\x8B.-_";
-    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kMessageCount);
+    desc.items[c.playItem].clip = c.clip;
+    const CheckedPlaylist checked = checkPlaylist(viewOf(test::buildPlaylist(desc).bytes));
+    EXPECT_EQ(checked.failure, c.accepted ? kPasses : MsgNotPlaylist);
+    // The clip names are the last check: the count is known either way.
+    EXPECT_EQ(checked.playItemCount, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reader, ClipNames, ::testing::ValuesIn(test::clipNameCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace datesrt

@@ -5,6 +5,7 @@
 //
 // Console texts are Shift_JIS (code page 932) and written here as escaped bytes, with "\n" line
 // ends as the program stores them; every line end reaches standard output as CR LF.
+#include "clip_name_cases.hpp"
 #include "playlist_writer.hpp"
 #include "run_program.hpp"
 #include "worked_example.hpp"
@@ -506,16 +507,6 @@ std::vector<SuccessCase> successCases() {
                                 {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}})},
           {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
                              {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}})}}},
-        {"ClipNameBytesUsedUnchanged",
-         [] {
-             PlaylistDesc desc;
-             desc.items = {playItem("Ab_9-", 1000)};
-             desc.scenes = {kSceneA};
-             return build(desc);
-         },
-         {{"Ab_9-", kDateA}},
-         {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
-          {"Ab_9-.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})}}},
         // The walk goes from record to record by each one's length field.
         {"WalkFollowsEachRecordsLength",
          [] {
@@ -833,36 +824,37 @@ std::vector<RefusalCase> boundsCases() {
 INSTANTIATE_TEST_SUITE_P(Bounds, RefusedPlaylist, ::testing::ValuesIn(boundsCases()),
                          caseName<RefusalCase>);
 
-// A clip name that would put a subtitle file outside the current directory, or under a name cut
-// short at a zero byte, is refused after the count line; no file at all is written, not even
-// for the PlayItems before it.
-std::vector<RefusalCase> unsafeClipNameCases() {
-    const auto withClip = [](std::size_t item, std::string clip) {
-        return typicalWith([item, clip](PlaylistDesc& s) { s.items[item].clip = clip; });
-    };
-    const std::string refused = countLine(2) + kMsgNotPlaylist;
-    return {
-        {"SlashInFirstClip", withClip(0, "../01"), refused},
-        {"BackslashInFirstClip", withClip(0, "00\\01"), refused},
-        {"ColonInFirstClip", withClip(0, "C:001"), refused},
-        {"ZeroByteInFirstClip",
-         withClip(0, std::string("000\0"
-                                 "1",
-                                 5)),
-         refused},
-        {"SlashInLaterClip", withClip(1, "0/001"), refused},
-        {"BackslashInLaterClip", withClip(1, "0000\\"), refused},
-        {"ColonInLaterClip", withClip(1, "0000:"), refused},
-        {"ZeroByteInLaterClip",
-         withClip(1, std::string("\0"
-                                 "0001",
-                                 5)),
-         refused},
-    };
+// A refused clip name stops the run after the count line with no file at all written, not even
+// for the PlayItems before it; an accepted one names its subtitle file byte for byte.
+class ClipNameRun : public WholeRun, public ::testing::WithParamInterface<test::ClipNameCase> {};
+
+TEST_P(ClipNameRun, RefusesNamesThatMakeNoPortableFileName) {
+    const test::ClipNameCase& c = GetParam();
+    PlaylistDesc desc = typicalPlaylist();
+    desc.items[c.playItem].clip = c.clip;
+    write("input.mpls", build(desc));
+
+    const RunResult result = run({"input.mpls"});
+
+    if (!c.accepted) {
+        EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(2) + kMsgNotPlaylist));
+        EXPECT_EQ(result.status, 255);
+        expectFiles({}, {"input.mpls"});
+        return;
+    }
+    const std::string first = desc.items[0].clip;
+    const std::string second = desc.items[1].clip;
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(2) + itemLines(first, kDateA) +
+                               itemLines(second, kDateB)));
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"playlist.srt", kTypicalPlaylistSrt},
+                 {first + ".srt", kTypicalFirstItemSrt},
+                 {second + ".srt", kTypicalSecondItemSrt}},
+                {"input.mpls"});
 }
 
-INSTANTIATE_TEST_SUITE_P(UnsafeClipNames, RefusedPlaylist,
-                         ::testing::ValuesIn(unsafeClipNameCases()), caseName<RefusalCase>);
+INSTANTIATE_TEST_SUITE_P(WholeRun, ClipNameRun, ::testing::ValuesIn(test::clipNameCases()),
+                         caseName<test::ClipNameCase>);
 
 // ---------------------------------------------------------------------------------------------
 // The argument and the file system.

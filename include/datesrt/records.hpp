@@ -30,11 +30,14 @@ inline ImageView viewOf(const PlaylistImage& image) {
     return ImageView{image.bytes.get(), static_cast<std::uint32_t>(image.size)};
 }
 
+// A clip name is five bytes, "00001" on a camcorder's card, naming "00001.m2ts".
+inline constexpr std::size_t kClipNameLength = 5;
+
 // One PlayItem as read from its record.
 struct PlayItemInfo {
-    char clipName[5] = {};     // exactly five bytes, not terminated
-    std::uint32_t inTime = 0;  // 45 kHz ticks
-    std::uint32_t outTime = 0; // 45 kHz ticks
+    char clipName[kClipNameLength] = {}; // exactly five bytes, not terminated
+    std::uint32_t inTime = 0;            // 45 kHz ticks
+    std::uint32_t outTime = 0;           // 45 kHz ticks
     std::uint32_t durationMs = 0;
 };
 

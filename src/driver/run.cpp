@@ -10,6 +10,7 @@
 #include "datesrt/messages.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
+#include "subtitle/file_names.hpp"
 #include "subtitle/out_stream.hpp"
 #include "subtitle/subtitle_writer.hpp"
 
@@ -46,6 +47,23 @@ std::int64_t querySize(std::FILE* file) {
 constexpr std::size_t kPlaylistBufferSize = std::size_t{1} << 20;
 char playlistBuffer[kPlaylistBufferSize];
 
+// Each of the `count` records from `first` is inside the image and its clip name makes a file
+// name of its own in the current directory on every platform.
+bool playItemRecordsWritable(ImageView image, FilePos first, std::uint16_t count) {
+    FilePos record = first;
+    for (std::uint16_t index = 0; index < count; ++index) {
+        if (!playItemRecordInside(image, record)) {
+            return false;
+        }
+        const PlayItemRead read = readPlayItem(image, record);
+        if (!isPortableFileName(read.info.clipName)) {
+            return false;
+        }
+        record = read.nextPosition;
+    }
+    return true;
+}
+
 int writeAll(ImageView image, const CheckedPlaylist& checked) {
     OutStream playlistSrt;
     if (!openOutStream(playlistSrt, kPlaylistSrtName, playlistBuffer, kPlaylistBufferSize)) {
@@ -53,7 +71,7 @@ int writeAll(ImageView image, const CheckedPlaylist& checked) {
         return kFailure;
     }
     const WriteOutcome outcome = writeSubtitleFiles(
-        image, checked.playItemCount, checked.firstPlayItem, checked.scenes, playlistSrt);
+        image, *checked.playItemCount, checked.firstPlayItem, checked.scenes, playlistSrt);
     switch (outcome.status) {
     case WriteStatus::ItemOpenFailed:
         printMessage(MsgItemSrtFailed);
@@ -112,37 +130,46 @@ bool loadPlaylistImage(const char* path, PlaylistImage& image) {
 }
 
 // The checks, in their fixed order; the first one that fails decides the message.
-MessageKey checkPlaylist(ImageView image, CheckedPlaylist& checked) {
+CheckedPlaylist checkPlaylist(ImageView image) {
+    CheckedPlaylist checked;
+    const auto refuse = [&checked](MessageKey failure) {
+        checked.failure = failure;
+        return checked;
+    };
     if (!hasPlaylistMagic(image)) {
-        return MsgNotPlaylist;
+        return refuse(MsgNotPlaylist);
     }
-    if (!checkExtensionData(image)) {
-        return MsgNotPlaylistExt;
+    if (!headerInside(image)) {
+        return refuse(MsgNotPlaylistExt);
+    }
+    const FilePos extensionData = locateExtensionData(image);
+    if (!extensionDataInside(image, extensionData) || !checkExtensionData(image, extensionData)) {
+        return refuse(MsgNotPlaylistExt);
     }
     const FilePos playList = locatePlayList(image);
     if (!playItemCountInside(image, playList)) {
-        return MsgNotPlaylist;
+        return refuse(MsgNotPlaylist);
     }
-    checked.playItemCount = readPlayItemCount(image, playList);
-    printMessage(MsgPlayItemCount, std::int32_t{checked.playItemCount});
+    const std::uint16_t count = readPlayItemCount(image, playList);
+    checked.playItemCount = count;
 
-    const FilePos plex = locatePlexBlock(image, locateExtensionData(image));
-    if (!checkPlexHeader(image, plex)) {
-        return MsgBadExtStructure;
+    const FilePos plex = locatePlexBlock(image, extensionData);
+    if (!plexHeadInside(image, plex) || !checkPlexHeader(image, plex)) {
+        return refuse(MsgBadExtStructure);
     }
     checked.scenes = readSceneTable(image, plex);
     if (!sceneTableSizeMatches(checked.scenes) || !sceneRecordsInside(image, checked.scenes)) {
-        return MsgBadSceneSize;
+        return refuse(MsgBadSceneSize);
     }
-    if (countDatedScenes(image, checked.scenes) != checked.playItemCount) {
-        return MsgCountMismatch;
+    if (countDatedScenes(image, checked.scenes) != count) {
+        return refuse(MsgCountMismatch);
     }
     // Last, so that the writer never meets a broken record half-way through its files.
     checked.firstPlayItem = firstPlayItemPosition(playList);
-    if (!playItemRecordsSound(image, checked.firstPlayItem, checked.playItemCount)) {
-        return MsgNotPlaylist;
+    if (!playItemRecordsWritable(image, checked.firstPlayItem, count)) {
+        return refuse(MsgNotPlaylist);
     }
-    return kMessageCount;
+    return checked;
 }
 
 int runDatesrt(int argc, char** argv) {
@@ -156,10 +183,12 @@ int runDatesrt(int argc, char** argv) {
         return kFailure;
     }
     const ImageView view = viewOf(image);
-    CheckedPlaylist checked;
-    const MessageKey failure = checkPlaylist(view, checked);
-    if (failure != kMessageCount) {
-        printMessage(failure);
+    const CheckedPlaylist checked = checkPlaylist(view);
+    if (checked.playItemCount) {
+        printMessage(MsgPlayItemCount, std::int32_t{*checked.playItemCount});
+    }
+    if (checked.failure) {
+        printMessage(*checked.failure);
         return kFailure;
     }
     return writeAll(view, checked);

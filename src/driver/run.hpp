@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "datesrt/messages.hpp"
 #include "datesrt/records.hpp"
@@ -11,16 +12,19 @@ namespace datesrt {
 // releases what it took and returns false.
 bool loadPlaylistImage(const char* path, PlaylistImage& image);
 
-// What the checks hand on to the writer.
+// What the checks found. `failure` is the message of the first check that failed, none when
+// every check passed; the fields before it hold what was read up to that point. The PlayItem
+// count is known once the ExtensionData has passed, and its console line belongs there even
+// when a later check fails.
 struct CheckedPlaylist {
-    std::uint16_t playItemCount = 0;
-    FilePos firstPlayItem = 0;
+    std::optional<MessageKey> failure;
+    std::optional<std::uint16_t> playItemCount;
     SceneTable scenes;
+    FilePos firstPlayItem = 0;
 };
 
-// The checks, in their fixed order. Returns the failure's message key, or kMessageCount when
-// every check passed. Prints the PlayItem count as soon as it is known.
-MessageKey checkPlaylist(ImageView image, CheckedPlaylist& checked);
+// The checks, in their fixed order. Prints nothing.
+CheckedPlaylist checkPlaylist(ImageView image);
 
 // The whole run: argument, load, checks, subtitle files. Returns the exit status, 0 or -1.
 // The console is flushed by the caller.

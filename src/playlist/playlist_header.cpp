@@ -4,9 +4,10 @@
 
 namespace datesrt {
 
+// The magic's own eight bytes are its extent: a shorter file is simply not a playlist.
 bool hasPlaylistMagic(ImageView image) {
     return contains(image, FileHeader::kMagic, FileHeader::kMagicLength) &&
-           bytesEqual(image, FileHeader::kMagic, "MPLS0100", FileHeader::kMagicLength);
+           bytesEqual(image, FileHeader::kMagic, FileHeader::kMagicText, FileHeader::kMagicLength);
 }
 
 bool headerInside(ImageView image) {
@@ -14,18 +15,22 @@ bool headerInside(ImageView image) {
 }
 
 FilePos locatePlayList(ImageView image) {
+    assert(headerInside(image));
     return readBe32(image, FileHeader::kPlayListStart);
 }
 
 FilePos locateExtensionData(ImageView image) {
+    assert(headerInside(image));
     return readBe32(image, FileHeader::kExtensionDataStart);
 }
 
 bool playItemCountInside(ImageView image, FilePos playList) {
-    return contains(image, playList + PlayListBlock::kPlayItemCount, 2);
+    return contains(image, playList + PlayListBlock::kPlayItemCount,
+                    PlayListBlock::kPlayItemCountLength);
 }
 
 std::uint16_t readPlayItemCount(ImageView image, FilePos playList) {
+    assert(playItemCountInside(image, playList));
     return readBe16(image, playList + PlayListBlock::kPlayItemCount);
 }
 
@@ -33,7 +38,12 @@ FilePos firstPlayItemPosition(FilePos playList) {
     return playList + PlayListBlock::kFirstPlayItem;
 }
 
+bool playItemRecordInside(ImageView image, FilePos record) {
+    return contains(image, record, PlayItem::kReadExtent);
+}
+
 PlayItemRead readPlayItem(ImageView image, FilePos record) {
+    assert(playItemRecordInside(image, record));
     PlayItemRead read;
     copyBytes(image, record + PlayItem::kClipName, read.info.clipName, PlayItem::kClipNameLength);
     read.info.inTime = readBe32(image, record + PlayItem::kInTime);
@@ -41,37 +51,15 @@ PlayItemRead readPlayItem(ImageView image, FilePos record) {
     read.info.durationMs = playItemDurationMs(read.info.inTime, read.info.outTime);
     // The length counts the bytes after the length field; it is used as it stands, even when it
     // is shorter than the fields just read.
-    read.nextPosition = record + 2 + readBe16(image, record + PlayItem::kLength);
+    read.nextPosition =
+        record + PlayItem::kAfterLengthField + readBe16(image, record + PlayItem::kLength);
     return read;
 }
 
-bool isSafeClipName(const char (&clipName)[5]) {
-    for (char c : clipName) {
-        if (c == '\0' || c == '/' || c == '\\' || c == ':') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool playItemRecordsSound(ImageView image, FilePos first, std::uint16_t count) {
-    FilePos record = first;
-    for (std::uint16_t index = 0; index < count; ++index) {
-        if (!contains(image, record, PlayItem::kReadExtent)) {
-            return false;
-        }
-        const PlayItemRead read = readPlayItem(image, record);
-        if (!isSafeClipName(read.info.clipName)) {
-            return false;
-        }
-        record = read.nextPosition;
-    }
-    return true;
-}
-
-// 45 ticks of the 45 kHz clock make one millisecond; the remainder is dropped.
+// IN and OUT times count a 45 kHz clock: 45 ticks make one millisecond; the remainder is dropped.
 std::uint32_t ticksToMilliseconds(std::uint32_t ticks) {
-    return ticks / 45;
+    constexpr std::uint32_t kTicksPerMillisecond = 45;
+    return ticks / kTicksPerMillisecond;
 }
 
 // An OUT time below the IN time is not refused: the difference wraps modulo 2^32.

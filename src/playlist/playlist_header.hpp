@@ -1,4 +1,7 @@
 // The MPLS file header, the PlayList block and its PlayItem records.
+//
+// Each structure has a `...Inside` test of its extent beside its layout. The driver runs the test
+// before the structure's fields are read; the readers below assert it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@ namespace datesrt {
 // File header, at position 0.
 namespace FileHeader {
 inline constexpr FilePos kMagic = 0; // "MPLS" and version "0100", compared as one string
+inline constexpr char kMagicText[] = "MPLS0100";
 inline constexpr std::uint32_t kMagicLength = 8;
 inline constexpr FilePos kPlayListStart = 8; // u32, from the start of the file
 // 12: PlayListMark start address, not read
@@ -23,15 +27,17 @@ namespace PlayListBlock {
 // 0: u32 length of the block, not read: the walk is driven by the PlayItem count alone
 // 4: 2 reserved bytes
 inline constexpr FilePos kPlayItemCount = 6; // u16
+inline constexpr std::uint32_t kPlayItemCountLength = 2;
 // 8: u16 number of SubPaths, not read
 inline constexpr FilePos kFirstPlayItem = 10;
 } // namespace PlayListBlock
 
 // PlayItem record; records follow one another from offset 10 of the PlayList block.
 namespace PlayItem {
-inline constexpr FilePos kLength = 0;   // u16, counts the bytes after this field
-inline constexpr FilePos kClipName = 2; // 5 bytes, the Clip Information file name
-inline constexpr std::uint32_t kClipNameLength = 5;
+inline constexpr FilePos kLength = 0;           // u16, counts the bytes after this field
+inline constexpr FilePos kAfterLengthField = 2; // where the counted bytes begin
+inline constexpr FilePos kClipName = 2;         // 5 bytes, the Clip Information file name
+inline constexpr std::uint32_t kClipNameLength = datesrt::kClipNameLength;
 // 7: 4-byte codec identifier ("M2TS"), not read
 // 11: reserved bits, multi-angle flag and connection condition, not read
 // 13: STC reference, not read
@@ -42,7 +48,8 @@ inline constexpr std::uint32_t kReadExtent = 22;
 } // namespace PlayItem
 
 bool hasPlaylistMagic(ImageView image);
-// Whether the header holds the two start addresses (bytes 0..19).
+
+// Whether the header's two start addresses (bytes 0..19) are inside the image.
 bool headerInside(ImageView image);
 FilePos locatePlayList(ImageView image);
 FilePos locateExtensionData(ImageView image);
@@ -51,20 +58,15 @@ bool playItemCountInside(ImageView image, FilePos playList);
 std::uint16_t readPlayItemCount(ImageView image, FilePos playList);
 FilePos firstPlayItemPosition(FilePos playList);
 
+// Whether a PlayItem record's bytes 0..21, all that is read of it, are inside the image. Its
+// length field may point anywhere: the next record's position is only computed.
+bool playItemRecordInside(ImageView image, FilePos record);
+
 struct PlayItemRead {
     PlayItemInfo info;
     FilePos nextPosition = 0;
 };
 PlayItemRead readPlayItem(ImageView image, FilePos record);
-
-// A clip name becomes part of a file name; these bytes would cut it short or lead out of the
-// current directory.
-bool isSafeClipName(const char (&clipName)[5]);
-
-// The last check before anything is written: each of the `count` records starting at `first`
-// must have its bytes 0..21 inside the image and a safe clip name. The length field of the last
-// record may point anywhere: nothing is read there.
-bool playItemRecordsSound(ImageView image, FilePos first, std::uint16_t count);
 
 std::uint32_t ticksToMilliseconds(std::uint32_t ticks);
 std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime);

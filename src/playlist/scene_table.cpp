@@ -5,18 +5,18 @@
 
 namespace datesrt {
 
-bool checkExtensionData(ImageView image) {
-    if (!headerInside(image)) {
-        return false;
-    }
-    const FilePos ext = locateExtensionData(image);
-    if (!contains(image, ext, ExtensionData::kReadExtent)) {
-        return false;
-    }
+bool extensionDataInside(ImageView image, FilePos extensionData) {
+    return contains(image, extensionData, ExtensionData::kReadExtent);
+}
+
+bool checkExtensionData(ImageView image, FilePos ext) {
+    assert(extensionDataInside(image, ext));
     // The length counts the bytes after the length field itself, so the ExtensionData ends
     // exactly at the end of the file when E + 4 + length is the file's size.
-    const std::uint32_t end = readBe32(image, ext + ExtensionData::kLength) + ext + 4;
-    return end == image.size && readU8(image, ext + ExtensionData::kEntryCount) == 1 &&
+    const std::uint32_t end =
+        ext + ExtensionData::kAfterLengthField + readBe32(image, ext + ExtensionData::kLength);
+    return end == image.size &&
+           readU8(image, ext + ExtensionData::kEntryCount) == ExtensionData::kExpectedEntryCount &&
            readBe16(image, ext + ExtensionData::kId1) == ExtensionData::kExpectedId1 &&
            readBe16(image, ext + ExtensionData::kId2) == ExtensionData::kExpectedId2;
 }
@@ -24,16 +24,22 @@ bool checkExtensionData(ImageView image) {
 // Only the data block start address locates the PLEX block; the entry's own start address is
 // not consulted.
 FilePos locatePlexBlock(ImageView image, FilePos extensionData) {
+    assert(extensionDataInside(image, extensionData));
     return extensionData + readBe32(image, extensionData + ExtensionData::kDataBlockStart);
 }
 
+bool plexHeadInside(ImageView image, FilePos plex) {
+    return contains(image, plex, PlexBlock::kHeadLength);
+}
+
 bool checkPlexHeader(ImageView image, FilePos plex) {
-    return contains(image, plex, PlexBlock::kHeadLength) &&
-           bytesEqual(image, plex + PlexBlock::kTag, "PLEX", 4) &&
+    assert(plexHeadInside(image, plex));
+    return bytesEqual(image, plex + PlexBlock::kTag, PlexBlock::kTagText, PlexBlock::kTagLength) &&
            readBe32(image, plex + PlexBlock::kHeaderWord) == PlexBlock::kExpectedHeaderWord;
 }
 
 SceneTable readSceneTable(ImageView image, FilePos plex) {
+    assert(plexHeadInside(image, plex));
     SceneTable table;
     table.declaredSize = readBe16(image, plex + PlexBlock::kSceneBlockSize);
     table.sceneCount = readBe16(image, plex + PlexBlock::kSceneCount);
@@ -44,7 +50,9 @@ SceneTable readSceneTable(ImageView image, FilePos plex) {
 // The declared size counts the 2-byte scene count and the records. It is formed in 32 bits, so
 // a count above 992 (66 * 993 + 2 = 65540) can never match a 16-bit size.
 bool sceneTableSizeMatches(const SceneTable& table) {
-    return SceneRecordLayout::kLength * std::uint32_t{table.sceneCount} + 2 == table.declaredSize;
+    return SceneRecordLayout::kLength * std::uint32_t{table.sceneCount} +
+               PlexBlock::kSceneCountLength ==
+           table.declaredSize;
 }
 
 bool sceneRecordsInside(ImageView image, const SceneTable& table) {
@@ -58,6 +66,7 @@ bool isDatedScene(ImageView image, FilePos record) {
 }
 
 std::uint16_t countDatedScenes(ImageView image, const SceneTable& table) {
+    assert(sceneRecordsInside(image, table));
     std::uint16_t dated = 0;
     FilePos record = table.firstScenePosition;
     for (std::uint16_t index = 0; index < table.sceneCount; ++index) {
@@ -69,6 +78,7 @@ std::uint16_t countDatedScenes(ImageView image, const SceneTable& table) {
 
 bool nextDatedScene(ImageView image, const SceneTable& table, SceneCursor& cursor,
                     SceneRecord& scene) {
+    assert(sceneRecordsInside(image, table));
     while (cursor.sceneIndex < table.sceneCount) {
         const FilePos record = cursor.scenePosition;
         ++cursor.sceneIndex;

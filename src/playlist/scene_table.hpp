@@ -9,14 +9,16 @@ namespace datesrt {
 
 // ExtensionData, at the header's ExtensionData start address (E).
 namespace ExtensionData {
-inline constexpr FilePos kLength = 0;         // u32, counts the bytes after this field
-inline constexpr FilePos kDataBlockStart = 4; // u32, counted from E; locates the PLEX block
+inline constexpr FilePos kLength = 0;           // u32, counts the bytes after this field
+inline constexpr FilePos kAfterLengthField = 4; // where the counted bytes begin
+inline constexpr FilePos kDataBlockStart = 4;   // u32, counted from E; locates the PLEX block
 // 8: 3 reserved bytes
 inline constexpr FilePos kEntryCount = 11; // u8, must be 1
 inline constexpr FilePos kId1 = 12;        // u16, must be 0x1000
 inline constexpr FilePos kId2 = 14;        // u16, must be 0x0100
 // 16: the entry's own start address and 20: its length, not read
 inline constexpr std::uint32_t kReadExtent = 16;
+inline constexpr std::uint8_t kExpectedEntryCount = 1;
 inline constexpr std::uint16_t kExpectedId1 = 0x1000;
 inline constexpr std::uint16_t kExpectedId2 = 0x0100;
 } // namespace ExtensionData
@@ -24,6 +26,8 @@ inline constexpr std::uint16_t kExpectedId2 = 0x0100;
 // PLEX block, at E + data block start address (P).
 namespace PlexBlock {
 inline constexpr FilePos kTag = 0; // "PLEX"
+inline constexpr char kTagText[] = "PLEX";
+inline constexpr std::uint32_t kTagLength = 4;
 // 4: 4 bytes, not read
 inline constexpr FilePos kHeaderWord = 8; // u32, must be 324
 // 12: 314 bytes, not read
@@ -31,6 +35,7 @@ inline constexpr FilePos kSceneBlockSize = 326; // u16, counts the scene count a
 inline constexpr FilePos kSceneCount = 328;     // u16
 inline constexpr FilePos kFirstScene = 330;
 inline constexpr std::uint32_t kHeadLength = 330;
+inline constexpr std::uint32_t kSceneCountLength = 2; // counted in the scene block size
 inline constexpr std::uint32_t kExpectedHeaderWord = 324;
 } // namespace PlexBlock
 
@@ -47,13 +52,16 @@ inline constexpr FilePos kSecond = 17;
 inline constexpr std::uint32_t kLength = 66;
 } // namespace SceneRecordLayout
 
+// Whether the ExtensionData's head (bytes E..E+15, all that is read of it) is inside the image.
+bool extensionDataInside(ImageView image, FilePos extensionData);
 // The four ExtensionData tests: it ends exactly at the end of the file, has one entry, and that
-// entry carries the IDs 0x1000 / 0x0100. Also refuses a header or ExtensionData head that is not
-// wholly inside the image.
-bool checkExtensionData(ImageView image);
+// entry carries the IDs 0x1000 / 0x0100.
+bool checkExtensionData(ImageView image, FilePos extensionData);
 
 FilePos locatePlexBlock(ImageView image, FilePos extensionData);
-// The PLEX head (330 bytes) lies inside the image, carries the tag and the header word 324.
+// Whether the PLEX head (330 bytes, up to the first scene record) is inside the image.
+bool plexHeadInside(ImageView image, FilePos plex);
+// The PLEX head carries the tag and the header word 324.
 bool checkPlexHeader(ImageView image, FilePos plex);
 
 SceneTable readSceneTable(ImageView image, FilePos plex);

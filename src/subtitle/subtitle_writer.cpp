@@ -53,13 +53,6 @@ struct Item {
     RecordingClock clock;
 };
 
-void buildFileName(char (&name)[kFileNameBufferSize], const char (&clipName)[5],
-                   const char* extension) {
-    std::memset(name, 0, sizeof name);
-    std::memcpy(name, clipName, sizeof clipName);
-    std::memcpy(name + sizeof clipName, extension, std::strlen(extension));
-}
-
 void putCueNumbers(Walk& walk, Item& item) {
     putLine<kNumberRegion>(walk.playlistSrt, walk.playlistText.numberLine,
                            walk.playlistText.numberLength);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "datesrt/records.hpp"
+#include "subtitle/file_names.hpp"
 #include "subtitle/out_stream.hpp"
 
 namespace datesrt {
@@ -14,9 +15,6 @@ enum class WriteStatus {
     ItemOpenFailed, // an item subtitle file could not be opened; nothing of it is open
     WriteFailed,    // a write or close of `failedFileName` failed (a full disk)
 };
-
-// Five clip-name bytes and ".m2ts" or ".srt", zero-filled.
-inline constexpr std::size_t kFileNameBufferSize = 20;
 
 struct WriteOutcome {
     WriteStatus status = WriteStatus::Done;
