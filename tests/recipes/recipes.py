@@ -77,7 +77,8 @@ def readme_recipes(text):
             pending = marker.group(1)
             expect(pending not in recipes, f"recipe {pending} is marked twice")
         elif line.startswith("```"):
-            closing = next(j for j in range(i + 1, end) if lines[j].startswith("```"))
+            closing = next((j for j in range(i + 1, end) if lines[j].startswith("```")), None)
+            expect(closing is not None, f"README line {i + 1}: a block that is not closed")
             if line == "```sh":
                 expect(pending is not None,
                        f"README line {i + 1}: a shell block in Recipes without a recipe marker")
@@ -128,10 +129,10 @@ def streams(path):
     return probe(path, "-show_entries", "stream=index,codec_type,codec_name")["streams"]
 
 
-def packets(path, stream, *entries):
-    return probe(path, "-select_streams", stream, "-show_entries",
-                 "packet=" + ",".join(entries), *(["-show_data"] if "data" in entries else [])
-                 )["packets"]
+def subtitle_packets(path):
+    """Time, duration and bytes of each packet of the subtitle stream."""
+    return probe(path, "-select_streams", "s", "-show_entries",
+                 "packet=pts_time,duration_time,data", "-show_data")["packets"]
 
 
 def packet_bytes(dump):
@@ -149,7 +150,7 @@ def subtitle_cues(path, codec):
     expect(subs[0]["codec_name"] == codec,
            f"{path.name}: the subtitle stream is {subs[0]['codec_name']}, not {codec}")
     cues = []
-    for packet in packets(path, "s", "pts_time", "duration_time", "data"):
+    for packet in subtitle_packets(path):
         data = packet_bytes(packet["data"])
         if codec == "mov_text":
             # A mov_text sample is the text's 16-bit big-endian length, the text, style boxes.
