@@ -11,11 +11,11 @@ cd "$(dirname "$0")/.."
 # burn recipe names; mpv and VLC (its player and base plugins, without the desktop interface)
 # play the clips.
 source .ci/lib/install-missing.bash
+source .ci/lib/shared-build.bash
 install_missing cmake g++ libgtest-dev python3 ffmpeg fonts-dejavu-core mpv vlc-bin \
     vlc-plugin-base
 ffmpeg -hide_banner -version | head -n 1
 
-cmake -S . -B build -DDATESRT_WERROR=ON
-cmake --build build --parallel 8
+shared_build
 
 python3 tests/recipes/recipes.py check --datesrt build/datesrt

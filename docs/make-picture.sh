@@ -7,5 +7,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-picture -DDATESRT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-picture --parallel 8 --target datesrt
+cmake --build build-picture --parallel "$(nproc)" --target datesrt
 python3 tests/recipes/recipes.py picture --datesrt build-picture/datesrt --out docs/burnt-in-date.png

@@ -82,8 +82,9 @@ std::vector<std::pair<std::string, datesrt::test::Bytes>> seeds() {
     desc = typical();
     desc.plexTag = "plex";
     add("lower_case_plex_tag", desc);
+    const datesrt::test::Layout at = datesrt::test::buildPlaylist(typical()).at;
     desc = typical();
-    desc.sceneBlockSize = 3 * 66 + 1;
+    desc.sceneBlockSize = static_cast<std::uint16_t>(at.sceneBlockSize - 1);
     add("bad_scene_block_size", desc);
     desc = typical();
     desc.scenes[1] = datedScene(2008, 1, 1, 0, 0, 0);
@@ -93,9 +94,8 @@ std::vector<std::pair<std::string, datesrt::test::Bytes>> seeds() {
     add("unsafe_clip_name", desc);
 
     // Structures past the end of the file, the length sum still true.
-    const datesrt::test::Layout at = datesrt::test::buildPlaylist(typical()).at;
     desc = typical();
-    desc.extDataBlockStart = at.trailing - at.extensionData - 329;
+    desc.extDataBlockStart = at.end - (datesrt::test::kPlexHeadSize - 1) - at.extensionData;
     add("plex_head_cut_short", desc);
     desc = typical();
     desc.sceneCount = 992;

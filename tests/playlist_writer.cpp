@@ -7,17 +7,132 @@ namespace datesrt::test {
 
 namespace {
 
-// Header and blocks before the PlayList, as a camcorder writes them.
-constexpr std::uint32_t kHeaderSize = 40;
-constexpr std::uint32_t kAppInfoLength = 14;
-constexpr std::uint32_t kPlayListPosition = kHeaderSize + 4 + kAppInfoLength;
-constexpr std::uint32_t kFirstPlayItemOffset = 10;
-// Bytes of a PlayItem record up to and including its OUT time.
-constexpr std::uint32_t kPlayItemFieldsSize = 22;
+// The writer keeps its own table of the file's offsets rather than the program's, so that a
+// wrong offset in the program cannot hide behind the same mistake here.
 
-// Filler for bytes that no check reads, so that a reader that takes a field from the wrong
-// offset meets a value that is neither zero nor anything the tests expect.
-constexpr std::uint8_t kFiller = 0x5A;
+namespace Header {
+constexpr std::uint32_t kPlayListStart = 8;
+constexpr std::uint32_t kPlayListMarkStart = 12;
+constexpr std::uint32_t kExtensionDataStart = 16;
+constexpr std::uint32_t kSize = 40; // the magic, three addresses, 20 reserved bytes
+} // namespace Header
+
+// AppInfoPlayList, right after the header.
+namespace AppInfo {
+constexpr std::uint32_t kLengthValue = 14; // bytes after the u32 length
+constexpr std::uint32_t kPlaybackType = 5; // 1: sequential playback
+constexpr std::uint32_t kSize = 4 + kLengthValue;
+} // namespace AppInfo
+
+namespace PlayList {
+constexpr std::uint32_t kPlayItemCount = 6;
+constexpr std::uint32_t kSubPathCount = 8;
+constexpr std::uint32_t kFirstPlayItem = 10;
+} // namespace PlayList
+
+namespace Item {
+constexpr std::uint32_t kClipName = 2;
+constexpr std::uint32_t kCodecId = 7;
+constexpr std::uint32_t kConnection = 11; // u16: 11 reserved bits, multi-angle, condition
+constexpr std::uint32_t kStcId = 13;
+constexpr std::uint32_t kInTime = 14;
+constexpr std::uint32_t kOutTime = 18;
+// 22: 8-byte UO mask, all zero: the user may do anything
+// 30: random access flag, 31: still mode (0, none), 32: u16 still time, all zero
+constexpr std::uint32_t kStnTable = 34;
+constexpr std::uint32_t kSize = 2 + kPlayItemLength;
+} // namespace Item
+
+// STN table of a PlayItem: the streams a player may select.
+namespace Stn {
+constexpr std::uint32_t kVideoCount = 4;
+constexpr std::uint32_t kAudioCount = 5;
+// 6..10: PG/textST, IG, secondary audio, secondary video, PiP PG counts; 11: 5 reserved
+constexpr std::uint32_t kFirstStream = 16;
+constexpr std::uint32_t kSize = 48;
+// A stream: its entry (u8 length 9, type, u16 PID, reserved) and attributes (u8 length 5,
+// coding type, format and rate in one byte, language or reserved).
+constexpr std::uint32_t kEntryLength = 9;
+constexpr std::uint32_t kEntryType = 1; // the stream is in this PlayItem's clip
+constexpr std::uint32_t kEntryPid = 2;
+constexpr std::uint32_t kAttributes = 1 + kEntryLength;
+constexpr std::uint32_t kAttributesLength = 5;
+constexpr std::uint32_t kCodingType = 1;
+constexpr std::uint32_t kFormatAndRate = 2;
+constexpr std::uint32_t kLanguage = 3;
+constexpr std::uint32_t kStreamSize = kAttributes + 1 + kAttributesLength;
+} // namespace Stn
+
+constexpr std::uint16_t kVideoPid = 0x1011;
+constexpr std::uint8_t kCodingH264 = 0x1B;
+constexpr std::uint8_t kVideo1080i2997 = 0x44; // format 4 (1080i), rate 4 (29.97)
+constexpr std::uint16_t kAudioPid = 0x1100;
+constexpr std::uint8_t kCodingAc3 = 0x81;
+constexpr std::uint8_t kAudioStereo48k = 0x31; // presentation 3 (stereo), 1 (48 kHz)
+
+// PlayListMark: u32 length, u16 count, 14-byte marks.
+namespace Mark {
+constexpr std::uint32_t kCount = 4;
+constexpr std::uint32_t kFirst = 6;
+constexpr std::uint32_t kType = 1; // 1: entry mark
+constexpr std::uint32_t kPlayItemId = 2;
+constexpr std::uint32_t kTimeStamp = 4;
+constexpr std::uint32_t kEntryPid = 8;
+// 10: u32 duration, 0
+constexpr std::uint32_t kSize = 14;
+} // namespace Mark
+
+namespace Ext {
+constexpr std::uint32_t kDataBlockStart = 4;
+constexpr std::uint32_t kEntryCount = 11;
+constexpr std::uint32_t kId1 = 12;
+constexpr std::uint32_t kId2 = 14;
+constexpr std::uint32_t kEntryStart = 16;
+constexpr std::uint32_t kEntryLength = 20;
+} // namespace Ext
+
+namespace Plex {
+constexpr std::uint32_t kVersion = 4;
+constexpr std::uint32_t kMarkExtStart = 8;
+constexpr std::uint32_t kPrivateDataStart = 12;
+// 16: 24 reserved bytes
+constexpr std::uint32_t kPlaylistMeta = 40;
+constexpr std::uint32_t kMarkExt = 324;
+constexpr std::uint32_t kSceneBlockSize = 326; // the low half of the u32 PlayListMarkExt length
+constexpr std::uint32_t kSceneCount = 328;
+} // namespace Plex
+
+// The playlist meta block: the camera and the date of the playlist as a whole.
+namespace Meta {
+constexpr std::uint32_t kMakerId = 4;
+constexpr std::uint32_t kModelCode = 6;
+// 8: 4 reserved bytes
+constexpr std::uint32_t kThumbnailIndex = 12;
+constexpr std::uint32_t kTimeZone = 14;
+constexpr std::uint32_t kDateTime = 15; // 7 BCD bytes
+constexpr std::uint32_t kCharset = 22;
+// 23: name length, 24: the name, up to 255 bytes, then 5 reserved; no name here
+constexpr std::uint32_t kSize = Plex::kMarkExt - Plex::kPlaylistMeta;
+} // namespace Meta
+
+// One scene record of the PlayListMarkExt.
+namespace Scene {
+constexpr std::uint32_t kMakerId = 0;
+constexpr std::uint32_t kModelCode = 2;
+// 4: 3 reserved bytes, 7: flags, 0
+constexpr std::uint32_t kThumbnailIndex = 8;
+constexpr std::uint32_t kTimeZone = 10;
+constexpr std::uint32_t kDateTime = 11; // 7 BCD bytes
+constexpr std::uint32_t kCharset = 18;
+// 19: name length, 20: 24 bytes of name, 44: 16 bytes of maker information; none here
+constexpr std::uint32_t kTimecode = 60;
+// 64: 2 reserved bytes
+} // namespace Scene
+
+constexpr std::uint8_t kCharsetUtf8 = 0x01;
+constexpr std::uint32_t kNoTimecode = 0xFFFFFFFF;
+constexpr std::uint16_t kExtensionId1 = 0x1000;
+constexpr std::uint16_t kExtensionId2 = 0x0100;
 
 std::uint8_t bcd(unsigned value) {
     return static_cast<std::uint8_t>(((value / 10 % 10) << 4) | (value % 10));
@@ -35,32 +150,93 @@ void fill(Bytes& bytes, std::size_t pos, std::size_t count, std::uint8_t value) 
     }
 }
 
-// One PlayItem record at pos; returns where the next one starts (pos + 2 + length).
-std::uint32_t putPlayItem(Bytes& bytes, std::uint32_t pos, const ItemDesc& item) {
+void putDateTime(Bytes& bytes, std::size_t pos, const SceneDesc& scene) {
+    put8(bytes, pos, bcd(scene.year / 100));
+    put8(bytes, pos + 1, bcd(scene.year % 100));
+    put8(bytes, pos + 2, bcd(scene.month));
+    put8(bytes, pos + 3, bcd(scene.day));
+    put8(bytes, pos + 4, bcd(scene.hour));
+    put8(bytes, pos + 5, bcd(scene.minute));
+    put8(bytes, pos + 6, bcd(scene.second));
+}
+
+// One stream of the STN table at pos.
+void putStream(Bytes& bytes, std::uint32_t pos, std::uint16_t pid, std::uint8_t codingType,
+               std::uint8_t formatAndRate, const std::string& language) {
+    put8(bytes, pos, Stn::kEntryLength);
+    put8(bytes, pos + 1, Stn::kEntryType);
+    put16(bytes, pos + Stn::kEntryPid, pid);
+    const std::uint32_t attributes = pos + Stn::kAttributes;
+    put8(bytes, attributes, Stn::kAttributesLength);
+    put8(bytes, attributes + Stn::kCodingType, codingType);
+    put8(bytes, attributes + Stn::kFormatAndRate, formatAndRate);
+    putBytes(bytes, attributes + Stn::kLanguage, language);
+}
+
+// A whole camcorder PlayItem record of Item::kSize bytes.
+Bytes playItemRecord(const ItemDesc& item) {
     if (item.clip.size() != 5) {
         throw std::invalid_argument("a clip name has exactly five bytes: " + item.clip);
     }
-    const std::uint32_t extent = std::max<std::uint32_t>(2u + item.length, kPlayItemFieldsSize);
-    fill(bytes, pos, extent, 0);
-    put16(bytes, pos, item.lengthField.value_or(item.length));
-    putBytes(bytes, pos + 2, item.clip);
-    putBytes(bytes, pos + 7, "M2TS");
-    put16(bytes, pos + 11, 0x0001); // not multi-angle, connection condition 1
-    put8(bytes, pos + 13, 0);       // STC id
-    put32(bytes, pos + 14, item.inTime);
-    put32(bytes, pos + 18, item.outTime);
+    if (item.audioLanguage.size() != 3) {
+        throw std::invalid_argument("a language code has three bytes: " + item.audioLanguage);
+    }
+    Bytes r(Item::kSize, 0);
+    put16(r, 0, item.lengthField.value_or(item.length));
+    putBytes(r, Item::kClipName, item.clip);
+    putBytes(r, Item::kCodecId, "M2TS");
+    put16(r, Item::kConnection, static_cast<std::uint16_t>(item.connectionCondition & 0x0F));
+    put8(r, Item::kStcId, 0);
+    put32(r, Item::kInTime, item.inTime);
+    put32(r, Item::kOutTime, item.outTime);
+
+    const std::uint32_t stn = Item::kStnTable;
+    put16(r, stn, Stn::kSize - 2);
+    put8(r, stn + Stn::kVideoCount, 1);
+    put8(r, stn + Stn::kAudioCount, 1);
+    const std::uint32_t video = stn + Stn::kFirstStream;
+    putStream(r, video, kVideoPid, kCodingH264, kVideo1080i2997, "");
+    putStream(r, video + Stn::kStreamSize, kAudioPid, kCodingAc3, kAudioStereo48k,
+              item.audioLanguage);
+    return r;
+}
+
+// One PlayItem record at pos: the camcorder's record, cut or padded to 2 + length bytes (at
+// least its first 22). Returns where the next one starts (pos + 2 + length).
+std::uint32_t putPlayItem(Bytes& bytes, std::uint32_t pos, const ItemDesc& item) {
+    Bytes record = playItemRecord(item);
+    record.resize(std::max<std::uint32_t>(2u + item.length, kPlayItemFieldsSize), 0);
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        put8(bytes, pos + i, record[i]);
+    }
     return pos + 2 + item.length;
 }
 
-void putScene(Bytes& bytes, std::uint32_t pos, const SceneDesc& scene) {
-    fill(bytes, pos, kSceneRecordSize, kFiller);
-    put8(bytes, pos + 11, bcd(scene.year / 100));
-    put8(bytes, pos + 12, bcd(scene.year % 100));
-    put8(bytes, pos + 13, bcd(scene.month));
-    put8(bytes, pos + 14, bcd(scene.day));
-    put8(bytes, pos + 15, bcd(scene.hour));
-    put8(bytes, pos + 16, bcd(scene.minute));
-    put8(bytes, pos + 17, bcd(scene.second));
+void putScene(Bytes& bytes, std::uint32_t pos, std::uint16_t index, const SceneDesc& scene,
+              const PlaylistDesc& desc) {
+    fill(bytes, pos, kSceneRecordSize, 0);
+    put16(bytes, pos + Scene::kMakerId, desc.makerId);
+    put16(bytes, pos + Scene::kModelCode, desc.modelCode);
+    put16(bytes, pos + Scene::kThumbnailIndex, index);
+    put8(bytes, pos + Scene::kTimeZone, desc.timeZone);
+    putDateTime(bytes, pos + Scene::kDateTime, scene);
+    put8(bytes, pos + Scene::kCharset, kCharsetUtf8);
+    put32(bytes, pos + Scene::kTimecode, kNoTimecode);
+}
+
+// The playlist meta block carries the date of the first dated scene, as a camera dates the
+// playlist by its first recording.
+void putPlaylistMeta(Bytes& bytes, std::uint32_t pos, const PlaylistDesc& desc) {
+    fill(bytes, pos, Meta::kSize, 0);
+    put32(bytes, pos, Meta::kSize - 4);
+    put16(bytes, pos + Meta::kMakerId, desc.makerId);
+    put16(bytes, pos + Meta::kModelCode, desc.modelCode);
+    put16(bytes, pos + Meta::kThumbnailIndex, 0);
+    put8(bytes, pos + Meta::kTimeZone, desc.timeZone);
+    const auto dated = std::find_if(desc.scenes.begin(), desc.scenes.end(),
+                                    [](const SceneDesc& s) { return s.year != 0; });
+    putDateTime(bytes, pos + Meta::kDateTime, dated == desc.scenes.end() ? SceneDesc{} : *dated);
+    put8(bytes, pos + Meta::kCharset, kCharsetUtf8);
 }
 
 } // namespace
@@ -82,6 +258,17 @@ SceneDesc undatedScene() {
     return SceneDesc{0, 9, 10, 14, 24, 20};
 }
 
+Bytes makersPrivateData(std::uint16_t makerId, std::uint16_t modelCode, std::size_t size) {
+    if (size < 8) {
+        throw std::invalid_argument("a maker's private data block has at least 8 bytes");
+    }
+    Bytes block(size, 0);
+    put32(block, 0, static_cast<std::uint32_t>(size - 4));
+    put16(block, 4, makerId);
+    put16(block, 6, modelCode);
+    return block;
+}
+
 BuiltPlaylist buildPlaylist(const PlaylistDesc& desc) {
     BuiltPlaylist built;
     Bytes& b = built.bytes;
@@ -89,19 +276,20 @@ BuiltPlaylist buildPlaylist(const PlaylistDesc& desc) {
 
     // Header; the three start addresses are filled in once the blocks are placed.
     putBytes(b, 0, "MPLS0100");
-    fill(b, 8, kHeaderSize - 8, 0);
+    fill(b, 8, Header::kSize - 8, 0);
 
-    // AppInfoPlayList: playback type 1 (sequential), the rest zero.
-    put32(b, kHeaderSize, kAppInfoLength);
-    fill(b, kHeaderSize + 4, kAppInfoLength, 0);
-    put8(b, kHeaderSize + 5, 1);
+    // AppInfoPlayList: sequential playback, no UO mask, no flags.
+    put32(b, Header::kSize, AppInfo::kLengthValue);
+    fill(b, Header::kSize + 4, AppInfo::kLengthValue, 0);
+    put8(b, Header::kSize + AppInfo::kPlaybackType, 1);
 
     // PlayList block.
-    at.playList = kPlayListPosition;
+    at.playList = Header::kSize + AppInfo::kSize;
+    const auto itemCount = static_cast<std::uint16_t>(desc.items.size());
     put16(b, at.playList + 4, 0);
-    put16(b, at.playList + 6, static_cast<std::uint16_t>(desc.items.size()));
-    put16(b, at.playList + 8, 0); // no SubPaths
-    std::uint32_t pos = at.playList + kFirstPlayItemOffset;
+    put16(b, at.playList + PlayList::kPlayItemCount, itemCount);
+    put16(b, at.playList + PlayList::kSubPathCount, 0);
+    std::uint32_t pos = at.playList + PlayList::kFirstPlayItem;
     std::uint32_t playListEnd = pos;
     for (const ItemDesc& item : desc.items) {
         at.playItems.push_back(pos);
@@ -113,81 +301,101 @@ BuiltPlaylist buildPlaylist(const PlaylistDesc& desc) {
     // The PlayList length counts the bytes after its own length field.
     put32(b, at.playList, playListEnd - at.playList - 4);
 
-    // PlayListMark block without marks.
-    const std::uint32_t playListMark = playListEnd;
-    put32(b, playListMark, 2);
-    put16(b, playListMark + 4, 0);
+    // PlayListMark block: an entry mark at the start of every PlayItem, where a player's
+    // "next chapter" goes.
+    at.playListMark = playListEnd;
+    put32(b, at.playListMark, 2 + Mark::kSize * itemCount);
+    put16(b, at.playListMark + Mark::kCount, itemCount);
+    for (std::uint16_t i = 0; i < itemCount; ++i) {
+        const std::uint32_t mark = at.playListMark + Mark::kFirst + Mark::kSize * i;
+        fill(b, mark, Mark::kSize, 0);
+        put8(b, mark + Mark::kType, 1);
+        put16(b, mark + Mark::kPlayItemId, i);
+        put32(b, mark + Mark::kTimeStamp, desc.items[i].inTime);
+        put16(b, mark + Mark::kEntryPid, kVideoPid);
+    }
 
-    // ExtensionData with one entry whose data block is the PLEX block.
-    at.extensionData = playListMark + 6;
+    // ExtensionData with one entry whose data block is the PLEX block; the lengths that reach
+    // the end of the file are set once it is known.
+    at.extensionData = at.playListMark + Mark::kFirst + Mark::kSize * itemCount;
     const std::uint32_t e = at.extensionData;
-    const std::uint32_t sceneCount = static_cast<std::uint32_t>(desc.scenes.size());
-    const std::uint32_t plexSize = kPlexHeadSize + kSceneRecordSize * sceneCount;
-    put32(b, e, 0); // the length, set last
-    put32(b, e + 4, kExtensionDataHeadSize);
+    put32(b, e, 0);
+    put32(b, e + Ext::kDataBlockStart, kExtensionDataHeadSize);
     fill(b, e + 8, 3, 0);
-    put8(b, e + 11, 1);
-    put16(b, e + 12, 0x1000);
-    put16(b, e + 14, 0x0100);
-    put32(b, e + 16, kExtensionDataHeadSize);
-    put32(b, e + 20, plexSize);
+    put8(b, e + Ext::kEntryCount, 1);
+    put16(b, e + Ext::kId1, kExtensionId1);
+    put16(b, e + Ext::kId2, kExtensionId2);
+    put32(b, e + Ext::kEntryStart, kExtensionDataHeadSize);
+    put32(b, e + Ext::kEntryLength, 0);
 
-    // PLEX block: tag, header word, then the scene table at its fixed offsets.
+    // PLEX block: tag, version, the two start addresses, the playlist meta block, then the
+    // scene table at its fixed offsets.
     at.plex = e + kExtensionDataHeadSize;
     const std::uint32_t p = at.plex;
+    const auto sceneCount = static_cast<std::uint32_t>(desc.scenes.size());
     putBytes(b, p, "PLEX");
-    putBytes(b, p + 4, "0100");
-    put32(b, p + 8, 324);
-    fill(b, p + 12, 314, kFiller);
-    put16(b, p + 326, static_cast<std::uint16_t>(kSceneRecordSize * sceneCount + 2));
-    put16(b, p + 328, static_cast<std::uint16_t>(sceneCount));
+    putBytes(b, p + Plex::kVersion, "0100");
+    put32(b, p + Plex::kMarkExtStart, Plex::kMarkExt);
+    const std::uint32_t privateData = kPlexHeadSize + kSceneRecordSize * sceneCount;
+    put32(b, p + Plex::kPrivateDataStart, desc.trailing.empty() ? 0 : privateData);
+    fill(b, p + 16, Plex::kPlaylistMeta - 16, 0);
+    putPlaylistMeta(b, p + Plex::kPlaylistMeta, desc);
+    at.markExtension = p + Plex::kMarkExt;
+    put32(b, at.markExtension, 2 + kSceneRecordSize * sceneCount);
+    at.sceneCount = p + Plex::kSceneCount;
+    put16(b, at.sceneCount, static_cast<std::uint16_t>(sceneCount));
     at.firstScene = p + kPlexHeadSize;
     for (std::uint32_t k = 0; k < sceneCount; ++k) {
-        putScene(b, at.firstScene + kSceneRecordSize * k, desc.scenes[k]);
+        at.scenes.push_back(at.firstScene + kSceneRecordSize * k);
+        putScene(b, at.scenes.back(), static_cast<std::uint16_t>(k), desc.scenes[k], desc);
     }
-    at.trailing = at.firstScene + kSceneRecordSize * sceneCount;
+    at.scenesEnd = p + privateData;
     b.insert(b.end(), desc.trailing.begin(), desc.trailing.end());
+    at.end = static_cast<std::uint32_t>(b.size());
+    at.extLength = at.end - e - 4;
+    at.sceneBlockSize = static_cast<std::uint16_t>(2 + kSceneRecordSize * sceneCount);
+    put32(b, e + Ext::kEntryLength, at.end - p);
 
-    put32(b, 8, at.playList);
-    put32(b, 12, playListMark);
-    put32(b, 16, e);
+    put32(b, Header::kPlayListStart, at.playList);
+    put32(b, Header::kPlayListMarkStart, at.playListMark);
+    put32(b, Header::kExtensionDataStart, e);
 
     // Overrides, each one field.
     if (desc.magic) {
         putBytes(b, 0, desc.magic->substr(0, 8));
     }
     if (desc.playListStart) {
-        put32(b, 8, *desc.playListStart);
+        put32(b, Header::kPlayListStart, *desc.playListStart);
     }
     if (desc.extensionDataStart) {
-        put32(b, 16, *desc.extensionDataStart);
+        put32(b, Header::kExtensionDataStart, *desc.extensionDataStart);
     }
     if (desc.playItemCount) {
-        put16(b, at.playList + 6, *desc.playItemCount);
+        put16(b, at.playList + PlayList::kPlayItemCount, *desc.playItemCount);
     }
     if (desc.extDataBlockStart) {
-        put32(b, e + 4, *desc.extDataBlockStart);
+        put32(b, e + Ext::kDataBlockStart, *desc.extDataBlockStart);
     }
     if (desc.extEntryCount) {
-        put8(b, e + 11, *desc.extEntryCount);
+        put8(b, e + Ext::kEntryCount, *desc.extEntryCount);
     }
     if (desc.id1) {
-        put16(b, e + 12, *desc.id1);
+        put16(b, e + Ext::kId1, *desc.id1);
     }
     if (desc.id2) {
-        put16(b, e + 14, *desc.id2);
+        put16(b, e + Ext::kId2, *desc.id2);
     }
     if (desc.plexTag) {
         putBytes(b, p, desc.plexTag->substr(0, 4));
     }
     if (desc.plexHeaderWord) {
-        put32(b, p + 8, *desc.plexHeaderWord);
+        put32(b, p + Plex::kMarkExtStart, *desc.plexHeaderWord);
     }
     if (desc.sceneBlockSize) {
-        put16(b, p + 326, *desc.sceneBlockSize);
+        put16(b, p + Plex::kSceneBlockSize, *desc.sceneBlockSize);
     }
     if (desc.sceneCount) {
-        put16(b, p + 328, *desc.sceneCount);
+        put16(b, at.sceneCount, *desc.sceneCount);
     }
 
     // The ExtensionData ends at the end of the file: its length counts the bytes after the

@@ -46,7 +46,7 @@ TEST(PlaylistReader, AcceptsAWellFormedPlaylist) {
     const CheckedPlaylist checked = checkPlaylist(viewOf(built.bytes));
     ASSERT_EQ(checked.failure, kPasses);
     EXPECT_EQ(checked.playItemCount, 2);
-    EXPECT_EQ(checked.firstPlayItem, built.at.playList + 10);
+    EXPECT_EQ(checked.firstPlayItem, built.at.playItems[0]);
     EXPECT_EQ(checked.scenes.sceneCount, 3);
     EXPECT_EQ(checked.scenes.firstScenePosition, built.at.firstScene);
 }
@@ -83,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   MsgNotPlaylist},
         CheckCase{"OneByteMoreThanTheLengthSays",
-                  [](PlaylistDesc& s) { s.extLength = 24 + 330 + 3 * 66 - 4 - 1; },
+                  [](PlaylistDesc& s) { s.extLength = test::buildPlaylist(s).at.extLength - 1; },
                   MsgNotPlaylistExt},
         CheckCase{"OneByteFewerThanTheLengthSays",
-                  [](PlaylistDesc& s) { s.extLength = 24 + 330 + 3 * 66 - 4 + 1; },
+                  [](PlaylistDesc& s) { s.extLength = test::buildPlaylist(s).at.extLength + 1; },
                   MsgNotPlaylistExt},
         CheckCase{"TwoEntries", [](PlaylistDesc& s) { s.extEntryCount = 2; }, MsgNotPlaylistExt},
         CheckCase{"Id1BytesSwapped", [](PlaylistDesc& s) { s.id1 = 0x0010; }, MsgNotPlaylistExt},
@@ -96,9 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"LowerCaseTag", [](PlaylistDesc& s) { s.plexTag = "plex"; }, MsgBadExtStructure},
         CheckCase{"HeaderWordByteSwapped", [](PlaylistDesc& s) { s.plexHeaderWord = 0x01440000; },
                   MsgBadExtStructure},
-        CheckCase{"SceneSizeOneShort", [](PlaylistDesc& s) { s.sceneBlockSize = 3 * 66 + 1; },
+        CheckCase{"SceneSizeOneShort",
+                  [](PlaylistDesc& s) {
+                      s.sceneBlockSize =
+                          static_cast<std::uint16_t>(test::buildPlaylist(s).at.sceneBlockSize - 1);
+                  },
                   MsgBadSceneSize},
-        CheckCase{"SceneSizeOneOver", [](PlaylistDesc& s) { s.sceneBlockSize = 3 * 66 + 3; },
+        CheckCase{"SceneSizeOneOver",
+                  [](PlaylistDesc& s) {
+                      s.sceneBlockSize =
+                          static_cast<std::uint16_t>(test::buildPlaylist(s).at.sceneBlockSize + 1);
+                  },
                   MsgBadSceneSize},
         CheckCase{"ThreeDatedScenesForTwoPlayItems",
                   [](PlaylistDesc& s) { s.scenes[1] = test::datedScene(2008, 1, 1, 0, 0, 0); },
@@ -211,10 +219,10 @@ TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
     SceneCursor cursor{0, table.firstScenePosition};
     SceneRecord scene;
     ASSERT_TRUE(nextDatedScene(image, table, cursor, scene));
-    EXPECT_EQ(scene.position, built.at.firstScene + 66);
+    EXPECT_EQ(scene.position, built.at.scenes[1]);
     EXPECT_EQ(cursor.sceneIndex, 2);
     ASSERT_TRUE(nextDatedScene(image, table, cursor, scene));
-    EXPECT_EQ(scene.position, built.at.firstScene + 3 * 66);
+    EXPECT_EQ(scene.position, built.at.scenes[3]);
     EXPECT_EQ(cursor.sceneIndex, 4);
     EXPECT_FALSE(nextDatedScene(image, table, cursor, scene));
     EXPECT_EQ(cursor.sceneIndex, 4);
@@ -256,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The length sum holds (E + 4 + length wraps to the size) but E is far outside.
         BoundsCase{"ExtensionDataFarOutside",
                    [](PlaylistDesc& s, const test::Layout& at) {
-                       const std::uint32_t size = at.trailing;
+                       const std::uint32_t size = at.end;
                        s.extensionDataStart = kFar;
                        s.extLength = size - kFar - 4;
                    },
@@ -264,12 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         // An ExtensionData of 8 bytes at the very end: its entry count and IDs are missing.
         BoundsCase{
             "ExtensionDataHeadCutShort",
-            [](PlaylistDesc& s, const test::Layout& at) { s.extensionDataStart = at.trailing - 8; },
+            [](PlaylistDesc& s, const test::Layout& at) { s.extensionDataStart = at.end - 8; },
             MsgNotPlaylistExt},
-        BoundsCase{
-            "PlayItemCountOutside",
-            [](PlaylistDesc& s, const test::Layout& at) { s.playListStart = at.trailing - 7; },
-            MsgNotPlaylist},
+        BoundsCase{"PlayItemCountOutside",
+                   [](PlaylistDesc& s, const test::Layout& at) { s.playListStart = at.end - 7; },
+                   MsgNotPlaylist},
         // Positions wrap modulo 2^32: 0xFFFFFFFC + 6 is byte 2, inside the file, where the
         // magic's "LS" reads as a count of 19539 PlayItems.
         BoundsCase{"PlayItemCountAddressWrapsIntoTheFile",
@@ -280,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                    MsgBadExtStructure},
         BoundsCase{"PlexHeadCutShort",
                    [](PlaylistDesc& s, const test::Layout& at) {
-                       s.extDataBlockStart = at.trailing - at.extensionData - 329;
+                       s.extDataBlockStart = at.end - (test::kPlexHeadSize - 1) - at.extensionData;
                    },
                    MsgBadExtStructure},
         // The size test holds for 992 records, but only three are in the file.
@@ -294,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"FirstPlayItemOutside",
                    [](PlaylistDesc& s, const test::Layout& at) {
                        s.trailing = {0, 0, 0, 0, 0, 0, 0, 2};
-                       s.playListStart = at.trailing;
+                       s.playListStart = at.scenesEnd;
                    },
                    MsgNotPlaylist},
         BoundsCase{"LaterPlayItemOutside",
