@@ -43,9 +43,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = datesrt ] || fail "Package field"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer field"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
+# Computed by dpkg-shlibdeps: each library with the least version this build needs.
 depends=$(field Depends | tr ',' '\n')
 for library in libc6 libstdc++6 libgcc-s1; do
-    grep -q "^ *$library\b" <<<"$depends" || fail "Depends lacks $library"
+    grep -q "^ *$library (>= [0-9]" <<<"$depends" || fail "Depends lacks a versioned $library"
 done
 
 root=$scratch/root

@@ -84,13 +84,11 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION video)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     # dpkg-shlibdeps (dpkg-dev) names the libraries the program links against (libc6,
-    # libstdc++6, libgcc-s1) with the versions this build needs; without it they are listed here.
-    find_program(DATESRT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-    if(DATESRT_DPKG_SHLIBDEPS)
-        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    else()
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-    endif()
+    # libstdc++6, libgcc-s1) with the versions this build needs. cpack looks for it when it makes
+    # the package, so that one installed after configuring counts; without it
+    # cpack-options.cmake lists the libraries unversioned.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake)
     # Debian keeps manual pages and changelogs gzip-compressed; the plain files stay for
     # `cmake --install`.
     set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress-debian-docs.cmake)
