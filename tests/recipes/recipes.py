@@ -12,7 +12,7 @@ ffmpeg, H.264 and AC-3 in MPEG-TS, as long as its PlayItems), the playlist and t
 that datesrt wrote from it.
 
   recipes.py check --datesrt build/datesrt
-  recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png
+  recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png   (the README's picture)
 """
 
 import argparse
@@ -28,6 +28,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 README = ROOT / "README.md"
 PLAYLIST = ROOT / "examples" / "00001.mpls"
+PICTURE = ROOT / "docs" / "burnt-in-date.png"
 
 # The PlayItems of examples/00001.mpls (tests/worked_example.hpp): clip name and duration in ms.
 CLIPS = [("00001", 3500), ("00002", 2000), ("00003", 1700)]
@@ -432,7 +433,11 @@ def dated_clip(folder):
 # --- Commands -------------------------------------------------------------------------------
 
 def check(args):
-    recipes = readme_recipes(README.read_text())
+    text = README.read_text()
+    # The README shows the picture that `picture` makes (docs/make-picture.sh).
+    expect(f"]({PICTURE.relative_to(ROOT)})" in text, f"the README does not show {PICTURE.name}")
+    expect(PICTURE.read_bytes().startswith(b"\x89PNG\r\n"), f"{PICTURE} is not a PNG")
+    recipes = readme_recipes(text)
     expect(set(recipes) == set(CHECKS),
            f"README recipes {sorted(recipes)} are not the checked ones {sorted(CHECKS)}")
     datesrt = Path(args.datesrt).resolve()
