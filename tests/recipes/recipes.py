@@ -30,9 +30,8 @@ README = ROOT / "README.md"
 PLAYLIST = ROOT / "examples" / "00001.mpls"
 PICTURE = ROOT / "docs" / "burnt-in-date.png"
 
-# The PlayItems of examples/00001.mpls (tests/worked_example.hpp): clip name and duration in ms.
-CLIPS = [("00001", 3500), ("00002", 2000), ("00003", 1700)]
-# 50 frames per second divides every one of those durations into whole frames.
+# The test clips' frame rate: it divides the PlayItems' durations (3.5 s, 2 s and 1.7 s) into
+# whole frames.
 FPS = 50
 WIDTH, HEIGHT = 640, 360
 
@@ -235,10 +234,11 @@ def elsewhere(x, y):
 
 # --- The folder a recipe runs in ------------------------------------------------------------
 
-def make_clips(folder):
+def make_clips(folder, clips):
     """Test clips named and timed like the PlayItems: SMPTE colour bars and a 1 kHz tone, H.264
     and AC-3 in MPEG-TS (ffmpeg writes the 192-byte packets of .m2ts for that extension)."""
-    for name, ms in CLIPS:
+    for name, ms in clips:
+        expect(ms * FPS % 1000 == 0, f"{name}: {ms} ms is no whole number of frames at {FPS}")
         run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
              f"smptehdbars=size={WIDTH}x{HEIGHT}:rate={FPS}", "-f", "lavfi", "-i",
              "sine=frequency=1000:sample_rate=48000", "-t", f"{ms / 1000}", "-c:v", "libx264",
@@ -247,14 +247,20 @@ def make_clips(folder):
 
 
 def lay_out(folder, datesrt):
-    """Clips, playlist and subtitle files, as in the user's folder after a datesrt run."""
+    """Clips, playlist and subtitle files, as in the user's folder after a datesrt run. The
+    clips are the PlayItems as datesrt saw them: the names in the order it printed them, each as
+    long as its item subtitle file runs. Returns them as (name, ms)."""
     folder.mkdir()
-    make_clips(folder)
     shutil.copy(PLAYLIST, folder / PLAYLIST.name)
-    run([str(datesrt), PLAYLIST.name], cwd=folder)
-    expected = sorted([f"{n}.m2ts" for n, _ in CLIPS] + [f"{n}.srt" for n, _ in CLIPS]
-                      + ["00001.mpls", "playlist.srt"])
+    console = run([str(datesrt), PLAYLIST.name], cwd=folder)
+    # "PlayItem AV Stream FileName = [00001.m2ts] ===>> [00001.srt]": ASCII amid Shift_JIS.
+    names = [n.decode() for n in re.findall(rb"FileName = \[(\w+)\.m2ts\]", console)]
+    clips = [(name, read_cues(folder / f"{name}.srt")[-1][1]) for name in names]
+    make_clips(folder, clips)
+    expected = sorted([f"{n}.m2ts" for n in names] + [f"{n}.srt" for n in names]
+                      + [PLAYLIST.name, "playlist.srt"])
     expect(sorted(os.listdir(folder)) == expected, f"unexpected files: {os.listdir(folder)}")
+    return clips
 
 
 def run_recipe(name, commands, folder, env=None, user=None):
@@ -274,7 +280,7 @@ def run_recipe(name, commands, folder, env=None, user=None):
 
 # --- The checks, one per recipe -------------------------------------------------------------
 
-def check_play_mpv(commands, folder, scratch):
+def check_play_mpv(commands, folder, scratch, clips):
     # Headless: no window and no sound device, and the subtitle text on the status line.
     home = scratch / "mpv-home"
     home.mkdir()
@@ -291,7 +297,7 @@ def check_play_mpv(commands, folder, scratch):
     print(f"  mpv loaded 00001.srt and showed its {len(shown)} cues in order")
 
 
-def check_play_vlc(commands, folder, scratch):
+def check_play_vlc(commands, folder, scratch, clips):
     # VLC refuses to run as root, which CI is: it runs as nobody then, with a home of its own
     # whose vlcrc keeps it headless, ends it at the end of the clip and has it say what it does.
     home = scratch / "vlc-home"
@@ -313,14 +319,14 @@ def check_play_vlc(commands, folder, scratch):
     print(f"  VLC found 00001.srt beside the clip and loaded its {cues} cues")
 
 
-def check_mkv(commands, folder, scratch):
+def check_mkv(commands, folder, scratch, clips):
     run_recipe("mkv", commands, folder)
     output = folder / "00001.mkv"
     expect_same_cues(subtitle_cues(output, "subrip"), read_cues(folder / "00001.srt"), output.name)
     expect_copied(clip_frames(folder, ["00001"]), output, output.name)
 
 
-def check_mp4(commands, folder, scratch):
+def check_mp4(commands, folder, scratch, clips):
     run_recipe("mp4", commands, folder)
     output = folder / "00001.mp4"
     expect_same_cues(subtitle_cues(output, "mov_text"), read_cues(folder / "00001.srt"),
@@ -328,7 +334,7 @@ def check_mp4(commands, folder, scratch):
     expect_copied(clip_frames(folder, ["00001"]), output, output.name)
 
 
-def check_burn(commands, folder, scratch):
+def check_burn(commands, folder, scratch, clips):
     # libass names the font file it picked in ffmpeg's report at the verbose level; FFREPORT
     # asks for that report without changing the command.
     report = scratch / "burn-report.log"
@@ -363,14 +369,14 @@ def check_burn(commands, folder, scratch):
                f"from {times[k]} s to {times[k + 1]} s the picture changed outside the date")
 
 
-def check_join(commands, folder, scratch):
+def check_join(commands, folder, scratch, clips):
     run_recipe("join", commands, folder)
     output = folder / "playlist.mkv"
     expect_same_cues(subtitle_cues(output, "subrip"), read_cues(folder / "playlist.srt"),
                      output.name)
-    names = [name for name, _ in CLIPS]
+    names = [name for name, _ in clips]
     expect_copied(clip_frames(folder, names), output, output.name)
-    playlist_ms = sum(ms for _, ms in CLIPS)
+    playlist_ms = sum(ms for _, ms in clips)
     expect(read_cues(folder / "playlist.srt")[-1][1] == playlist_ms,
            "playlist.srt does not end where the playlist ends")
     frames = len(stream_frames(output, "v")[1])
@@ -379,7 +385,7 @@ def check_join(commands, folder, scratch):
     duration = float(probe(output, "-show_entries", "format=duration")["format"]["duration"])
     # The container's duration also counts the sound, whose last 32 ms AC-3 block of a clip may
     # end past its picture.
-    expect(abs(duration * 1000 - playlist_ms) <= 32 * len(CLIPS),
+    expect(abs(duration * 1000 - playlist_ms) <= 32 * len(clips),
            f"{output.name} lasts {duration} s, the playlist {playlist_ms} ms")
     print(f"  {output.name}: {frames} frames, {playlist_ms} ms of picture as the playlist, "
           f"{duration} s in all")
@@ -387,7 +393,7 @@ def check_join(commands, folder, scratch):
     shown = [round(float(f["pts_time"]) * 1000) for f in
              probe(output, "-select_streams", "v", "-show_entries", "frame=pts_time")["frames"]]
     first_frame = first_cue = 0
-    for name, ms in CLIPS:
+    for name, ms in clips:
         offset = shown[first_frame] - first_cue
         print(f"  {name} starts at {shown[first_frame]} ms, its dates at {first_cue} ms")
         expect(abs(offset) < 1000 // FPS, f"{output.name}: {name} is {offset} ms off its dates")
@@ -395,7 +401,7 @@ def check_join(commands, folder, scratch):
         first_cue += ms
 
 
-def check_webvtt(commands, folder, scratch):
+def check_webvtt(commands, folder, scratch, clips):
     run_recipe("webvtt", commands, folder)
     output = folder / "playlist.vtt"
     expect(output.read_bytes().startswith(b"WEBVTT"), f"{output.name} is not WebVTT")
@@ -444,11 +450,12 @@ def check(args):
     with tempfile.TemporaryDirectory(prefix="datesrt-recipes.") as scratch:
         scratch = Path(scratch)
         template = scratch / "template"
-        lay_out(template, datesrt)
+        clips = lay_out(template, datesrt)
+        print("clips: " + ", ".join(f"{name}.m2ts {ms} ms" for name, ms in clips))
         for name, commands in recipes.items():
             folder = scratch / name
             shutil.copytree(template, folder)
-            CHECKS[name](commands, folder, scratch)
+            CHECKS[name](commands, folder, scratch, clips)
     print(f"all {len(recipes)} recipes of the README ran and passed their checks")
 
 
