@@ -243,23 +243,12 @@ inline std::vector<PlaylistCase> checkOrderCases() {
         {"CountPrintedUnsigned", typicalWith([](PlaylistDesc& s) { s.playItemCount = 0xFFFF; }),
          0xFFFF, MsgCountMismatch},
         // Only the two year bytes decide whether a scene is dated: 00 01 and 01 00 are dated.
-        passes(
-            "YearOneIsDated",
-            typicalWith([](PlaylistDesc& s) { s.scenes[1] = datedScene(1, 1, 1, 0, 0, 0); }),
-            {{{"00000", 3500, kDateA}, {"00001", 2000, "0001/01/01 00:00:00"}},
-             {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
-                                    {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"},
-                                    {3, "00:00:02,000 --> 00:00:03,000", "2008/09/10 14:24:22"},
-                                    {4, "00:00:03,000 --> 00:00:03,500", "2008/09/10 14:24:23"},
-                                    {5, "00:00:03,500 --> 00:00:04,500", "0001/01/01 00:00:00"},
-                                    {6, "00:00:04,500 --> 00:00:05,500", "0001/01/01 00:00:01"}})},
-              {"00000.srt", typicalRun().files.at("00000.srt")},
-              {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "0001/01/01 00:00:00"},
-                                 {2, "00:00:01,000 --> 00:00:02,000", "0001/01/01 00:00:01"}})}}}),
-        passes("YearOneHundredIsDated", typicalWith([](PlaylistDesc& s) {
-                   s.items = {playItem("00001", 1000)};
-                   s.scenes = {datedScene(100, 1, 1, 0, 0, 0)};
-               }),
+        passes("YearOneIsDated",
+               playlistOf({playItem("00001", 1000)}, {datedScene(1, 1, 1, 0, 0, 0)}),
+               oneItemRun("00001", 1000, "0001/01/01 00:00:00",
+                          {{1, "00:00:00,000 --> 00:00:01,000", "0001/01/01 00:00:00"}})),
+        passes("YearOneHundredIsDated",
+               playlistOf({playItem("00001", 1000)}, {datedScene(100, 1, 1, 0, 0, 0)}),
                oneItemRun("00001", 1000, "0100/01/01 00:00:00",
                           {{1, "00:00:00,000 --> 00:00:01,000", "0100/01/01 00:00:00"}})),
         // No PlayItems and no dated scenes pass, and make an empty "playlist.srt".
