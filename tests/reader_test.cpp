@@ -47,7 +47,7 @@ TEST_P(PlaylistChecks, GiveTheFirstFailureAndTheCount) {
     FilePos record = checked.firstPlayItem;
     for (const test::PlayItemRun& item : c.output.items) {
         const PlayItemRead read = readPlayItem(image, record);
-        EXPECT_EQ(std::string(read.info.clipName, 5), item.clip);
+        EXPECT_EQ(std::string(read.info.clipName, sizeof read.info.clipName), item.clip);
         EXPECT_EQ(read.info.durationMs, item.durationMs) << item.clip;
         record = read.nextPosition;
     }
@@ -88,7 +88,7 @@ TEST(PlaylistReader, ZeroLengthRecordOverlapsTheNext) {
     EXPECT_EQ(first.nextPosition, built.at.playItems[0] + test::kLengthFieldSize);
     const PlayItemRead second = readPlayItem(viewOf(built.bytes), first.nextPosition);
     // Its clip name starts at the first record's fifth byte: "000" then "M2" of "M2TS".
-    EXPECT_EQ(std::string(second.info.clipName, 5), "000M2");
+    EXPECT_EQ(std::string(second.info.clipName, sizeof second.info.clipName), "000M2");
 }
 
 TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {

@@ -7,6 +7,7 @@
 #include "srt_text.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
