@@ -9,7 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
-install_missing cmake g++ clang libclang-rt-14-dev clang-tidy clang-format cppcheck libgtest-dev
+install_missing cmake g++ clang clang-tidy clang-format cppcheck libgtest-dev
+# The sanitizer and libFuzzer runtimes of the installed clang.
+clang_major=$(clang++ --version | sed -n '1s/.*clang version \([0-9][0-9]*\)\..*/\1/p')
+[ -n "$clang_major" ] || { echo "no version in: $(clang++ --version | head -n 1)" >&2; exit 1; }
+install_missing "libclang-rt-$clang_major-dev"
 jobs=$(nproc)
 
 echo "== sanitizer build: ASan + UBSan, whole test suite"

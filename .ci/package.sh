@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 # dpkg-dev brings dpkg-shlibdeps, which works out the package's dependencies; man-db renders
 # the manual page.
 source .ci/lib/install-missing.bash
+source .ci/lib/shared-build.bash
 install_missing cmake g++ libgtest-dev dpkg-dev man-db
 
 fail() {
@@ -16,8 +17,7 @@ fail() {
     exit 1
 }
 
-cmake -S . -B build -DDATESRT_WERROR=ON
-cmake --build build --parallel 8
+shared_build
 
 scratch=$(mktemp -d /tmp/datesrt-package.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT

@@ -2,31 +2,43 @@
 # CI: cross-build datesrt.exe for 64-bit Windows with MinGW-w64, check that it is one
 # self-contained program, package the zip, and run the whole-run tests against it under Wine,
 # byte for byte. The tests themselves are the native build's; they start the program through
-# DATESRT_RUNNER.
+# DATESRT_RUNNER. Without Wine (and without root to install it) the runs under Wine are skipped
+# locally; under CI=true they must run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # locales supplies the Shift_JIS character map and the ja_JP locale source used below.
 source .ci/lib/install-missing.bash
-install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 wine wine64 locales
+source .ci/lib/missing-tool.bash
+source .ci/lib/shared-build.bash
+install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 locales
+if [[ ${CI:-} == true ]] || ((EUID == 0)); then
+    install_missing wine wine64
+fi
 x86_64-w64-mingw32-g++ --version | head -n 1
-wine --version
 
 # The tests, built natively.
-cmake -S . -B build -DDATESRT_WERROR=ON
-cmake --build build --parallel 8
+shared_build
 
 # The program, cross-built with warnings fatal.
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DDATESRT_BUILD_TESTS=OFF -DDATESRT_WERROR=ON
-cmake --build build-windows --parallel 8
+cmake --build build-windows --parallel "$(nproc)"
 program=$PWD/build-windows/datesrt.exe
 
-# Statically linked: it may import only what every Windows has.
+# Statically linked: it may import only what every Windows has, KERNEL32 and the C runtime of
+# the MinGW-w64 build, either msvcrt.dll or the Universal CRT (ucrtbase.dll or its
+# api-ms-win-crt-* sets), never both.
 imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | sort -f)
 echo "datesrt.exe imports: $(echo $imports)"
-if [ "$(echo $imports)" != "KERNEL32.dll msvcrt.dll" ]; then
-    echo "datesrt.exe needs DLLs beyond KERNEL32 and msvcrt" >&2
+crt=$(grep -v -i -x 'KERNEL32\.dll' <<<"$imports" || true)
+ucrt='ucrtbase\.dll|api-ms-win-crt-[a-z0-9]+-l1-1-0\.dll'
+if [ "$(tr '[:upper:]' '[:lower:]' <<<"$crt")" = msvcrt.dll ]; then
+    echo "datesrt.exe uses the msvcrt runtime"
+elif [ -n "$crt" ] && ! grep -q -v -i -x -E "$ucrt" <<<"$crt"; then
+    echo "datesrt.exe uses the Universal CRT"
+else
+    echo "datesrt.exe needs DLLs beyond KERNEL32 and one C runtime (msvcrt or UCRT)" >&2
     exit 1
 fi
 
@@ -41,6 +53,12 @@ if [ "$listing" != "$(printf '%s\n' "$folder/README.md" "$folder/datesrt.exe")" 
     echo "$zip does not hold exactly datesrt.exe and README.md" >&2
     exit 1
 fi
+
+if ! command -v wine >/dev/null; then
+    skip_or_fail_missing_tool Wine "the whole-run tests and the zipped datesrt.exe under Wine"
+    exit 0
+fi
+wine --version
 
 # A scratch Wine prefix and locale, removed on the way out.
 scratch=$(mktemp -d /tmp/datesrt-wine.XXXXXX)

@@ -23,7 +23,8 @@ if [[ ${1:-} == -j ]]; then
     shift 2
 fi
 if [[ $# -lt 1 || ! $1 =~ ^[0-9]+$ ]]; then
-    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+    # The usage is the comment at the top of this file, up to its first line that is not one.
+    sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"
     exit 2
 fi
 seconds=$1
@@ -40,7 +41,7 @@ extra=("$@")
 build=${BUILD_DIR:-build-fuzz}
 out_root=$(realpath -m "${OUT_DIR:-fuzz/out}")
 CXX=${CXX:-clang++} cmake -S . -B "$build" -DDATESRT_BUILD_FUZZ=ON -DDATESRT_WERROR=ON >/dev/null
-cmake --build "$build" --parallel 8 --target "${targets[@]}"
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 
 # The harness writes every accepted input's subtitle files into a scratch directory; keep that
 # off the disk when there is a memory file system.

@@ -4,7 +4,7 @@
 // cover the remainder cue, whose end on the playlist timeline carries into the next second,
 // and timelines of more than 100 hours, where the hours take three digits.
 //
-// Skipped when ffmpeg is not installed; CI installs it (.ci/ffmpeg.sh).
+// Without ffmpeg these tests skip locally and fail under CI=true; CI installs it (.ci/run).
 #include "playlist_writer.hpp"
 #include "run_program.hpp"
 #include "worked_example.hpp"
@@ -220,7 +220,7 @@ class FfmpegReads : public ::testing::TestWithParam<FfmpegCase> {
   protected:
     void SetUp() override {
         if (!ffmpegInstalled()) {
-            GTEST_SKIP() << "ffmpeg is not installed";
+            DATESRT_SKIP_OR_FAIL_MISSING_TOOL("ffmpeg");
         }
         std::string pattern = (fs::temp_directory_path() / "datesrt-ffmpeg-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -68,6 +68,11 @@ bool runsThroughRunner() {
     return runner != nullptr && *runner != '\0';
 }
 
+bool ciRequiresTools() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
 RunResult runProgram(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
     std::vector<std::string> words = commandPrefix();
     words.insert(words.end(), args.begin(), args.end());

@@ -3,7 +3,12 @@
 // The program is DATESRT_PROGRAM from the environment when set, else the path the build
 // compiled in. DATESRT_RUNNER, when set, is split at blanks and put before it (for instance
 // "wine" to run datesrt.exe), so the same tests can drive a cross-built program.
+//
+// Also the rule for tests that need an outside tool (ffmpeg, for instance):
+// DATESRT_SKIP_OR_FAIL_MISSING_TOOL.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
@@ -29,4 +34,19 @@ RunResult runCommand(const std::filesystem::path& cwd, std::vector<std::string> 
 // True when the tests drive the program through DATESRT_RUNNER.
 bool runsThroughRunner();
 
+// True when the environment variable CI is "true". CI installs every tool a test needs, so
+// there a missing tool is a fault of the machine, not a reason to leave a test out.
+bool ciRequiresTools();
+
 } // namespace datesrt::test
+
+// Ends the current test, or its SetUp, because `tool` (the tool's name as text) is not
+// installed: locally a skip that names the tool, under CI=true a failure. A statement:
+//     if (!ffmpegInstalled()) { DATESRT_SKIP_OR_FAIL_MISSING_TOOL("ffmpeg"); }
+#define DATESRT_SKIP_OR_FAIL_MISSING_TOOL(tool)                                                    \
+    do {                                                                                           \
+        if (::datesrt::test::ciRequiresTools()) {                                                  \
+            FAIL() << (tool) << " is not installed; under CI=true every test must run";            \
+        }                                                                                          \
+        GTEST_SKIP() << (tool) << " is not installed (under CI=true this test fails)";             \
+    } while (false)
