@@ -7,10 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
+source .ci/lib/shared-build.bash
 install_missing cmake g++ libgtest-dev pkg-config libbluray-dev mediainfo
 echo "libbluray $(pkg-config --modversion libbluray), $(mediainfo --Version | tail -n 1)"
 
-# Configured again, so that a build folder made before libbluray-dev was installed finds it.
-cmake -S . -B build -DDATESRT_WERROR=ON
-cmake --build build --parallel "$(nproc)"
+# Run on its own, this configures build/ again, so that a build made before libbluray-dev was
+# installed links it now.
+shared_build
 CI=true ctest --test-dir build --output-on-failure --no-tests=error -R '/MplsReaders\.'

@@ -62,11 +62,6 @@ std::vector<ReaderCase> readerCases() {
     return cases;
 }
 
-bool requiredByCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string_view(ci) == "true";
-}
-
 std::uint64_t durationMs(const ItemDesc& item) {
     return (item.outTime - item.inTime) / 45u;
 }
@@ -275,12 +270,10 @@ TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
 #else
 
 TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
-    const char* missing = "libbluray was not found (pkg-config libbluray) when this test was "
-                          "built; install libbluray-dev and configure again";
-    if (requiredByCi()) {
-        FAIL() << missing;
-    }
-    GTEST_SKIP() << missing;
+    DATESRT_SKIP_OR_FAIL_MISSING_TOOL("libbluray (pkg-config libbluray when the build was "
+                                      "configured; Debian: libbluray-dev)");
+}
+GTEST_SKIP() << missing;
 }
 
 #endif
@@ -305,11 +298,7 @@ std::string generalDuration(std::string_view json) {
 
 TEST_P(MplsReaders, MediaInfoGivesTheSumOfThePlayItemDurations) {
     if (runCommand(dir_, {"mediainfo", "--Version"}).status == 127) {
-        const char* missing = "mediainfo is not installed (Debian: mediainfo)";
-        if (requiredByCi()) {
-            FAIL() << missing;
-        }
-        GTEST_SKIP() << missing;
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("mediainfo (Debian: mediainfo)");
     }
     const DatesrtView datesrt = runDatesrt();
 
