@@ -284,9 +284,9 @@ GTEST_SKIP() << missing;
 // The "Duration" of the General track of MediaInfo's JSON, the first track it lists; empty when
 // there is none.
 std::string generalDuration(std::string_view json) {
-    const std::size_t general = json.find("\"@type\": \"General\"");
+    const std::size_t general = json.find(R"("@type": "General")");
     const std::size_t trackEnd = json.find('}', general);
-    const std::string_view key = "\"Duration\": \"";
+    const std::string_view key = R"("Duration": ")";
     const std::size_t duration = json.find(key, general);
     if (general == std::string_view::npos || duration == std::string_view::npos ||
         duration > trackEnd) {
