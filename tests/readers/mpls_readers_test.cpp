@@ -143,7 +143,9 @@ class MplsReaders : public ::testing::TestWithParam<ReaderCase> {
         const RunResult run = runProgram(dir_, {kPlaylistPath});
         EXPECT_EQ(run.status, 0) << run.out;
         const std::string_view out = run.out;
-        const std::string_view before = " PlayItem AV Stream FileName = [";
+        // The console line that names a PlayItem's stream, up to the name.
+        std::string_view before = kMsgItemStreamName;
+        before = before.substr(0, before.find("%s"));
         for (std::size_t at = out.find(before); at != std::string_view::npos;
              at = out.find(before, at + 1)) {
             const std::string_view name = out.substr(at + before.size(), 11);
