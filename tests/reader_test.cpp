@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Only the data block start address locates the PLEX block, not the entry's own address.
 TEST(PlaylistReader, IgnoresTheEntryStartAddress) {
-    BuiltPlaylist built = test::buildPlaylist(typicalPlaylist());
-    test::put32(built.bytes, built.at.extensionData + 16, 0xDEADBEEF);
-    test::put32(built.bytes, built.at.extensionData + 20, 0);
-    EXPECT_EQ(check(built.bytes), kPasses);
+    PlaylistDesc desc = typicalPlaylist();
+    desc.extEntryStart = 0xDEADBEEF;
+    desc.extEntryLength = 0;
+    EXPECT_EQ(check(test::buildPlaylist(desc).bytes), kPasses);
 }
 
 TEST(PlaylistReader, RefusesShortFilesAsNotAPlaylist) {

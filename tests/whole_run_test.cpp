@@ -335,10 +335,10 @@ std::vector<SuccessCase> successCases() {
         // Only the data block start address locates the PLEX block, not the entry's own address.
         {"EntryStartAddressIsNotConsulted",
          [] {
-             BuiltPlaylist built = buildPlaylist(typicalPlaylist());
-             put32(built.bytes, built.at.extensionData + 16, 0x00ABCDEF);
-             put32(built.bytes, built.at.extensionData + 20, 7);
-             return built.bytes;
+             PlaylistDesc desc = typicalPlaylist();
+             desc.extEntryStart = 0x00ABCDEF;
+             desc.extEntryLength = 7;
+             return build(desc);
          },
          {{"00000", kDateA}, {"00001", kDateB}},
          {{"playlist.srt", kTypicalPlaylistSrt},
