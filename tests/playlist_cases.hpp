@@ -58,15 +58,6 @@ template <class Change> std::function<Bytes()> typicalWith(Change change) {
     };
 }
 
-// The typical playlist with bytes changed after it was laid out, where the writer reports.
-inline std::function<Bytes()> typicalBytesWith(std::function<void(BuiltPlaylist&)> change) {
-    return [change] {
-        BuiltPlaylist built = buildPlaylist(typicalPlaylist());
-        change(built);
-        return built.bytes;
-    };
-}
-
 // The typical playlist cut to a size; the ExtensionData length follows the cut, so that its sum
 // still holds and the structure cut short is what the checks meet.
 inline std::function<Bytes()> typicalCutTo(std::uint32_t size) {
@@ -121,15 +112,12 @@ inline std::function<Bytes()> decoyThenRecordAtTheEnd(Bytes record) {
     };
 }
 
-// Offsets into the ExtensionData that the rows cut at or write to. The entry's own start
-// address and length are never consulted: the data block start locates the PLEX block.
+// Offsets into the ExtensionData that the rows cut at.
 namespace ExtensionDataField {
 inline constexpr std::uint32_t kDataBlockStart = 4; // right after the u32 length
 inline constexpr std::uint32_t kEntryCount = 11;
 inline constexpr std::uint32_t kId1 = 12;
 inline constexpr std::uint32_t kId2 = 14;
-inline constexpr std::uint32_t kEntryStart = 16;
-inline constexpr std::uint32_t kEntryLength = 20;
 } // namespace ExtensionDataField
 
 // The PLEX block's tag, version and PlayListMarkExt start end 12 bytes in.
@@ -182,9 +170,10 @@ inline std::vector<PlaylistCase> checkOrderCases() {
          MsgNotPlaylistExt},
         {"SwappedId2", typicalWith([](PlaylistDesc& s) { s.id2 = 0x0001; }), kNoCountLine,
          MsgNotPlaylistExt},
-        passes("EntryStartAddressIsNotConsulted", typicalBytesWith([](BuiltPlaylist& b) {
-                   put32(b.bytes, b.at.extensionData + ExtensionDataField::kEntryStart, 0xDEADBEEF);
-                   put32(b.bytes, b.at.extensionData + ExtensionDataField::kEntryLength, 7);
+        // Only the data block start locates the PLEX block, not the entry's own address.
+        passes("EntryStartAddressIsNotConsulted", typicalWith([](PlaylistDesc& s) {
+                   s.extEntryStart = 0xDEADBEEF;
+                   s.extEntryLength = 7;
                }),
                typicalRun()),
         {"ExtensionDataCheckedBeforeCountAndPlex", typicalWith([](PlaylistDesc& s) {
