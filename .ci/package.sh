@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # CI: the install and the Debian package. Checks what `cmake --install` puts where, builds the
-# .deb, checks its control fields and contents, unpacks it into a scratch root with dpkg -x and
-# runs the installed program once on the sample playlist, comparing console, status and every
-# file with the reference outputs.
+# .deb, has lintian check it (no error, no warning), checks its control fields and contents,
+# unpacks it into a scratch root with dpkg -x and runs the installed program once on the sample
+# playlist, comparing console, status and every file with the reference outputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # dpkg-dev brings dpkg-shlibdeps, which works out the package's dependencies; man-db renders
-# the manual page.
+# the manual page; lintian is Debian's own checker of packages.
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
-install_missing cmake g++ libgtest-dev dpkg-dev man-db
+install_missing cmake g++ libgtest-dev dpkg-dev man-db lintian
 
 fail() {
     echo "package test: $*" >&2
@@ -37,13 +37,16 @@ deb=$(ls "$scratch"/packages/datesrt_*.deb)
 echo "== $deb"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
+# Info tags are printed but pass; any error or warning fails.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = datesrt ] || fail "Package field"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer field"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
+# Computed by dpkg-shlibdeps: each library with the least version this build needs.
 depends=$(field Depends | tr ',' '\n')
 for library in libc6 libstdc++6 libgcc-s1; do
-    grep -q "^ *$library\b" <<<"$depends" || fail "Depends lacks $library"
+    grep -q "^ *$library (>= [0-9]" <<<"$depends" || fail "Depends lacks a versioned $library"
 done
 
 root=$scratch/root
@@ -52,6 +55,14 @@ dpkg -x "$deb" "$root"
 [ -f "$root/usr/share/man/man1/datesrt.1.gz" ] || fail "the package has no datesrt.1.gz"
 rendered=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/datesrt.1.gz")
 grep -q 'BOUNDS AND SAFETY' <<<"$rendered" || fail "the packaged manual page does not render"
+
+# The licence and the changelog. The copyright file is made from LICENSE: its licence paragraph,
+# unindented and with " ." lines emptied, is LICENSE's permission text (after line 4).
+doc=$root/usr/share/doc/datesrt
+zcat "$doc/changelog.gz" | cmp - cmake/debian/changelog || fail "changelog.gz is not cmake/debian/changelog"
+grep -qx 'Copyright: 2026 the datesrt authors' "$doc/copyright" || fail "copyright holder"
+sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' |
+    cmp - <(tail -n +5 LICENSE) || fail "the copyright file's licence text is not LICENSE's"
 
 # One run of the installed program on the sample playlist, in a folder of its own.
 reference=$PWD/tests/reference/worked_example

@@ -42,15 +42,15 @@ else
     exit 1
 fi
 
-# The zip: datesrt.exe and the README in one folder.
+# The zip: datesrt.exe, the README and the licence in one folder.
 rm -f build-windows/datesrt-*-win64.zip
 (cd build-windows && cpack)
 zip=$(ls build-windows/datesrt-*-win64.zip)
-listing=$(cmake -E tar tf "$zip" | sort)
+listing=$(cmake -E tar tf "$zip" | LC_ALL=C sort)
 echo "$zip:" $listing
 folder=$(basename "$zip" .zip)
-if [ "$listing" != "$(printf '%s\n' "$folder/README.md" "$folder/datesrt.exe")" ]; then
-    echo "$zip does not hold exactly datesrt.exe and README.md" >&2
+if [ "$listing" != "$(printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$folder/datesrt.exe")" ]; then
+    echo "$zip does not hold exactly datesrt.exe, README.md and LICENSE" >&2
     exit 1
 fi
 

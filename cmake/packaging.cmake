@@ -3,18 +3,56 @@
 #   cmake --install build --prefix /usr/local    bin/datesrt, share/man/man1/datesrt.1
 #   cpack --config build/CPackConfig.cmake       datesrt_<version>_<arch>.deb
 #   cpack --config build-windows/CPackConfig.cmake
-#                                                datesrt-<version>-win64.zip (datesrt.exe, README)
+#                                                datesrt-<version>-win64.zip (datesrt.exe,
+#                                                README, LICENSE)
 include(GNUInstallDirs)
 
 if(WIN32)
-    # The zip is the whole installation: unpacked, it is a folder holding the program and the
-    # README, ready to run from a console.
+    # The zip is the whole installation: unpacked, it is a folder holding the program, the
+    # README and the licence, ready to run from a console.
     install(TARGETS datesrt RUNTIME DESTINATION .)
-    install(FILES README.md DESTINATION .)
+    install(FILES README.md LICENSE DESTINATION .)
 else()
     install(TARGETS datesrt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES man/datesrt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES README.md cmake/debian/changelog "${CMAKE_CURRENT_BINARY_DIR}/copyright"
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+    # The package's version is the one of its newest changelog entry, "datesrt (1.0.0) ...":
+    # a release that bumps one without the other fails here rather than in lintian.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS cmake/debian/changelog LICENSE)
+    file(STRINGS cmake/debian/changelog changelog_head LIMIT_COUNT 1)
+    string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+    if(NOT changelog_head MATCHES "^datesrt \\(${version_pattern}\\) ")
+        message(FATAL_ERROR "cmake/debian/changelog begins with \"${changelog_head}\", "
+                            "not with version ${PROJECT_VERSION}")
+    endif()
+
+    # /usr/share/doc/datesrt/copyright in Debian's machine-readable format, made from LICENSE so
+    # that the two never differ: the MIT text is the one Debian calls "Expat", and a licence
+    # paragraph holds it indented by one space, its empty lines written " .".
+    file(READ LICENSE license)
+    string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" copyright_line "${license}")
+    if(NOT copyright_line)
+        message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line")
+    endif()
+    set(copyright_holder "${CMAKE_MATCH_1}")
+    # The permission text: everything after the copyright line.
+    string(FIND "${license}" "${copyright_line}" at)
+    string(LENGTH "${copyright_line}" length)
+    math(EXPR at "${at} + ${length}")
+    string(SUBSTRING "${license}" ${at} -1 permission)
+    string(STRIP "${permission}" permission)
+    string(REGEX REPLACE "\n\n" "\n.\n" permission "${permission}")
+    string(REGEX REPLACE "\n" "\n " permission "${permission}")
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/copyright"
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+        "Upstream-Name: datesrt\n"
+        "\n"
+        "Files: *\n"
+        "Copyright: ${copyright_holder}\n"
+        "License: Expat\n"
+        " ${permission}\n")
 endif()
 
 set(DATESRT_MAINTAINER "datesrt maintainers <maintainers@users.noreply.c-seed-c75a0372.example>"
@@ -46,15 +84,14 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION video)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     # dpkg-shlibdeps (dpkg-dev) names the libraries the program links against (libc6,
-    # libstdc++6, libgcc-s1) with the versions this build needs; without it they are listed here.
-    find_program(DATESRT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-    if(DATESRT_DPKG_SHLIBDEPS)
-        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    else()
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-    endif()
-    # Debian keeps manual pages gzip-compressed; the plain file stays for `cmake --install`.
-    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress-man-pages.cmake)
+    # libstdc++6, libgcc-s1) with the versions this build needs. cpack looks for it when it makes
+    # the package, so that one installed after configuring counts; without it
+    # cpack-options.cmake lists the libraries unversioned.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake)
+    # Debian keeps manual pages and changelogs gzip-compressed; the plain files stay for
+    # `cmake --install`.
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress-debian-docs.cmake)
 endif()
 
 include(CPack)

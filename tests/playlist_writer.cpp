@@ -385,6 +385,12 @@ BuiltPlaylist buildPlaylist(const PlaylistDesc& desc) {
     if (desc.id2) {
         put16(b, e + Ext::kId2, *desc.id2);
     }
+    if (desc.extEntryStart) {
+        put32(b, e + Ext::kEntryStart, *desc.extEntryStart);
+    }
+    if (desc.extEntryLength) {
+        put32(b, e + Ext::kEntryLength, *desc.extEntryLength);
+    }
     if (desc.plexTag) {
         putBytes(b, p, desc.plexTag->substr(0, 4));
     }

@@ -135,6 +135,8 @@ struct PlaylistDesc {
     std::optional<std::uint8_t> extEntryCount;       // E + 11
     std::optional<std::uint16_t> id1;                // E + 12
     std::optional<std::uint16_t> id2;                // E + 14
+    std::optional<std::uint32_t> extEntryStart;      // E + 16, the entry's own start address
+    std::optional<std::uint32_t> extEntryLength;     // E + 20, the entry's length
     std::optional<std::string> plexTag;              // P + 0 (4 bytes)
     std::optional<std::uint32_t> plexHeaderWord;     // P + 8, the PlayListMarkExt start
     // P + 326: the low 16 bits of the PlayListMarkExt length, the scene-block size the

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef DATESRT_PROGRAM_PATH
 #error "DATESRT_PROGRAM_PATH must name the built program"
@@ -75,6 +76,10 @@ bool ciRequiresTools() {
 RunResult runProgram(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
     std::vector<std::string> words = commandPrefix();
     words.insert(words.end(), args.begin(), args.end());
+    return runCommand(cwd, std::move(words));
+}
+
+RunResult runCommand(const std::filesystem::path& cwd, std::vector<std::string> words) {
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());

@@ -1,4 +1,4 @@
-// Runs the built datesrt program as a child process for whole-run tests.
+// Runs the built datesrt program, or another command, as a child process for whole-run tests.
 //
 // The program is DATESRT_PROGRAM from the environment when set, else the path the build
 // compiled in. DATESRT_RUNNER, when set, is split at blanks and put before it (for instance
@@ -26,6 +26,10 @@ struct RunResult {
 // Starts the program with `args` after its own name, in the working directory `cwd`, with
 // standard input from /dev/null, and waits for it.
 RunResult runProgram(const std::filesystem::path& cwd, const std::vector<std::string>& args);
+
+// The same for any command, looked up on PATH: `words` are its name and arguments. A command
+// that cannot be started gives the status 127.
+RunResult runCommand(const std::filesystem::path& cwd, std::vector<std::string> words);
 
 // True when the tests drive the program through DATESRT_RUNNER.
 bool runsThroughRunner();

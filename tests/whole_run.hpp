@@ -8,6 +8,7 @@
 
 #include "playlist_writer.hpp"
 #include "run_program.hpp"
+#include "srt_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -167,21 +167,7 @@ inline std::string itemLines(const std::string& clip, std::string_view date) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Subtitle files: blocks of cue number, timing line, date-time line and an empty line.
-
-struct Cue {
-    int number;
-    const char* timing;
-    const char* text;
-};
-
-inline std::string srt(std::initializer_list<Cue> cues) {
-    std::string out;
-    for (const Cue& cue : cues) {
-        out += std::to_string(cue.number) + "\r\n" + cue.timing + "\r\n" + cue.text + "\r\n\r\n";
-    }
-    return out;
-}
+// Files, byte for byte (the subtitle texts they must hold: srt_text.hpp).
 
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,13 @@
 
 namespace datesrt::test {
 
+// The recording times of its three dated scenes, as the console prints them.
+inline constexpr const char* kWorkedExampleDates[] = {
+    "2008/09/10 14:24:20",
+    "2008/09/10 15:00:00",
+    "2008/12/31 23:59:59",
+};
+
 inline PlaylistDesc workedExamplePlaylist() {
     PlaylistDesc desc;
     desc.items = {

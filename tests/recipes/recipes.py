@@ -1,0 +1,492 @@
+#!/usr/bin/env python3
+"""Runs the README's recipes on test clips and checks what they made.
+
+The commands are taken from the README's text: every shell block of its "Recipes" section is
+preceded by a marker `<!-- recipe: NAME -->`, and each NAME has a check here. A block without a
+marker, a marker without a check, or a check whose recipe is gone fails, so that the README
+cannot drift from what is tested.
+
+Each recipe runs with bash, unchanged, in a folder of its own that holds what a user's folder
+holds after `datesrt`: the clips 00001.m2ts to 00003.m2ts of examples/00001.mpls (made here with
+ffmpeg, H.264 and AC-3 in MPEG-TS, as long as its PlayItems), the playlist and the subtitle files
+that datesrt wrote from it.
+
+  recipes.py check --datesrt build/datesrt
+  recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png   (the README's picture)
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+README = ROOT / "README.md"
+PLAYLIST = ROOT / "examples" / "00001.mpls"
+PICTURE = ROOT / "docs" / "burnt-in-date.png"
+
+# The test clips' frame rate: it divides the PlayItems' durations (3.5 s, 2 s and 1.7 s) into
+# whole frames.
+FPS = 50
+WIDTH, HEIGHT = 640, 360
+
+MARKER = re.compile(r"^<!-- recipe: ([a-z0-9-]+) -->$")
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+def run(args, **kwargs):
+    """Runs a tool, failing with its output when it fails."""
+    result = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, **kwargs)
+    if result.returncode != 0:
+        raise CheckFailed(f"{args[0]} ended with status {result.returncode}:\n"
+                          + result.stderr.decode(errors="replace")[-3000:])
+    return result.stdout
+
+
+# --- The README -----------------------------------------------------------------------------
+
+def readme_recipes(text):
+    """The marked shell blocks of the "## Recipes" section, as {name: commands}."""
+    lines = text.splitlines()
+    try:
+        start = lines.index("## Recipes")
+    except ValueError:
+        raise CheckFailed("the README has no \"## Recipes\" section") from None
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")),
+               len(lines))
+    recipes = {}
+    pending = None
+    i = start + 1
+    while i < end:
+        line = lines[i]
+        marker = MARKER.match(line)
+        if marker:
+            pending = marker.group(1)
+            expect(pending not in recipes, f"recipe {pending} is marked twice")
+        elif line.startswith("```"):
+            closing = next((j for j in range(i + 1, end) if lines[j].startswith("```")), None)
+            expect(closing is not None, f"README line {i + 1}: a block that is not closed")
+            if line == "```sh":
+                expect(pending is not None,
+                       f"README line {i + 1}: a shell block in Recipes without a recipe marker")
+                recipes[pending] = "\n".join(lines[i + 1:closing]) + "\n"
+            else:
+                expect(pending is None, f"README line {i + 1}: recipe {pending} is not a sh block")
+            pending = None
+            i = closing
+        elif line.strip():
+            expect(pending is None, f"README line {i + 1}: recipe {pending} is not followed by "
+                                    "its shell block")
+        i += 1
+    return recipes
+
+
+# --- Subtitle files -------------------------------------------------------------------------
+
+def parse_time(text):
+    """Milliseconds of an SRT (00:00:01,000) or WebVTT (00:01.000, 00:00:01.000) time."""
+    match = re.fullmatch(r"(?:(\d+):)?(\d\d):(\d\d)[,.](\d\d\d)", text)
+    expect(match, f"not a cue time: {text!r}")
+    hours, minutes, seconds, millis = (int(g or 0) for g in match.groups())
+    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis
+
+
+def read_cues(path):
+    """The cues of an SRT or WebVTT file as (start ms, end ms, text)."""
+    text = path.read_bytes().decode("ascii").replace("\r\n", "\n")
+    cues = []
+    for block in text.split("\n\n"):
+        lines = [line for line in block.split("\n") if line]
+        timing = next((k for k, line in enumerate(lines) if "-->" in line), None)
+        if timing is None:
+            continue
+        start, end = lines[timing].split(" --> ")
+        cues.append((parse_time(start), parse_time(end.split(" ")[0]),
+                     "\n".join(lines[timing + 1:])))
+    return cues
+
+
+# --- ffprobe --------------------------------------------------------------------------------
+
+def probe(path, *args):
+    return json.loads(run(["ffprobe", "-v", "error", "-of", "json", *args, str(path)]))
+
+
+def streams(path):
+    return probe(path, "-show_entries", "stream=index,codec_type,codec_name")["streams"]
+
+
+def subtitle_packets(path):
+    """Time, duration and bytes of each packet of the subtitle stream."""
+    return probe(path, "-select_streams", "s", "-show_entries",
+                 "packet=pts_time,duration_time,data", "-show_data")["packets"]
+
+
+def packet_bytes(dump):
+    """The bytes of ffprobe's -show_data hex dump: "00000000: 3230 3038 ...  2008..."."""
+    out = bytearray()
+    for line in dump.strip().split("\n"):
+        out += bytes.fromhex(line[10:50].replace(" ", ""))
+    return bytes(out)
+
+
+def subtitle_cues(path, codec):
+    """The cues of the one subtitle stream of `path`, read back from its packets."""
+    subs = [s for s in streams(path) if s["codec_type"] == "subtitle"]
+    expect(len(subs) == 1, f"{path.name}: {len(subs)} subtitle streams, not 1")
+    expect(subs[0]["codec_name"] == codec,
+           f"{path.name}: the subtitle stream is {subs[0]['codec_name']}, not {codec}")
+    cues = []
+    for packet in subtitle_packets(path):
+        data = packet_bytes(packet["data"])
+        if codec == "mov_text":
+            # A mov_text sample is the text's 16-bit big-endian length, the text, style boxes.
+            data = data[2:2 + int.from_bytes(data[:2], "big")]
+        start = round(float(packet["pts_time"]) * 1000)
+        cues.append((start, start + round(float(packet["duration_time"]) * 1000),
+                     data.decode("ascii")))
+    return cues
+
+
+def expect_same_cues(got, wrote, what):
+    """Same number of cues; the first and last with their times and text."""
+    expect(len(got) == len(wrote), f"{what}: {len(got)} cues, datesrt wrote {len(wrote)}")
+    for label, k in (("first", 0), ("last", -1)):
+        expect(got[k] == wrote[k], f"{what}: {label} cue {got[k]}, datesrt wrote {wrote[k]}")
+    print(f"  {what}: {len(got)} cues, first {got[0]}, last {got[-1]}")
+
+
+def stream_frames(path, stream):
+    """The codec of the first `stream` ("v" or "a") of `path` and an MD5 of each of its frames:
+    of each decoded picture, and of each sound packet as it is stored. H.264 is stored
+    differently in MPEG-TS and in MP4 or Matroska (start codes against lengths), so only the
+    decoded pictures can be compared; an AC-3 packet is the same bytes in every container, while
+    its decoded samples depend on the packet before (the blocks overlap), which a join changes."""
+    codec = next(s["codec_name"] for s in streams(path)
+                 if s["codec_type"] == {"v": "video", "a": "audio"}[stream])
+    lines = run(["ffmpeg", "-v", "error", "-i", str(path), "-map", f"0:{stream}:0",
+                 *(["-c", "copy"] if stream == "a" else []), "-f", "framemd5", "-"]
+                ).decode().splitlines()
+    # framemd5 lines: stream, dts, pts, duration, size, MD5[, side data].
+    return codec, [line.split(",")[5].strip() for line in lines if not line.startswith("#")]
+
+
+def expect_copied(source, output, what):
+    """The picture and the sound are the clips' own: the same codecs, the same pictures and the
+    same sound packets, frame for frame. Encoding them again would change both."""
+    for stream in ("v", "a"):
+        codec, frames = stream_frames(output, stream)
+        expect(codec == source[stream][0],
+               f"{what}: the {stream} stream is {codec}, the clips' {source[stream][0]}")
+        expect(frames == source[stream][1],
+               f"{what}: the {stream} stream's frames are not the clips' frames")
+    print(f"  {what}: {source['v'][0]} and {source['a'][0]} copied, "
+          f"{len(source['v'][1])} pictures and {len(source['a'][1])} sound packets as the clips'")
+
+
+# --- Pictures -------------------------------------------------------------------------------
+
+def gray_frame(path, seconds):
+    """The frame at `seconds` as WIDTH x HEIGHT gray bytes."""
+    frame = run(["ffmpeg", "-v", "error", "-i", str(path), "-ss", str(seconds),
+                 "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"])
+    expect(len(frame) == WIDTH * HEIGHT, f"{path.name}: no {WIDTH}x{HEIGHT} frame at {seconds} s")
+    return frame
+
+
+def mean_difference(a, b, inside):
+    """Mean absolute difference of two gray frames over the pixels for which inside(x, y)."""
+    total = count = 0
+    for y in range(HEIGHT):
+        row = y * WIDTH
+        for x in range(WIDTH):
+            if inside(x, y):
+                total += abs(a[row + x] - b[row + x])
+                count += 1
+    return total / count
+
+
+def changed_pixels(a, b):
+    """The (x, y) of the pixels whose gray differs by more than a quarter of its range."""
+    return [(k % WIDTH, k // WIDTH) for k in range(WIDTH * HEIGHT) if abs(a[k] - b[k]) > 64]
+
+
+def bottom_right(x, y):
+    return x >= WIDTH // 2 and y >= HEIGHT * 3 // 4
+
+
+def elsewhere(x, y):
+    return not bottom_right(x, y)
+
+
+# --- The folder a recipe runs in ------------------------------------------------------------
+
+def make_clips(folder, clips):
+    """Test clips named and timed like the PlayItems: SMPTE colour bars and a 1 kHz tone, H.264
+    and AC-3 in MPEG-TS (ffmpeg writes the 192-byte packets of .m2ts for that extension)."""
+    for name, ms in clips:
+        expect(ms * FPS % 1000 == 0, f"{name}: {ms} ms is no whole number of frames at {FPS}")
+        run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+             f"smptehdbars=size={WIDTH}x{HEIGHT}:rate={FPS}", "-f", "lavfi", "-i",
+             "sine=frequency=1000:sample_rate=48000", "-t", f"{ms / 1000}", "-c:v", "libx264",
+             "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "ac3", f"{name}.m2ts"],
+            cwd=folder)
+
+
+def lay_out(folder, datesrt):
+    """Clips, playlist and subtitle files, as in the user's folder after a datesrt run. The
+    clips are the PlayItems as datesrt saw them: the names in the order it printed them, each as
+    long as its item subtitle file runs. Returns them as (name, ms)."""
+    folder.mkdir()
+    shutil.copy(PLAYLIST, folder / PLAYLIST.name)
+    console = run([str(datesrt), PLAYLIST.name], cwd=folder)
+    # "PlayItem AV Stream FileName = [00001.m2ts] ===>> [00001.srt]": ASCII amid Shift_JIS.
+    names = [n.decode() for n in re.findall(rb"FileName = \[(\w+)\.m2ts\]", console)]
+    clips = [(name, read_cues(folder / f"{name}.srt")[-1][1]) for name in names]
+    make_clips(folder, clips)
+    expected = sorted([f"{n}.m2ts" for n in names] + [f"{n}.srt" for n in names]
+                      + [PLAYLIST.name, "playlist.srt"])
+    expect(sorted(os.listdir(folder)) == expected, f"unexpected files: {os.listdir(folder)}")
+    return clips
+
+
+def run_recipe(name, commands, folder, env=None, user=None):
+    """Runs the README's commands with bash in `folder`; its console output."""
+    print(f"== recipe {name}:\n" + "".join(f"   $ {line}\n" for line in commands.splitlines()))
+    args = ["bash", "-e", "-c", commands]
+    if user:
+        args = ["runuser", "-u", user, "--", "env", *(f"{k}={v}" for k, v in env.items())] + args
+    result = subprocess.run(args, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, env={**os.environ, **(env or {})},
+                            timeout=120)
+    output = result.stdout.decode(errors="replace")
+    expect(result.returncode == 0,
+           f"recipe {name} ended with status {result.returncode}:\n{output[-3000:]}")
+    return output
+
+
+# --- The checks, one per recipe -------------------------------------------------------------
+
+def check_play_mpv(commands, folder, scratch, clips):
+    # Headless: no window and no sound device, and the subtitle text on the status line.
+    home = scratch / "mpv-home"
+    home.mkdir()
+    (home / "mpv.conf").write_text("vo=null\nao=null\nterm-status-msg=subtitle: ${sub-text}\\n\n")
+    output = run_recipe("play-mpv", commands, folder, env={"MPV_HOME": str(home)})
+    expect(" --sid=1 '00001.srt' (subrip) (external)" in output,
+           "mpv did not load 00001.srt by itself:\n" + output)
+    shown = []
+    for text in re.findall(r"subtitle: ([^\r\n\x1b]+)", output):
+        if not shown or shown[-1] != text:
+            shown.append(text)
+    wrote = [cue[2] for cue in read_cues(folder / "00001.srt")]
+    expect(shown == wrote, f"mpv showed {shown}, datesrt wrote {wrote}")
+    print(f"  mpv loaded 00001.srt and showed its {len(shown)} cues in order")
+
+
+def check_play_vlc(commands, folder, scratch, clips):
+    # VLC refuses to run as root, which CI is: it runs as nobody then, with a home of its own
+    # whose vlcrc keeps it headless, ends it at the end of the clip and has it say what it does.
+    home = scratch / "vlc-home"
+    (home / ".config" / "vlc").mkdir(parents=True)
+    (home / ".config" / "vlc" / "vlcrc").write_text(
+        "intf=dummy\nvout=dummy\naout=dummy\nplay-and-exit=1\nverbose=2\n")
+    user = None
+    if os.geteuid() == 0:
+        user = "nobody"
+        for path in (scratch, *scratch.rglob("*")):
+            path.chmod(0o777 if path.is_dir() else 0o666)
+    output = run_recipe("play-vlc", commands, folder, env={"HOME": str(home)}, user=user)
+    subtitle = folder / "00001.srt"
+    expect(f"autodetected subtitle: {subtitle}" in output,
+           "VLC did not find 00001.srt by itself:\n" + output[-3000:])
+    expect("detected SubRIP format" in output, "VLC did not read 00001.srt as SubRip")
+    cues = len(read_cues(subtitle))
+    expect(f"loaded {cues} subtitles" in output, f"VLC did not load the {cues} cues")
+    print(f"  VLC found 00001.srt beside the clip and loaded its {cues} cues")
+
+
+def check_mkv(commands, folder, scratch, clips):
+    run_recipe("mkv", commands, folder)
+    output = folder / "00001.mkv"
+    expect_same_cues(subtitle_cues(output, "subrip"), read_cues(folder / "00001.srt"), output.name)
+    expect_copied(clip_frames(folder, ["00001"]), output, output.name)
+
+
+def check_mp4(commands, folder, scratch, clips):
+    run_recipe("mp4", commands, folder)
+    output = folder / "00001.mp4"
+    expect_same_cues(subtitle_cues(output, "mov_text"), read_cues(folder / "00001.srt"),
+                     output.name)
+    expect_copied(clip_frames(folder, ["00001"]), output, output.name)
+
+
+def check_burn(commands, folder, scratch, clips):
+    # libass names the font file it picked in ffmpeg's report at the verbose level; FFREPORT
+    # asks for that report without changing the command.
+    report = scratch / "burn-report.log"
+    run_recipe("burn", commands, folder, env={"FFREPORT": f"file={report}:level=40"})
+    burnt = dated_clip(folder)
+    log = report.read_text(errors="replace")
+    fonts = re.findall(r"fontselect: \(([^,]+), .*?\) -> ([^,\s]+)", log)
+    expect(fonts, "ffmpeg's report names no font")
+    for family, file in fonts:
+        expect("Mono" in Path(file).name, f"the date was drawn in {file}, not a monospace font")
+    print(f"  font: {', '.join(sorted({f'{family} ({file})' for family, file in fonts}))}")
+    # Mid-cue frames: the first three cues of 00001.srt, one second apart.
+    times = [0.5, 1.5, 2.5]
+    plain = [gray_frame(folder / "00001.m2ts", t) for t in times]
+    dated = [gray_frame(burnt, t) for t in times]
+    for t, p, d in zip(times, plain, dated):
+        corner, rest = mean_difference(p, d, bottom_right), mean_difference(p, d, elsewhere)
+        print(f"  {t} s: mean difference from the plain frame {corner:.2f} at bottom right, "
+              f"{rest:.2f} elsewhere")
+        expect(corner > 2.0, f"at {t} s the bottom right of the picture shows no date")
+        expect(rest < 1.0, f"at {t} s the picture changed outside its bottom right")
+    # From one second to the next the last digit changes: pixels that change strongly, at the
+    # bottom right of the burnt frames, while the plain clip's bars stand still.
+    for k in range(len(times) - 1):
+        moved = changed_pixels(dated[k], dated[k + 1])
+        still = changed_pixels(plain[k], plain[k + 1])
+        print(f"  {times[k]} s to {times[k + 1]} s: {len(moved)} pixels changed, "
+              f"{len(still)} in the plain clip")
+        expect(len(moved) >= 20 and not still,
+               f"the burnt-in date did not change from {times[k]} s to {times[k + 1]} s")
+        expect(all(bottom_right(x, y) for x, y in moved),
+               f"from {times[k]} s to {times[k + 1]} s the picture changed outside the date")
+
+
+def check_join(commands, folder, scratch, clips):
+    run_recipe("join", commands, folder)
+    output = folder / "playlist.mkv"
+    expect_same_cues(subtitle_cues(output, "subrip"), read_cues(folder / "playlist.srt"),
+                     output.name)
+    names = [name for name, _ in clips]
+    expect_copied(clip_frames(folder, names), output, output.name)
+    playlist_ms = sum(ms for _, ms in clips)
+    expect(read_cues(folder / "playlist.srt")[-1][1] == playlist_ms,
+           "playlist.srt does not end where the playlist ends")
+    frames = len(stream_frames(output, "v")[1])
+    expect(frames * 1000 == playlist_ms * FPS,
+           f"{output.name}: {frames} frames at {FPS} per second, not {playlist_ms} ms")
+    duration = float(probe(output, "-show_entries", "format=duration")["format"]["duration"])
+    # The container's duration also counts the sound, whose last 32 ms AC-3 block of a clip may
+    # end past its picture.
+    expect(abs(duration * 1000 - playlist_ms) <= 32 * len(clips),
+           f"{output.name} lasts {duration} s, the playlist {playlist_ms} ms")
+    print(f"  {output.name}: {frames} frames, {playlist_ms} ms of picture as the playlist, "
+          f"{duration} s in all")
+    # Each clip's first picture comes within a frame of the first cue of its clip.
+    shown = [round(float(f["pts_time"]) * 1000) for f in
+             probe(output, "-select_streams", "v", "-show_entries", "frame=pts_time")["frames"]]
+    first_frame = first_cue = 0
+    for name, ms in clips:
+        offset = shown[first_frame] - first_cue
+        print(f"  {name} starts at {shown[first_frame]} ms, its dates at {first_cue} ms")
+        expect(abs(offset) < 1000 // FPS, f"{output.name}: {name} is {offset} ms off its dates")
+        first_frame += ms * FPS // 1000
+        first_cue += ms
+
+
+def check_webvtt(commands, folder, scratch, clips):
+    run_recipe("webvtt", commands, folder)
+    output = folder / "playlist.vtt"
+    expect(output.read_bytes().startswith(b"WEBVTT"), f"{output.name} is not WebVTT")
+    expect_same_cues(read_cues(output), read_cues(folder / "playlist.srt"), output.name)
+
+
+CHECKS = {
+    "play-mpv": check_play_mpv,
+    "play-vlc": check_play_vlc,
+    "mkv": check_mkv,
+    "mp4": check_mp4,
+    "burn": check_burn,
+    "join": check_join,
+    "webvtt": check_webvtt,
+}
+
+
+def clip_frames(folder, names):
+    """stream_frames() of the clips `names`, one after the other."""
+    frames = {}
+    for stream in ("v", "a"):
+        decoded = [stream_frames(folder / f"{name}.m2ts", stream) for name in names]
+        expect(len({codec for codec, _ in decoded}) == 1, "the clips' codecs differ")
+        frames[stream] = (decoded[0][0], [md5 for _, clip in decoded for md5 in clip])
+    return frames
+
+
+def dated_clip(folder):
+    """The one file the burn recipe made."""
+    made = [p for p in folder.iterdir() if p.stem.startswith("00001-")]
+    expect(len(made) == 1, f"the burn recipe made {[p.name for p in made]}, not one file")
+    return made[0]
+
+
+# --- Commands -------------------------------------------------------------------------------
+
+def check(args):
+    text = README.read_text()
+    # The README shows the picture that `picture` makes (docs/make-picture.sh).
+    expect(f"]({PICTURE.relative_to(ROOT)})" in text, f"the README does not show {PICTURE.name}")
+    expect(PICTURE.read_bytes().startswith(b"\x89PNG\r\n"), f"{PICTURE} is not a PNG")
+    recipes = readme_recipes(text)
+    expect(set(recipes) == set(CHECKS),
+           f"README recipes {sorted(recipes)} are not the checked ones {sorted(CHECKS)}")
+    datesrt = Path(args.datesrt).resolve()
+    with tempfile.TemporaryDirectory(prefix="datesrt-recipes.") as scratch:
+        scratch = Path(scratch)
+        template = scratch / "template"
+        clips = lay_out(template, datesrt)
+        print("clips: " + ", ".join(f"{name}.m2ts {ms} ms" for name, ms in clips))
+        for name, commands in recipes.items():
+            folder = scratch / name
+            shutil.copytree(template, folder)
+            CHECKS[name](commands, folder, scratch, clips)
+    print(f"all {len(recipes)} recipes of the README ran and passed their checks")
+
+
+def picture(args):
+    """One frame of the first clip with the date burnt in by the README's burn recipe."""
+    commands = readme_recipes(README.read_text())["burn"]
+    with tempfile.TemporaryDirectory(prefix="datesrt-picture.") as scratch:
+        folder = Path(scratch) / "clips"
+        lay_out(folder, Path(args.datesrt).resolve())
+        run_recipe("burn", commands, folder)
+        run(["ffmpeg", "-v", "error", "-y", "-i", str(dated_clip(folder)), "-ss", "1.5",
+             "-frames:v", "1", str(Path(args.out).resolve())])
+    print(f"wrote {args.out}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    for name in ("check", "picture"):
+        command = sub.add_parser(name)
+        command.add_argument("--datesrt", required=True, help="the datesrt program to run")
+        if name == "picture":
+            command.add_argument("--out", required=True, help="the PNG to write")
+    args = parser.parse_args()
+    try:
+        {"check": check, "picture": picture}[args.command](args)
+    except CheckFailed as failure:
+        print(f"recipes: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
