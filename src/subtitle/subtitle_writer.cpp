@@ -1,5 +1,6 @@
 #include "subtitle/subtitle_writer.hpp"
 
+#include <cassert>
 #include <cstring>
 
 #include "datesrt/messages.hpp"
@@ -69,7 +70,8 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
     }
     // The checks made the dated scenes as many as the PlayItems, so there is one for each.
     SceneRecord scene;
-    nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
+    [[maybe_unused]] const bool dated = nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
+    assert(dated);
     beginPlayItem(walk.cue, loadRecordingClock(scene));
     char dateTime[kDateTimeBufferSize] = {};
     formatDateTime(walk.cue.clock, dateTime);
@@ -101,6 +103,8 @@ WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos fi
     Walk walk{image, scenes, playlistSrt, SceneCursor{0, scenes.firstScenePosition}, CueBlock{}};
     FilePos position = firstPlayItem;
     for (std::uint16_t index = 0; index < count; ++index) {
+        // The checks walked these same records: each lies inside the image (readPlayItem
+        // asserts it) and its clip name makes a portable file name.
         const PlayItemRead read = readPlayItem(image, position);
         WriteOutcome outcome = writePlayItemCues(walk, read.info);
         if (outcome.status == WriteStatus::Done && playlistSrt.failed) {
