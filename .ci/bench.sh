@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
-install_missing cmake g++ libbenchmark-dev libgtest-dev
+install_missing cmake g++ libbenchmark-dev libgtest-dev valgrind
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
     -DDATESRT_BUILD_TESTS=OFF -DDATESRT_WERROR=ON
@@ -15,3 +15,5 @@ trap 'rm -rf "$scratch"' EXIT
 # writes the same bytes.
 bench/run.sh --items 3 --item-ms 2500 --pairs 1 --scratch "$scratch"
 build-bench/bench/format_bench --benchmark_min_time=0.001
+# The instruction count per cue, on PlayItems short enough for a few seconds under callgrind.
+bench/callgrind.sh --items 3 --item-ms 20000

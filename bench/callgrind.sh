@@ -24,7 +24,7 @@ command -v valgrind >/dev/null || { echo "bench/callgrind.sh needs valgrind" >&2
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
     -DDATESRT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --parallel "${JOBS:-6}" >/dev/null
+cmake --build build-bench --parallel "${JOBS:-$(nproc)}" >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

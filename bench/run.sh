@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
     -DDATESRT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --parallel "${JOBS:-6}" >/dev/null
+cmake --build build-bench --parallel "${JOBS:-$(nproc)}" >/dev/null
 
 args=("$@")
 if [[ " ${args[*]-} " != *" --scratch "* ]]; then
