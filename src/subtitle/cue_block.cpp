@@ -24,8 +24,8 @@ void formatText(CueBlockText& text, const CueTimeline& timeline, const char* dat
     text.lastDigit = offsetOf(text, p - 1);
     p = appendCueTime(appendLineEnd(p), timeline.start);
     text.startSeconds = offsetOf(text, p - kSecondsBeforeEnd);
-    std::memcpy(p, " --> ", 5);
-    p = appendCueTime(p + 5, timeline.end);
+    std::memcpy(p, kTimingArrow, kTimingArrowLength);
+    p = appendCueTime(p + kTimingArrowLength, timeline.end);
     text.endSeconds = offsetOf(text, p - kSecondsBeforeEnd);
     p = appendLineEnd(p);
     text.dateTime = offsetOf(text, p);

@@ -37,8 +37,8 @@ char* appendCueTime(char* out, const CueTime& time) {
 
 std::size_t formatTimingLine(const CueTimeline& timeline, char* out) {
     char* p = appendCueTime(out, timeline.start);
-    std::memcpy(p, " --> ", 5);
-    p = appendLineEnd(appendCueTime(p + 5, timeline.end));
+    std::memcpy(p, kTimingArrow, kTimingArrowLength);
+    p = appendLineEnd(appendCueTime(p + kTimingArrowLength, timeline.end));
     return static_cast<std::size_t>(p - out);
 }
 

@@ -55,6 +55,10 @@ inline constexpr std::size_t kMaxTimingLine = 47;
 char* appendCueTime(char* out, const CueTime& time);
 inline constexpr std::size_t kSecondsBeforeEnd = 6;
 
+// What stands between a cue's start and end on its timing line.
+inline constexpr char kTimingArrow[] = " --> ";
+inline constexpr std::size_t kTimingArrowLength = sizeof kTimingArrow - 1;
+
 // "%d" and a line end.
 std::size_t formatCueNumber(std::int32_t number, char* out);
 // "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d" of start and end, and a line end.

@@ -58,17 +58,16 @@ inline void copyShort(char* to, const char* from, std::size_t count) {
 }
 
 inline void put(OutStream& stream, const char* bytes, std::size_t count) {
-    if (count <= stream.capacity - stream.used && count <= kMaxShortCopy) {
+    if (count > stream.capacity - stream.used) {
+        writeThrough(stream, bytes, count);
+        return;
+    }
+    if (count <= kMaxShortCopy) {
         copyShort(stream.buffer + stream.used, bytes, count);
-        stream.used += count;
-        return;
-    }
-    if (count <= stream.capacity - stream.used) {
+    } else {
         std::memcpy(stream.buffer + stream.used, bytes, count);
-        stream.used += count;
-        return;
     }
-    writeThrough(stream, bytes, count);
+    stream.used += count;
 }
 
 } // namespace datesrt
