@@ -275,8 +275,6 @@ TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
     DATESRT_SKIP_OR_FAIL_MISSING_TOOL("libbluray (pkg-config libbluray when the build was "
                                       "configured; Debian: libbluray-dev)");
 }
-GTEST_SKIP() << missing;
-}
 
 #endif
 
