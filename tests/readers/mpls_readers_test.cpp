@@ -11,6 +11,7 @@
 // libbluray is linked only when pkg-config found it at configure time (Debian: libbluray-dev),
 // and mediainfo is run from PATH (Debian: mediainfo). A missing reader skips its test with a
 // message; under CI=true it fails instead (.ci/mpls_readers.sh installs both).
+#include "case_name.hpp"
 #include "playlist_writer.hpp"
 #include "real_shape_playlists.hpp"
 #include "run_program.hpp"
