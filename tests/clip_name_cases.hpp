@@ -1,11 +1,11 @@
 // Clip names and whether the program accepts them. A clip name becomes the subtitle file's name,
 // so a name is refused when it would leave the current directory, be cut short, hold bytes that
-// Windows refuses in a file name or that reach the terminal, or name a Windows device. The table
-// is run by the reader's tests through the checks and by the whole-run tests through the program.
+// Windows refuses in a file name or that reach the terminal, or name a Windows device. The rows
+// become rows of the playlist case tables (playlist_cases.hpp), which the reader's tests run
+// through the checks and the whole-run tests through the program.
 #pragma once
 
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,10 +17,6 @@ struct ClipNameCase {
     std::string clip;     // five bytes
     bool accepted;
 };
-
-inline void PrintTo(const ClipNameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 inline std::vector<ClipNameCase> clipNameCases() {
     using namespace std::string_literals;

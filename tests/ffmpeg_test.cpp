@@ -5,6 +5,7 @@
 // and timelines of more than 100 hours, where the hours take three digits.
 //
 // Without ffmpeg these tests skip locally and fail under CI=true; CI installs it (.ci/run).
+#include "case_name.hpp"
 #include "playlist_writer.hpp"
 #include "run_program.hpp"
 #include "worked_example.hpp"
@@ -276,9 +277,7 @@ TEST_P(FfmpegReads, EveryCueWeWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Playlists, FfmpegReads, ::testing::ValuesIn(ffmpegCases()),
-                         [](const ::testing::TestParamInfo<FfmpegCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         caseName<FfmpegCase>);
 
 } // namespace
 } // namespace datesrt::test

@@ -112,14 +112,6 @@ inline std::function<Bytes()> decoyThenRecordAtTheEnd(Bytes record) {
     };
 }
 
-// Offsets into the ExtensionData that the rows cut at.
-namespace ExtensionDataField {
-inline constexpr std::uint32_t kDataBlockStart = 4; // right after the u32 length
-inline constexpr std::uint32_t kEntryCount = 11;
-inline constexpr std::uint32_t kId1 = 12;
-inline constexpr std::uint32_t kId2 = 14;
-} // namespace ExtensionDataField
-
 // The PLEX block's tag, version and PlayListMarkExt start end 12 bytes in.
 inline constexpr std::uint32_t kPlexAfterHeaderWord = 12;
 
@@ -265,17 +257,14 @@ inline std::vector<PlaylistCase> boundsCases() {
          typicalWith([](PlaylistDesc& s) { s.extensionDataStart = 0xFFFFFFF0; }), kNoCountLine,
          MsgNotPlaylistExt},
         {"ExtensionDataCutAfterItsLength",
-         typicalCutAt(&Layout::extensionData, ExtensionDataField::kDataBlockStart), kNoCountLine,
+         typicalCutAt(&Layout::extensionData, Ext::kDataBlockStart), kNoCountLine,
          MsgNotPlaylistExt},
-        {"ExtensionDataCutBeforeEntryCount",
-         typicalCutAt(&Layout::extensionData, ExtensionDataField::kEntryCount), kNoCountLine,
+        {"ExtensionDataCutBeforeEntryCount", typicalCutAt(&Layout::extensionData, Ext::kEntryCount),
+         kNoCountLine, MsgNotPlaylistExt},
+        {"ExtensionDataCutBeforeIds", typicalCutAt(&Layout::extensionData, Ext::kId1), kNoCountLine,
          MsgNotPlaylistExt},
-        {"ExtensionDataCutBeforeIds",
-         typicalCutAt(&Layout::extensionData, ExtensionDataField::kId1), kNoCountLine,
-         MsgNotPlaylistExt},
-        {"ExtensionDataCutInsideId2",
-         typicalCutAt(&Layout::extensionData, ExtensionDataField::kId2 + 1), kNoCountLine,
-         MsgNotPlaylistExt},
+        {"ExtensionDataCutInsideId2", typicalCutAt(&Layout::extensionData, Ext::kId2 + 1),
+         kNoCountLine, MsgNotPlaylistExt},
 
         // 2. The PlayItem count, at PlayList + 6 and + 7 modulo 2^32.
         {"PlayItemCountPastEnd",

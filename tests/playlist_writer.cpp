@@ -82,15 +82,6 @@ constexpr std::uint32_t kEntryPid = 8;
 constexpr std::uint32_t kSize = 14;
 } // namespace Mark
 
-namespace Ext {
-constexpr std::uint32_t kDataBlockStart = 4;
-constexpr std::uint32_t kEntryCount = 11;
-constexpr std::uint32_t kId1 = 12;
-constexpr std::uint32_t kId2 = 14;
-constexpr std::uint32_t kEntryStart = 16;
-constexpr std::uint32_t kEntryLength = 20;
-} // namespace Ext
-
 namespace Plex {
 constexpr std::uint32_t kVersion = 4;
 constexpr std::uint32_t kMarkExtStart = 8;

@@ -66,6 +66,17 @@ inline constexpr std::uint32_t kSceneRecordSize = 66;
 inline constexpr std::uint32_t kPlexHeadSize = 330;
 inline constexpr std::uint32_t kExtensionDataHeadSize = 24;
 
+// The ExtensionData's fields, counted from its u32 length; here rather than with the writer's
+// other offsets because the case tables cut the file at them.
+namespace Ext {
+inline constexpr std::uint32_t kDataBlockStart = 4; // right after the u32 length
+inline constexpr std::uint32_t kEntryCount = 11;
+inline constexpr std::uint32_t kId1 = 12;
+inline constexpr std::uint32_t kId2 = 14;
+inline constexpr std::uint32_t kEntryStart = 16;
+inline constexpr std::uint32_t kEntryLength = 20;
+} // namespace Ext
+
 // Maker IDs that camcorders write into the PLEX block.
 inline constexpr std::uint16_t kMakerPanasonic = 0x0103;
 inline constexpr std::uint16_t kMakerSony = 0x0108;

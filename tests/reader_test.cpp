@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "case_name.hpp"
 #include "driver/run.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using test::BuiltPlaylist;
 using test::Bytes;
+using test::caseName;
 using test::PlaylistCase;
 using test::PlaylistDesc;
 
@@ -29,10 +31,6 @@ ImageView viewOf(const Bytes& bytes) {
 // The checks give the row's failure and the count its console line prints; for a playlist that
 // passes, the walk from the first PlayItem meets the row's PlayItems in order.
 class PlaylistChecks : public ::testing::TestWithParam<PlaylistCase> {};
-
-std::string rowName(const ::testing::TestParamInfo<PlaylistCase>& info) {
-    return info.param.name;
-}
 
 TEST_P(PlaylistChecks, GiveTheFirstFailureAndTheCount) {
     const PlaylistCase& c = GetParam();
@@ -54,14 +52,16 @@ TEST_P(PlaylistChecks, GiveTheFirstFailureAndTheCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, PlaylistChecks, ::testing::ValuesIn(test::checkOrderCases()),
-                         rowName);
-INSTANTIATE_TEST_SUITE_P(Bounds, PlaylistChecks, ::testing::ValuesIn(test::boundsCases()), rowName);
+                         caseName<PlaylistCase>);
+INSTANTIATE_TEST_SUITE_P(Bounds, PlaylistChecks, ::testing::ValuesIn(test::boundsCases()),
+                         caseName<PlaylistCase>);
 INSTANTIATE_TEST_SUITE_P(Walk, PlaylistChecks, ::testing::ValuesIn(test::playItemWalkCases()),
-                         rowName);
+                         caseName<PlaylistCase>);
 INSTANTIATE_TEST_SUITE_P(Durations, PlaylistChecks, ::testing::ValuesIn(test::durationCases()),
-                         rowName);
+                         caseName<PlaylistCase>);
 INSTANTIATE_TEST_SUITE_P(ClipNames, PlaylistChecks,
-                         ::testing::ValuesIn(test::clipNamePlaylistCases()), rowName);
+                         ::testing::ValuesIn(test::clipNamePlaylistCases()),
+                         caseName<PlaylistCase>);
 
 TEST(PlaylistReader, HandsTheWriterWhereThePlayItemsAndScenesStart) {
     const BuiltPlaylist built = test::buildPlaylist(test::typicalPlaylist());

@@ -2,6 +2,7 @@
 // console, the status, every file and the exact list of files must be what a plain model of
 // the cues gives. The model is checked against the worked example's hand-made reference files
 // first, so that it cannot drift along with the program.
+#include "case_name.hpp"
 #include "playlist_writer.hpp"
 #include "real_shape_playlists.hpp"
 #include "whole_run.hpp"

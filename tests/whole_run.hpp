@@ -237,9 +237,4 @@ class WholeRun : public ::testing::Test {
     fs::path dir_;
 };
 
-// The test name of a row of a case table: its `name`.
-template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
-
 } // namespace datesrt::test

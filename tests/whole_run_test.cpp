@@ -3,6 +3,7 @@
 // byte, what reached standard output, the exit status, every file it wrote and the list of
 // files present afterwards, so that nothing extra may be created (whole_run.hpp). The playlist
 // case tables are shared with the reader's tests (playlist_cases.hpp).
+#include "case_name.hpp"
 #include "datesrt/messages.hpp"
 #include "playlist_cases.hpp"
 #include "playlist_writer.hpp"

@@ -11,6 +11,7 @@
 // libbluray is linked only when pkg-config found it at configure time (Debian: libbluray-dev),
 // and mediainfo is run from PATH (Debian: mediainfo). A missing reader skips its test with a
 // message; under CI=true it fails instead (.ci/mpls_readers.sh installs both).
+#include "case_name.hpp"
 #include "playlist_writer.hpp"
 #include "real_shape_playlists.hpp"
 #include "run_program.hpp"
@@ -25,15 +26,12 @@
 #endif
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <numeric>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace datesrt::test {
@@ -116,33 +114,26 @@ struct DatesrtView {
     std::int64_t playlistEndMs = 0;
 };
 
-class MplsReaders : public ::testing::TestWithParam<ReaderCase> {
+// The whole-run scratch directory, holding the playlist where a disc keeps it.
+class MplsReaders : public WholeRun, public ::testing::WithParamInterface<ReaderCase> {
   protected:
     static constexpr const char* kPlaylistPath = "BDMV/PLAYLIST/00001.mpls";
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "datesrt-readers-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        WholeRun::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         fs::create_directories(dir_ / "BDMV" / "PLAYLIST");
-        const Bytes& bytes = GetParam().bytes;
-        std::ofstream out(dir_ / kPlaylistPath, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good());
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        write(kPlaylistPath, GetParam().bytes);
     }
 
     // Runs datesrt in the scratch folder on the playlist.
     DatesrtView runDatesrt() const {
         DatesrtView view;
-        const RunResult run = runProgram(dir_, {kPlaylistPath});
-        EXPECT_EQ(run.status, 0) << run.out;
-        const std::string_view out = run.out;
+        const RunResult result = runProgram(dir_, {kPlaylistPath});
+        EXPECT_EQ(result.status, 0) << result.out;
+        const std::string_view out = result.out;
         // The console line that names a PlayItem's stream, up to the name.
         std::string_view before = kMsgItemStreamName;
         before = before.substr(0, before.find("%s"));
@@ -153,7 +144,7 @@ class MplsReaders : public ::testing::TestWithParam<ReaderCase> {
             view.clips.emplace_back(name.substr(0, 5));
         }
         // The last timing line: "... --> HH:MM:SS,mmm" and CR LF.
-        const std::string playlist = readFile(dir_ / "playlist.srt");
+        const std::string playlist = read("playlist.srt");
         const std::size_t arrow = playlist.rfind("--> ");
         if (arrow != std::string::npos) {
             const std::size_t end = playlist.find("\r\n", arrow);
@@ -162,8 +153,6 @@ class MplsReaders : public ::testing::TestWithParam<ReaderCase> {
         }
         return view;
     }
-
-    fs::path dir_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -274,8 +263,6 @@ TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
 TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
     DATESRT_SKIP_OR_FAIL_MISSING_TOOL("libbluray (pkg-config libbluray when the build was "
                                       "configured; Debian: libbluray-dev)");
-}
-GTEST_SKIP() << missing;
 }
 
 #endif
