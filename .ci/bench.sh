@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
 source bench/lib/build-bench.bash
-install_missing cmake g++ libbenchmark-dev libgtest-dev valgrind
+install_missing cmake g++ libbenchmark-dev valgrind
 
 # Warnings fatal; bench/run.sh and bench/callgrind.sh below keep that setting of build-bench/.
 build_bench -DDATESRT_WERROR=ON
