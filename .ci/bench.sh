@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
-install_missing cmake g++ libbenchmark-dev libgtest-dev valgrind
+source bench/lib/build-bench.bash
+install_missing cmake g++ libbenchmark-dev valgrind
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
-    -DDATESRT_BUILD_TESTS=OFF -DDATESRT_WERROR=ON
+# Warnings fatal; bench/run.sh and bench/callgrind.sh below keep that setting of build-bench/.
+build_bench -DDATESRT_WERROR=ON
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # Three PlayItems with a remainder cue each; the run also checks that the reference build

@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 
 # locales supplies the Shift_JIS character map and the ja_JP locale source used below.
 source .ci/lib/install-missing.bash
-source .ci/lib/missing-tool.bash
 source .ci/lib/shared-build.bash
 install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 locales
 if [[ ${CI:-} == true ]] || ((EUID == 0)); then
@@ -55,7 +54,12 @@ if [ "$listing" != "$(printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$fold
 fi
 
 if ! command -v wine >/dev/null; then
-    skip_or_fail_missing_tool Wine "the whole-run tests and the zipped datesrt.exe under Wine"
+    leaving_out="the whole-run tests and the zipped datesrt.exe under Wine"
+    if [[ ${CI:-} == true ]]; then
+        echo "Wine is not installed; under CI=true nothing is skipped: $leaving_out" >&2
+        exit 1
+    fi
+    echo "Wine is not installed, skipped: $leaving_out (under CI=true this fails)" >&2
     exit 0
 fi
 wine --version

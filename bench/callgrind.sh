@@ -22,9 +22,8 @@ while [[ $# -gt 0 ]]; do
 done
 command -v valgrind >/dev/null || { echo "bench/callgrind.sh needs valgrind" >&2; exit 2; }
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
-    -DDATESRT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --parallel "${JOBS:-$(nproc)}" >/dev/null
+source bench/lib/build-bench.bash
+build_bench
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

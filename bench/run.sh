@@ -7,14 +7,13 @@
 #   bench/run.sh [--items N] [--item-ms MS] [--pairs P] [--scratch DIR]...
 #
 # Defaults: 992 PlayItems of 300500 ms, 7 turns (--pairs) of all four. Any --scratch replaces
-# both default places. JOBS sets the build's parallel jobs (default 6).
-# The line-formatter micro-benchmark is built alongside: build-bench/bench/format_bench.
+# both default places. JOBS sets the build's parallel jobs (default: the number of cores).
+# The cue-block micro-benchmark is built alongside: build-bench/bench/format_bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
-    -DDATESRT_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --parallel "${JOBS:-$(nproc)}" >/dev/null
+source bench/lib/build-bench.bash
+build_bench
 
 args=("$@")
 if [[ " ${args[*]-} " != *" --scratch "* ]]; then

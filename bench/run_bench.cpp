@@ -360,7 +360,8 @@ void benchDirectory(const Options& options, const fs::path& root) {
     const std::vector<std::string> reference{options.reference, playlist.string()};
 
     // A first run of each, untimed: it warms the caches and shows that both builds write the
-    // same bytes, so the copies below copy the same output.
+    // same bytes, so the write limit and the copy below, made from datesrt's output, are the
+    // floors of the reference build too.
     runTimed(program, out);
     runTimed(reference, refOut);
     const bool identical = sameFiles(out, refOut);

@@ -372,14 +372,14 @@ def check_burn(commands, folder, scratch, clips):
 def check_join(commands, folder, scratch, clips):
     run_recipe("join", commands, folder)
     output = folder / "playlist.mkv"
-    expect_same_cues(subtitle_cues(output, "subrip"), read_cues(folder / "playlist.srt"),
-                     output.name)
-    names = [name for name, _ in clips]
-    expect_copied(clip_frames(folder, names), output, output.name)
+    wrote = read_cues(folder / "playlist.srt")
+    expect_same_cues(subtitle_cues(output, "subrip"), wrote, output.name)
+    source = clip_frames(folder, [name for name, _ in clips])
+    expect_copied(source, output, output.name)
     playlist_ms = sum(ms for _, ms in clips)
-    expect(read_cues(folder / "playlist.srt")[-1][1] == playlist_ms,
-           "playlist.srt does not end where the playlist ends")
-    frames = len(stream_frames(output, "v")[1])
+    expect(wrote[-1][1] == playlist_ms, "playlist.srt does not end where the playlist ends")
+    # expect_copied found the joined pictures to be the clips' own, frame for frame.
+    frames = len(source["v"][1])
     expect(frames * 1000 == playlist_ms * FPS,
            f"{output.name}: {frames} frames at {FPS} per second, not {playlist_ms} ms")
     duration = float(probe(output, "-show_entries", "format=duration")["format"]["duration"])
