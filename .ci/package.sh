@@ -7,10 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # dpkg-dev brings dpkg-shlibdeps, which works out the package's dependencies; man-db renders
-# the manual page; lintian is Debian's own checker of packages.
+# the manual page; lintian is Debian's own checker of packages; binutils brings readelf.
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
-install_missing cmake g++ libgtest-dev dpkg-dev man-db lintian
+install_missing cmake g++ libgtest-dev dpkg-dev man-db lintian binutils
 
 fail() {
     echo "package test: $*" >&2
@@ -43,11 +43,13 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = datesrt ] || fail "Package field"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer field"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
-# Computed by dpkg-shlibdeps: each library with the least version this build needs.
-depends=$(field Depends | tr ',' '\n')
-for library in libc6 libstdc++6 libgcc-s1; do
-    grep -q "^ *$library (>= [0-9]" <<<"$depends" || fail "Depends lacks a versioned $library"
-done
+# The program links the C library alone (CMakeLists.txt, DATESRT_PROGRAM_LINK_OPTIONS): the
+# built one needs libc.so.6 and nothing else, so dpkg-shlibdeps makes Depends libc6 alone, with
+# the least version this build needs.
+needed=$(readelf -d build/datesrt | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+[ "$needed" = libc.so.6 ] || fail "build/datesrt needs $(echo $needed), not libc.so.6 alone"
+grep -q -x 'libc6 (>= [0-9][^,]*)' <<<"$(field Depends)" ||
+    fail "Depends is \"$(field Depends)\", not a versioned libc6 alone"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"

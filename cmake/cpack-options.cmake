@@ -4,6 +4,6 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     # Without dpkg-shlibdeps, cpack keeps only the dependencies given here.
     find_program(DATESRT_DPKG_SHLIBDEPS dpkg-shlibdeps)
     if(NOT DATESRT_DPKG_SHLIBDEPS)
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
     endif()
 endif()

@@ -83,10 +83,10 @@ else()
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DATESRT_MAINTAINER}")
     set(CPACK_DEBIAN_PACKAGE_SECTION video)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-    # dpkg-shlibdeps (dpkg-dev) names the libraries the program links against (libc6,
-    # libstdc++6, libgcc-s1) with the versions this build needs. cpack looks for it when it makes
-    # the package, so that one installed after configuring counts; without it
-    # cpack-options.cmake lists the libraries unversioned.
+    # dpkg-shlibdeps (dpkg-dev) names the libraries the program links against (libc6 alone: see
+    # DATESRT_PROGRAM_LINK_OPTIONS) with the versions this build needs. cpack looks for it when
+    # it makes the package, so that one installed after configuring counts; without it
+    # cpack-options.cmake lists the library unversioned.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake)
     # Debian keeps manual pages and changelogs gzip-compressed; the plain files stay for

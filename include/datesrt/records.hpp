@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace datesrt {
@@ -19,10 +20,16 @@ struct ImageView {
     std::uint32_t size = 0;
 };
 
+// Releases a block from std::malloc. The image comes from malloc rather than new[], so that the
+// program needs no operator new from the C++ run-time library.
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+
 // The whole playlist file in one heap block, exactly as many bytes as the size query reported,
 // with that size. Owned by the driver and read-only once loaded.
 struct PlaylistImage {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    std::unique_ptr<std::uint8_t, FreeDeleter> bytes;
     std::int32_t size = 0;
 };
 

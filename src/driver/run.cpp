@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "datesrt/messages.hpp"
 #include "playlist/playlist_header.hpp"
@@ -108,7 +108,9 @@ bool loadPlaylistImage(const char* path, PlaylistImage& image) {
         return false;
     }
     const auto byteCount = static_cast<std::size_t>(size);
-    image.bytes.reset(new (std::nothrow) std::uint8_t[byteCount]);
+    // malloc(0) may give a null pointer: an empty file asks for one byte, and the checks then
+    // refuse it as no playlist.
+    image.bytes.reset(static_cast<std::uint8_t*>(std::malloc(byteCount == 0 ? 1 : byteCount)));
     if (!image.bytes) {
         printMessage(MsgNoMemory);
         return false;
