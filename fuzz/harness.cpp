@@ -234,8 +234,9 @@ void requireAndClearOutput(const ExpectedFiles& expected) {
 void writeFiles(ImageView image, const CheckedPlaylist& checked) {
     OutStream playlistSrt;
     require(openPlaylistSrt(playlistSrt), "playlist.srt opens in the scratch directory");
-    const WriteOutcome outcome = writeSubtitleFiles(
-        image, *checked.playItemCount, checked.firstPlayItem, checked.scenes, playlistSrt);
+    const WriteOutcome outcome =
+        writeSubtitleFiles(image, *checked.playItemCount, checked.firstPlayItem, checked.scenes,
+                           checked.entryMarks, playlistSrt);
     require(outcome.status == WriteStatus::Done, "every item file opens and is written");
     require(closeOutStream(playlistSrt), "playlist.srt is written and closed");
 }

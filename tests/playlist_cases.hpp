@@ -221,7 +221,11 @@ inline std::vector<PlaylistCase> checkOrderCases() {
              s.scenes = {kSceneA, undatedScene()};
          }),
          2, MsgCountMismatch},
-        {"CountPrintedUnsigned", typicalWith([](PlaylistDesc& s) { s.playItemCount = 0xFFFF; }),
+        // Without entry marks nothing can lead the two scenes over 65535 PlayItems.
+        {"CountPrintedUnsigned", typicalWith([](PlaylistDesc& s) {
+             s.playItemCount = 0xFFFF;
+             s.marks = std::vector<MarkDesc>{};
+         }),
          0xFFFF, MsgCountMismatch},
         // Only the two year bytes decide whether a scene is dated: 00 01 and 01 00 are dated.
         passes("YearOneIsDated",

@@ -67,6 +67,25 @@ struct SceneCursor {
     FilePos scenePosition = 0;
 };
 
+// The PlayListMark block's marks: how many there are and where the first one starts. Marks
+// are 14 bytes each, one after another.
+struct MarkTable {
+    std::uint16_t markCount = 0;
+    FilePos firstMarkPosition = 0;
+};
+
+// An entry mark as read: the PlayItem it stands in and its time on that PlayItem's clock.
+struct EntryMark {
+    std::uint16_t playItem = 0;
+    std::uint32_t timeStamp = 0; // 45 kHz ticks
+};
+
+// A place among the marks; like the SceneCursor it only moves forward.
+struct MarkCursor {
+    std::uint16_t markIndex = 0;
+    FilePos markPosition = 0;
+};
+
 // The wall-clock date and time that the cues show, decoded from a scene's BCD bytes.
 struct RecordingClock {
     std::uint16_t year = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "datesrt/messages.hpp"
+#include "playlist/play_list_mark.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
 #include "subtitle/file_names.hpp"
@@ -67,8 +68,9 @@ int writeAll(ImageView image, const CheckedPlaylist& checked) {
         printMessage(MsgPlaylistSrtFailed);
         return kFailure;
     }
-    const WriteOutcome outcome = writeSubtitleFiles(
-        image, *checked.playItemCount, checked.firstPlayItem, checked.scenes, playlistSrt);
+    const WriteOutcome outcome =
+        writeSubtitleFiles(image, *checked.playItemCount, checked.firstPlayItem, checked.scenes,
+                           checked.entryMarks, playlistSrt);
     switch (outcome.status) {
     case WriteStatus::ItemOpenFailed:
         printMessage(MsgItemSrtFailed);
@@ -160,11 +162,18 @@ CheckedPlaylist checkPlaylist(ImageView image) {
     if (!sceneTableSizeMatches(checked.scenes) || !sceneRecordsInside(image, checked.scenes)) {
         return refuse(MsgBadSceneSize);
     }
-    if (countDatedScenes(image, checked.scenes) != count) {
-        return refuse(MsgCountMismatch);
+    // One dated scene a PlayItem pairs them in order. A recording that went on into further
+    // clip files has one scene for all of them; its entry mark says where it begins.
+    checked.firstPlayItem = firstPlayItemPosition(playList);
+    const std::uint16_t datedScenes = countDatedScenes(image, checked.scenes);
+    if (datedScenes != count) {
+        const FilePos markBlock = locatePlayListMark(image);
+        if (!entryMarksLeadScenes(image, markBlock, checked.firstPlayItem, count, datedScenes)) {
+            return refuse(MsgCountMismatch);
+        }
+        checked.entryMarks = readMarkTable(image, markBlock);
     }
     // Last, so that the writer never meets a broken record half-way through its files.
-    checked.firstPlayItem = firstPlayItemPosition(playList);
     if (!playItemRecordsWritable(image, checked.firstPlayItem, count)) {
         return refuse(MsgNotPlaylist);
     }

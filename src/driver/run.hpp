@@ -21,6 +21,9 @@ struct CheckedPlaylist {
     std::optional<std::uint16_t> playItemCount;
     SceneTable scenes;
     FilePos firstPlayItem = 0;
+    // The entry marks that lead the dated scenes, when those are fewer than the PlayItems; none
+    // when each PlayItem has a dated scene of its own.
+    std::optional<MarkTable> entryMarks;
 };
 
 // The checks, in their fixed order. Prints nothing.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datesrt/messages.hpp"
+#include "playlist/play_list_mark.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
 #include "subtitle/cue_block.hpp"
@@ -24,14 +25,67 @@ struct StreamBuffers {
 };
 StreamBuffers streamBuffers;
 
+// No PlayItem has this index: the entry marks have all been passed.
+constexpr std::uint32_t kNoFurtherMark = 0x10000;
+
 // State of one walk over the PlayItems.
 struct Walk {
     ImageView image;
     const SceneTable& scenes;
+    const std::optional<MarkTable>& entryMarks;
     OutStream& playlistSrt;
-    SceneCursor cursor;
-    CueBlock cue;
+    SceneCursor cursor = {};
+    CueBlock cue = {};
+    MarkCursor marks = {};
+    std::uint32_t nextEntryMarkItem = 0; // the PlayItem where the next recording begins
+    // Where the PlayItem after this one starts in its recording, should it continue it: the
+    // clock at the start of that PlayItem's second, and the milliseconds past that second.
+    RecordingClock continuedClock = {};
+    std::uint32_t continuedMs = 0;
 };
+
+// Whether PlayItem `index` begins a recording and takes the next dated scene: each one does when
+// every PlayItem has a scene of its own; otherwise the PlayItem of the next entry mark.
+bool beginsRecording(Walk& walk, std::uint16_t index) {
+    if (!walk.entryMarks) {
+        return true;
+    }
+    if (index != walk.nextEntryMarkItem) {
+        return false;
+    }
+    EntryMark mark;
+    walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.marks, mark)
+                                 ? mark.playItem
+                                 : kNoFurtherMark;
+    return true;
+}
+
+// The clock of a PlayItem's first cue: its recording's scene when it begins one; otherwise
+// where its recording stands after the PlayItems before it, in whole seconds.
+RecordingClock playItemClock(Walk& walk, std::uint16_t index) {
+    if (!beginsRecording(walk, index)) {
+        return walk.continuedClock;
+    }
+    // The checks gave each recording a dated scene, so there is one.
+    SceneRecord scene;
+    [[maybe_unused]] const bool dated = nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
+    assert(dated);
+    walk.continuedMs = 0;
+    return loadRecordingClock(scene);
+}
+
+// After the whole-second cues the clock stands one second past the last of them; the
+// remainder's milliseconds add to those the recording had carried, and a full second of them
+// moves the next PlayItem's clock on by one. Summing milliseconds, not rounded seconds, keeps
+// the clips' clocks on the recording's own: ten clips of 1.999 s start 0, 1, 3, 5, 7, ... s in.
+void carryIntoNextPlayItem(Walk& walk, std::uint32_t remainderMs) {
+    walk.continuedClock = walk.cue.clock;
+    walk.continuedMs += remainderMs;
+    if (walk.continuedMs >= 1000) {
+        walk.continuedMs -= 1000;
+        advanceOneSecond(walk.continuedClock);
+    }
+}
 
 // One copy of each file's block into its stream.
 void putCue(Walk& walk, OutStream& itemSrt) {
@@ -52,9 +106,9 @@ void writeRemainderCue(Walk& walk, OutStream& itemSrt, std::uint32_t r) {
     advanceCue(walk.cue);
 }
 
-// One PlayItem: open its file, take its scene, load the clock, the whole-second cues, the
-// remainder cue, close.
-WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
+// One PlayItem: open its file, take its scene and load the clock (or go on with its recording's
+// clock), the whole-second cues, the remainder cue, close.
+WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemInfo& info) {
     WriteOutcome outcome;
     char streamFileName[kFileNameBufferSize];
     char itemSubtitleFileName[kFileNameBufferSize];
@@ -68,11 +122,7 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
         outcome.status = WriteStatus::ItemOpenFailed;
         return outcome;
     }
-    // The checks made the dated scenes as many as the PlayItems, so there is one for each.
-    SceneRecord scene;
-    [[maybe_unused]] const bool dated = nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
-    assert(dated);
-    beginPlayItem(walk.cue, loadRecordingClock(scene));
+    beginPlayItem(walk.cue, playItemClock(walk, index));
     char dateTime[kDateTimeBufferSize] = {};
     formatDateTime(walk.cue.clock, dateTime);
     printMessage(MsgSceneDate, dateTime);
@@ -82,6 +132,7 @@ WriteOutcome writePlayItemCues(Walk& walk, const PlayItemInfo& info) {
     for (std::uint32_t cue = 0; cue < wholeSeconds; ++cue) {
         writeWholeSecondCue(walk, itemSrt);
     }
+    carryIntoNextPlayItem(walk, remainderMs);
     if (remainderMs != 0) {
         writeRemainderCue(walk, itemSrt, remainderMs);
     }
@@ -99,14 +150,21 @@ bool openPlaylistSrt(OutStream& stream) {
 }
 
 WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,
-                                const SceneTable& scenes, OutStream& playlistSrt) {
-    Walk walk{image, scenes, playlistSrt, SceneCursor{0, scenes.firstScenePosition}, CueBlock{}};
+                                const SceneTable& scenes,
+                                const std::optional<MarkTable>& entryMarks,
+                                OutStream& playlistSrt) {
+    Walk walk{.image = image,
+              .scenes = scenes,
+              .entryMarks = entryMarks,
+              .playlistSrt = playlistSrt,
+              .cursor = SceneCursor{0, scenes.firstScenePosition},
+              .marks = MarkCursor{0, entryMarks ? entryMarks->firstMarkPosition : 0}};
     FilePos position = firstPlayItem;
     for (std::uint16_t index = 0; index < count; ++index) {
         // The checks walked these same records: each lies inside the image (readPlayItem
         // asserts it) and its clip name makes a portable file name.
         const PlayItemRead read = readPlayItem(image, position);
-        WriteOutcome outcome = writePlayItemCues(walk, read.info);
+        WriteOutcome outcome = writePlayItemCues(walk, index, read.info);
         if (outcome.status == WriteStatus::Done && playlistSrt.failed) {
             outcome.status = WriteStatus::WriteFailed;
             std::memcpy(outcome.failedFileName, kPlaylistSrtName, sizeof kPlaylistSrtName);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "datesrt/records.hpp"
 #include "subtitle/file_names.hpp"
@@ -27,9 +28,13 @@ inline constexpr char kPlaylistSrtName[] = "playlist.srt";
 // it cannot be opened.
 bool openPlaylistSrt(OutStream& stream);
 
-// Walks the `count` PlayItems from `firstPlayItem`, pairing each with the next dated scene.
-// The caller has checked every record and scene and owns the open "playlist.srt" stream.
+// Walks the `count` PlayItems from `firstPlayItem`. Without `entryMarks` each PlayItem takes
+// the next dated scene; with them, each entry mark's PlayItem does, and the PlayItems up to the
+// next entry mark continue its recording. The caller has checked every record, scene and mark
+// and owns the open "playlist.srt" stream.
 WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,
-                                const SceneTable& scenes, OutStream& playlistSrt);
+                                const SceneTable& scenes,
+                                const std::optional<MarkTable>& entryMarks,
+                                OutStream& playlistSrt);
 
 } // namespace datesrt

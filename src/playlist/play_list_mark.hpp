@@ -1,0 +1,55 @@
+// The PlayListMark block: the playlist's marks, where a player's "next chapter" goes.
+//
+// A camcorder sets one entry mark where each recording begins. A recording longer than one clip
+// file goes on seamlessly into the next clip, so it spans several PlayItems, and the scene table
+// then holds one record per entry mark rather than one per PlayItem: the k-th entry mark leads
+// the k-th dated scene, which covers the mark's PlayItem and every PlayItem up to the next entry
+// mark.
+#pragma once
+
+#include <cstdint>
+
+#include "datesrt/records.hpp"
+
+namespace datesrt {
+
+// PlayListMark block, at the header's PlayListMark start address.
+namespace PlayListMarkBlock {
+// 0: u32 length of the block, not read: the marks are found by their count alone
+inline constexpr FilePos kMarkCount = 4; // u16
+inline constexpr FilePos kFirstMark = 6;
+inline constexpr std::uint32_t kHeadLength = 6;
+} // namespace PlayListMarkBlock
+
+// One mark; marks follow one another from offset 6 of the block.
+namespace Mark {
+// 0: reserved, not read
+inline constexpr FilePos kType = 1;       // u8, 1 for an entry mark
+inline constexpr FilePos kPlayItemId = 2; // u16, the PlayItem the mark stands in
+inline constexpr FilePos kTimeStamp = 4;  // u32, 45 kHz ticks on that PlayItem's clock
+// 8: u16 entry ES PID and 10: u32 duration, not read
+inline constexpr std::uint32_t kLength = 14;
+inline constexpr std::uint8_t kEntryMarkType = 1; // others (2: a link point) are passed over
+} // namespace Mark
+
+FilePos locatePlayListMark(ImageView image);
+
+// Whether the block's head (its length and mark count) is inside the image.
+bool markBlockHeadInside(ImageView image, FilePos markBlock);
+MarkTable readMarkTable(ImageView image, FilePos markBlock);
+// Whether all `markCount` marks lie inside the image.
+bool marksInside(ImageView image, const MarkTable& marks);
+
+// The next entry mark at or after the cursor, moving the cursor past it. False when the marks
+// end first (the cursor then stays at the end).
+bool nextEntryMark(ImageView image, const MarkTable& marks, MarkCursor& cursor, EntryMark& mark);
+
+// Whether the entry marks can lead the dated scenes, when those are not as many as the
+// PlayItems: every byte this reads is inside the image; there are exactly `datedScenes` entry
+// marks, at least one; the first stands in PlayItem 0 and each later one in a higher PlayItem,
+// the last below `playItemCount`; and each time stamp lies within its PlayItem, IN <= time
+// stamp <= OUT.
+bool entryMarksLeadScenes(ImageView image, FilePos markBlock, FilePos firstPlayItem,
+                          std::uint16_t playItemCount, std::uint16_t datedScenes);
+
+} // namespace datesrt
