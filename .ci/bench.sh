@@ -12,9 +12,16 @@ install_missing cmake g++ libbenchmark-dev valgrind
 build_bench -DDATESRT_WERROR=ON
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-# Three PlayItems with a remainder cue each; the run also checks that the reference build
-# writes the same bytes.
-bench/run.sh --items 3 --item-ms 2500 --pairs 1 --scratch "$scratch"
+# Three PlayItems with a remainder cue each, as three recordings and as one split across the
+# three; the runs also check that the reference build writes the same bytes.
+# The benchmark reports a playlist that datesrt refuses and goes on; here that is a failure.
+smoke() {
+    bench/run.sh "$@" --items 3 --item-ms 2500 --pairs 1 --scratch "$scratch" | tee "$scratch/out"
+    ! grep -q REFUSED "$scratch/out" || { echo "datesrt refused a benchmark playlist" >&2; exit 1; }
+}
+smoke
+smoke --one-recording
+smoke --split-vs-separate
 build-bench/bench/format_bench --benchmark_min_time=0.001
 # The instruction count per cue, on PlayItems short enough for a few seconds under callgrind.
 bench/callgrind.sh --items 3 --item-ms 20000

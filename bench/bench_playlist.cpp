@@ -5,7 +5,9 @@
 
 namespace datesrt::bench {
 
-test::BuiltPlaylist benchPlaylist(std::uint32_t items, std::uint32_t itemMs) {
+namespace {
+
+void checkSize(std::uint32_t items, std::uint32_t itemMs) {
     if (items > 65535) {
         throw std::invalid_argument("a playlist holds at most 65535 PlayItems");
     }
@@ -13,6 +15,12 @@ test::BuiltPlaylist benchPlaylist(std::uint32_t items, std::uint32_t itemMs) {
     if (itemMs > 0xFFFFFFFFu / 45u) {
         throw std::invalid_argument("a PlayItem lasts at most 95443717 ms in 45 kHz ticks");
     }
+}
+
+} // namespace
+
+test::BuiltPlaylist benchPlaylist(std::uint32_t items, std::uint32_t itemMs) {
+    checkSize(items, itemMs);
     static constexpr std::uint8_t kMonthEnds[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     test::PlaylistDesc desc;
     for (std::uint32_t i = 0; i < items; ++i) {
@@ -26,6 +34,39 @@ test::BuiltPlaylist benchPlaylist(std::uint32_t items, std::uint32_t itemMs) {
                                                static_cast<std::uint8_t>(i % 60)));
     }
     return test::buildPlaylist(desc);
+}
+
+test::BuiltPlaylist splitRecordingPlaylist(std::uint32_t items, std::uint32_t itemMs) {
+    checkSize(items, itemMs);
+    test::PlaylistDesc desc;
+    std::uint32_t in = 0;
+    for (std::uint32_t i = 0; i < items; ++i) {
+        char clip[6];
+        std::snprintf(clip, sizeof clip, "%05u", i % 100000u);
+        test::ItemDesc item = test::playItem(clip, itemMs, in);
+        if (i != 0) {
+            item.connectionCondition = test::kSeamlessContinuation;
+        }
+        // The 45 kHz clock wraps after 26.5 hours; OUT - IN is taken modulo 2^32, as the
+        // program reads it.
+        in = item.outTime;
+        desc.items.push_back(item);
+    }
+    if (items != 0) {
+        desc.scenes.push_back(test::datedScene(2023, 12, 31, 23, 50, 0));
+    }
+    test::BuiltPlaylist built = test::buildPlaylist(desc);
+    // The writer sets an entry mark in every PlayItem; all but the first become link points
+    // (mark type 2), which do not begin a recording, so that the one entry mark leads the one
+    // scene.
+    constexpr std::uint32_t kMarksStart = 6;
+    constexpr std::uint32_t kMarkLength = 14;
+    constexpr std::uint8_t kLinkPoint = 2;
+    for (std::uint32_t i = 1; i < items; ++i) {
+        test::put8(built.bytes, built.at.playListMark + kMarksStart + kMarkLength * i + 1,
+                   kLinkPoint);
+    }
+    return built;
 }
 
 } // namespace datesrt::bench

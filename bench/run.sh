@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # The benchmark, in one command: builds datesrt, the snprintf reference build and the
-# benchmarks in Release (into build-bench/), then times datesrt and the reference against the
-# write limit (datesrt's own output written from memory with 1 MiB write calls) and a plain cp
-# of that output, on tmpfs (/dev/shm) and on the working disk (build-bench/scratch).
+# benchmarks in Release (into build-bench/), then times whole runs of datesrt at four sizes (a
+# typical card of 50 clips of 3 min, 992 clips of 300.5 s, 4 clips of 26.5 h, and one recording
+# split into 200 clips of 15 min) against the floor measured in the same turns: the spawn of a
+# static no-op program plus the write limit (datesrt's own output written from memory with 1 MiB
+# write calls), on tmpfs (/dev/shm) and on the working disk (build-bench/scratch). It prints each
+# ratio and where the time beyond the floor goes: start-up, page faults, the program's own work
+# per cue and the kernel's copying.
 #
-#   bench/run.sh [--items N] [--item-ms MS] [--pairs P] [--scratch DIR]...
+#   bench/run.sh [--size card|many|long|split]... [--pairs P] [--scratch DIR]...
+#   bench/run.sh --items N --item-ms MS [--one-recording] [--pairs P] [--scratch DIR]...
+#   bench/run.sh --split-vs-separate [--items N] [--item-ms MS] [--pairs P] [--scratch DIR]...
 #
-# Defaults: 992 PlayItems of 300500 ms, 7 turns (--pairs) of all four. Any --scratch replaces
-# both default places. JOBS sets the build's parallel jobs (default: the number of cores).
-# The cue-block micro-benchmark is built alongside: build-bench/bench/format_bench.
+# Defaults: all four sizes, 11 turns (--pairs). --split-vs-separate times one recording split
+# into N clips against N recordings of a clip each (default 992 of 180.5 s). Any --scratch
+# replaces both default places. JOBS sets the build's parallel jobs (default: the number of
+# cores). The cue-block micro-benchmark is built alongside: build-bench/bench/format_bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
