@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace datesrt::test {
@@ -83,6 +84,112 @@ TEST(PlaylistWriter, ReportsWhereItPlacedEachStructure) {
     // The private data follows the records and P + 12 points at it.
     EXPECT_EQ(at.plex + be32(b, at.plex + 12), at.scenesEnd);
     EXPECT_EQ(be32(b, at.scenesEnd), 44u);
+}
+
+// Each choice of the description changes its own bytes and no other: the file built with it is
+// the default file with just those bytes stored, at the positions the Layout reports.
+struct OverrideCase {
+    const char* name;
+    void (*change)(PlaylistDesc&);
+    void (*expected)(Bytes&, const Layout&);
+};
+
+void PrintTo(const OverrideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const OverrideCase kOverrides[] = {
+    {"DefaultMarksGivenExplicitly", [](PlaylistDesc& d) { d.marks = defaultMarks(d); },
+     [](Bytes&, const Layout&) {}},
+    {"MarkWithoutEntryPid",
+     [](PlaylistDesc& d) {
+         d.marks = defaultMarks(d);
+         (*d.marks)[1].entryPid = kNoEntryPid;
+     },
+     [](Bytes& b, const Layout& at) { put16(b, at.marks[1] + 8, 0xFFFF); }},
+    {"LinkPointMark",
+     [](PlaylistDesc& d) {
+         d.marks = defaultMarks(d);
+         (*d.marks)[2].type = kLinkPointMark;
+     },
+     [](Bytes& b, const Layout& at) { put8(b, at.marks[2] + 1, 2); }},
+    {"MarkInAnotherPlayItem",
+     [](PlaylistDesc& d) {
+         d.marks = {entryMark(d, 0), {2, 1800450}, entryMark(d, 2)};
+     },
+     [](Bytes& b, const Layout& at) {
+         put16(b, at.marks[1] + 2, 2);
+         put32(b, at.marks[1] + 4, 1800450);
+     }},
+    {"LpcmAudio", [](PlaylistDesc& d) { d.items[1].audioCoding = kAudioLpcm; },
+     // PlayItem + 34 STN table + 16 its head + 16 the video stream + 10 the audio stream's
+     // entry + 1: the audio coding type.
+     [](Bytes& b, const Layout& at) { put8(b, at.playItems[1] + 77, 0x80); }},
+    {"UoMask", [](PlaylistDesc& d) { d.items[0].uoMask = 0x000001CF40000000; },
+     [](Bytes& b, const Layout& at) {
+         put32(b, at.playItems[0] + 22, 0x000001CF);
+         put32(b, at.playItems[0] + 26, 0x40000000);
+     }},
+    {"SceneCharset", [](PlaylistDesc& d) { d.sceneCharset = 0x91; },
+     [](Bytes& b, const Layout& at) {
+         for (const std::uint32_t scene : at.scenes) {
+             put8(b, scene + 18, 0x91);
+         }
+     }},
+    {"PlaylistDate", [](PlaylistDesc& d) { d.playlistDate = datedScene(2010, 11, 28, 0, 41, 7); },
+     [](Bytes& b, const Layout& at) {
+         put32(b, at.plex + 55, 0x20101128);
+         put16(b, at.plex + 59, 0x0041);
+         put8(b, at.plex + 61, 0x07);
+     }},
+};
+
+class PlaylistWriterOverride : public ::testing::TestWithParam<OverrideCase> {};
+
+TEST_P(PlaylistWriterOverride, ChangesItsOwnBytesOnly) {
+    PlaylistDesc desc = threeRecordings();
+    const BuiltPlaylist plain = buildPlaylist(desc);
+    GetParam().change(desc);
+    Bytes expected = plain.bytes;
+    GetParam().expected(expected, plain.at);
+    EXPECT_EQ(buildPlaylist(desc).bytes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, PlaylistWriterOverride, ::testing::ValuesIn(kOverrides),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// More marks than PlayItems: the block grows by 14 bytes a mark, the ExtensionData and the
+// addresses after it move on, and each mark holds its fields where the Layout says.
+TEST(PlaylistWriter, PlacesExplicitMarksWhereTheLayoutSays) {
+    PlaylistDesc desc = threeRecordings();
+    desc.marks = {entryMark(desc, 0),
+                  {0, 46000, kLinkPointMark, kNoEntryPid},
+                  entryMark(desc, 1),
+                  {2, 1800000, kEntryMark, kNoEntryPid},
+                  {2, 1830000, kLinkPointMark}};
+    const BuiltPlaylist built = buildPlaylist(desc);
+    const Bytes& b = built.bytes;
+    const Layout& at = built.at;
+
+    EXPECT_EQ(b.size(), 962u + 2 * 14);
+    EXPECT_EQ(be32(b, 12), at.playListMark);
+    EXPECT_EQ(be32(b, at.playListMark), 2u + 5 * 14);
+    EXPECT_EQ(be16(b, at.playListMark + 4), 5u);
+    ASSERT_EQ(at.marks.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE("mark " + std::to_string(k));
+        const MarkDesc& mark = (*desc.marks)[k];
+        EXPECT_EQ(at.marks[k], at.playListMark + 6 + 14 * k);
+        EXPECT_EQ(b.at(at.marks[k]), 0);
+        EXPECT_EQ(b.at(at.marks[k] + 1), mark.type);
+        EXPECT_EQ(be16(b, at.marks[k] + 2), mark.playItem);
+        EXPECT_EQ(be32(b, at.marks[k] + 4), mark.timeStamp);
+        EXPECT_EQ(be16(b, at.marks[k] + 8), mark.entryPid);
+        EXPECT_EQ(be32(b, at.marks[k] + 10), 0u);
+    }
+    EXPECT_EQ(at.extensionData, at.marks.back() + 14);
+    EXPECT_EQ(be32(b, 16), at.extensionData);
+    EXPECT_EQ(text(b, at.plex, 4), "PLEX");
 }
 
 } // namespace
