@@ -100,8 +100,7 @@ inline RunOutput modelRun(const PlaylistDesc& desc) {
         std::uint64_t itemCue = 1;
         for (std::uint64_t at = 0; at < durationMs;) {
             const std::uint64_t length = std::min<std::uint64_t>(1000, durationMs - at);
-            const std::string text =
-                model::dateTime(itemStart + std::chrono::seconds(at / 1000));
+            const std::string text = model::dateTime(itemStart + std::chrono::seconds(at / 1000));
             playlist +=
                 model::cueBlock(playlistCue++, playlistMs + at, playlistMs + at + length, text);
             file += model::cueBlock(itemCue++, at, at + length, text);

@@ -222,14 +222,11 @@ inline std::vector<PlaylistCase> checkOrderCases() {
          }),
          2, MsgCountMismatch},
         // Without entry marks nothing can lead the two scenes over 65535 PlayItems.
-        {"CountPrintedUnsigned",
-         [] {
-             PlaylistDesc desc = typicalPlaylist();
-             desc.playItemCount = 0xFFFF;
-             BuiltPlaylist built = buildPlaylist(desc);
-             put16(built.bytes, built.at.playListMark + 4, 0);
-             return built.bytes;
-         },
+        // Without entry marks nothing can lead the two scenes over 65535 PlayItems.
+        {"CountPrintedUnsigned", typicalWith([](PlaylistDesc& s) {
+             s.playItemCount = 0xFFFF;
+             s.marks = std::vector<MarkDesc>{};
+         }),
          0xFFFF, MsgCountMismatch},
         // Only the two year bytes decide whether a scene is dated: 00 01 and 01 00 are dated.
         passes("YearOneIsDated",

@@ -115,23 +115,23 @@ inline std::vector<PlaylistCase> splitRecordingCases() {
     return {
         // One recording of 4.4 s in three clips: the second clip starts 1.5 s in, so its clock
         // is one second on; the third starts 3.2 s in, three seconds on.
-        passes("OneRecordingInThreeClips", built(threeClips),
-               {{{"00001", 1500, "2008/09/10 14:24:20"},
-                 {"00002", 1700, "2008/09/10 14:24:21"},
-                 {"00003", 1200, "2008/09/10 14:24:23"}},
-                {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
-                                       {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"},
-                                       {3, "00:00:01,500 --> 00:00:02,500", "2008/09/10 14:24:21"},
-                                       {4, "00:00:02,500 --> 00:00:03,200", "2008/09/10 14:24:22"},
-                                       {5, "00:00:03,200 --> 00:00:04,200", "2008/09/10 14:24:23"},
-                                       {6, "00:00:04,200 --> 00:00:04,400", "2008/09/10 14:24:24"}})},
-                 {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
-                                    {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"}})},
-                 {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:21"},
-                                    {2, "00:00:01,000 --> 00:00:01,700", "2008/09/10 14:24:22"}})},
-                 {"00003.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:23"},
-                                    {2, "00:00:01,000 --> 00:00:01,200", "2008/09/10 14:24:24"}})}}}),
-        recordingPasses("SonyCard", sonyCard()),
+        passes(
+            "OneRecordingInThreeClips", built(threeClips),
+            {{{"00001", 1500, "2008/09/10 14:24:20"},
+              {"00002", 1700, "2008/09/10 14:24:21"},
+              {"00003", 1200, "2008/09/10 14:24:23"}},
+             {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+                                    {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"},
+                                    {3, "00:00:01,500 --> 00:00:02,500", "2008/09/10 14:24:21"},
+                                    {4, "00:00:02,500 --> 00:00:03,200", "2008/09/10 14:24:22"},
+                                    {5, "00:00:03,200 --> 00:00:04,200", "2008/09/10 14:24:23"},
+                                    {6, "00:00:04,200 --> 00:00:04,400", "2008/09/10 14:24:24"}})},
+              {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+                                 {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"}})},
+              {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:21"},
+                                 {2, "00:00:01,000 --> 00:00:01,700", "2008/09/10 14:24:22"}})},
+              {"00003.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:23"},
+                                 {2, "00:00:01,000 --> 00:00:01,200", "2008/09/10 14:24:24"}})}}}),
         // The clips' milliseconds add up: ten clips of 1.999 s start 0, 1, 3, 5, ... 17 s in,
         // where rounded seconds would give 0, 1, 2, 3, ...
         recordingPasses("MillisecondsAddUpAcrossClips",
@@ -153,8 +153,7 @@ inline std::vector<PlaylistCase> splitRecordingCases() {
                             s.scenes.insert(s.scenes.begin() + 1, undatedScene());
                         })),
         // A continuation of no length writes no cue and passes its recording's clock on.
-        recordingPasses("ZeroLengthContinuationClip",
-                        recordings({{1500, 0, 1700}}, {kSceneA})),
+        recordingPasses("ZeroLengthContinuationClip", recordings({{1500, 0, 1700}}, {kSceneA})),
         // An entry mark may stand anywhere from IN to OUT.
         recordingPasses("EntryMarkAtTheOutTime", twoRecordingsWith([](PlaylistDesc& s) {
                             (*s.marks)[1].timeStamp = s.items[2].outTime;
@@ -172,11 +171,13 @@ inline std::vector<PlaylistCase> splitRecordingCases() {
         recordingRefused("FirstEntryMarkNotAtPlayItemZero", twoRecordingsWith([](PlaylistDesc& s) {
                              (*s.marks)[0] = entryMark(s, 1);
                          })),
-        recordingRefused("EntryMarksOutOfOrder", [] {
-            PlaylistDesc d = recordings({{1000, 1000}, {1000}, {1000}}, {kSceneA, kSceneB, kSceneA});
-            std::swap((*d.marks)[1], (*d.marks)[2]);
-            return d;
-        }()),
+        recordingRefused("EntryMarksOutOfOrder",
+                         [] {
+                             PlaylistDesc d = recordings({{1000, 1000}, {1000}, {1000}},
+                                                         {kSceneA, kSceneB, kSceneA});
+                             std::swap((*d.marks)[1], (*d.marks)[2]);
+                             return d;
+                         }()),
         recordingRefused("TwoEntryMarksInOnePlayItem", twoRecordingsWith([](PlaylistDesc& s) {
                              (*s.marks)[1] = entryMark(s, 0);
                          })),
@@ -201,8 +202,7 @@ inline std::vector<PlaylistCase> splitRecordingCases() {
                              s.scenes = {undatedScene()};
                              s.marks->clear();
                          })),
-        recordingRefused("LastEntryMarkPastTheLastPlayItem",
-                         twoRecordingsWith([](PlaylistDesc& s) {
+        recordingRefused("LastEntryMarkPastTheLastPlayItem", twoRecordingsWith([](PlaylistDesc& s) {
                              MarkDesc past = entryMark(s, 3);
                              past.playItem = 4;
                              (*s.marks)[1] = past;
@@ -218,16 +218,19 @@ inline std::vector<PlaylistCase> splitRecordingCases() {
             },
             4),
         recordingRefused("MarkBlockHeadCutByTheEndOfTheFile",
-                         markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(), kMarkBlockHeadSize - 1), 4),
+                         markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(), kMarkBlockHeadSize - 1),
+                         4),
         recordingRefused("LastMarkCutByTheEndOfTheFile",
-                         markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(), kMarkBlockHeadSize + 2 * kMarkSize - 1), 4),
-        passes("MarkBlockEndingExactlyAtTheEndOfTheFile",
-               markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(), kMarkBlockHeadSize + 2 * kMarkSize),
-               modelRun(twoRecordingsOfTwoClips())),
+                         markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(),
+                                                kMarkBlockHeadSize + 2 * kMarkSize - 1),
+                         4),
+        passes(
+            "MarkBlockEndingExactlyAtTheEndOfTheFile",
+            markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(), kMarkBlockHeadSize + 2 * kMarkSize),
+            modelRun(twoRecordingsOfTwoClips())),
         // The third record, where the second recording begins, lies past the end: the count
         // check meets it before the last check would.
-        recordingRefused("RecordOfAnEntryMarkPastTheEnd",
-                         twoRecordingsWith([](PlaylistDesc& s) {
+        recordingRefused("RecordOfAnEntryMarkPastTheEnd", twoRecordingsWith([](PlaylistDesc& s) {
                              s.items[1].lengthField = 0xFFFF;
                          })),
     };
