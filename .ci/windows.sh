@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 # locales supplies the Shift_JIS character map and the ja_JP locale source used below.
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
+source .ci/lib/readme.bash
 install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 locales
 if [[ ${CI:-} == true ]] || ((EUID == 0)); then
     install_missing wine wine64
@@ -41,15 +42,18 @@ else
     exit 1
 fi
 
-# The zip: datesrt.exe, the README and the licence in one folder.
+# The zip: datesrt.exe, the README and the licence in one folder, and beside the README what its
+# links lead to (the picture) and the sample playlist it names.
 rm -f build-windows/datesrt-*-win64.zip
 (cd build-windows && cpack)
 zip=$(ls build-windows/datesrt-*-win64.zip)
-listing=$(cmake -E tar tf "$zip" | LC_ALL=C sort)
+listing=$(cmake -E tar tf "$zip" | grep -v /$ | LC_ALL=C sort)
 echo "$zip:" $listing
 folder=$(basename "$zip" .zip)
-if [ "$listing" != "$(printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$folder/datesrt.exe")" ]; then
-    echo "$zip does not hold exactly datesrt.exe, README.md and LICENSE" >&2
+expected=$(printf "$folder/%s\n" LICENSE README.md datesrt.exe examples/00001.mpls \
+    $(readme_links) | LC_ALL=C sort)
+if [ "$listing" != "$expected" ]; then
+    echo "$zip does not hold exactly:" $expected >&2
     exit 1
 fi
 
@@ -104,12 +108,15 @@ export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 
 ctest --test-dir build --output-on-failure
 
-# The program as the zip ships it (stripped) on the sample playlist: the reference console and
-# files, byte for byte.
+# The program as the zip ships it (stripped) on the sample playlist as the zip ships it: the
+# reference console and files, byte for byte.
 (cd "$scratch" && cmake -E tar xf "$OLDPWD/$zip")
+for file in examples/00001.mpls $(readme_links); do
+    cmp "$scratch/$folder/$file" "$file"
+done
 reference=$PWD/tests/reference/worked_example
 mkdir "$scratch/sample"
-cp examples/00001.mpls "$scratch/sample/"
+cp "$scratch/$folder/examples/00001.mpls" "$scratch/sample/"
 (cd "$scratch/sample" && "$scratch/wine-runner" "$scratch/$folder/datesrt.exe" 00001.mpls \
     >"$scratch/console.txt")
 cmp "$scratch/console.txt" "$reference/console.txt"
