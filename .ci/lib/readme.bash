@@ -1,14 +1,14 @@
 # Sourced by the CI steps that run or check what the README shows, taken from its text so that
 # the README cannot drift from what CI runs.
 
-# readme_block NAME [README]: the lines of the shell block that follows the marker line
-# "<!-- check: NAME -->". Fails unless there is exactly one such marker and a ```sh block right
+# readme_block NAME [README]: the lines of the shell (sh or bat) block that follows the marker line
+# "<!-- check: NAME -->". Fails unless there is exactly one such marker and such a block right
 # after it.
 readme_block() {
     local name=$1 readme=${2:-README.md}
     awk -v marker="<!-- check: $name -->" '
         $0 == marker { markers++; want = 1; next }
-        want && $0 == "```sh" { inside = 1; want = 0; blocks++; next }
+        want && ($0 == "```sh" || $0 == "```bat") { inside = 1; want = 0; blocks++; next }
         want && NF { want = 0 }
         inside && /^```/ { inside = 0; next }
         inside { print }
