@@ -1,13 +1,11 @@
 // Playlists in the shapes camcorders give them: every maker ID with and without a maker's
-// private-data block, a recording that went on into further clip files at the 4 GB limit, an
-// undated record between dated ones, and a full card of 99 recordings. The whole-run tests run
-// the program over them (real_shape_test.cpp); general MPLS readers read them too
-// (readers/mpls_readers_test.cpp), so that the table is known to hold files other programs
-// accept.
-//
-// splitRecordingCases() holds the playlists whose scene table has one record per recording
-// (per entry mark) while a recording spans several clips, so that there are fewer dated
-// scenes than PlayItems: a Sony card's playlist and one recording in three clips.
+// private-data block, a recording that went on into further clip files at the 4 GB limit with
+// a scene record for each clip, an undated record between dated ones, a full card of 99
+// recordings, and the recordings that span several clips with one scene record for all of
+// them (one record per entry mark): a Sony card's playlist and one recording in three clips.
+// The whole-run tests run the program over them (real_shape_test.cpp); general MPLS readers
+// read them too (readers/mpls_readers_test.cpp), so that the table is known to hold files
+// other programs accept.
 #pragma once
 
 #include "playlist_writer.hpp"
@@ -202,12 +200,9 @@ inline std::vector<RealShapeCase> realShapeCases() {
     cases.push_back({"RecordingSplitAtFileLimit", recordingSplitAtFileLimit()});
     cases.push_back({"UndatedRecordBetweenDated", undatedRecordBetweenDated()});
     cases.push_back({"FullCardOf99", fullCard()});
+    cases.push_back({"SonyCard", sonyCard()});
+    cases.push_back({"RecordingInThreeClips", recordingInThreeClips()});
     return cases;
-}
-
-// Recordings that span several clips, with one dated scene per recording (see the top).
-inline std::vector<RealShapeCase> splitRecordingCases() {
-    return {{"SonyCard", sonyCard()}, {"RecordingInThreeClips", recordingInThreeClips()}};
 }
 
 } // namespace datesrt::test

@@ -45,15 +45,7 @@ struct ReaderCase {
     std::string name;
     PlaylistDesc playlist;
     Bytes bytes;
-    // Whether datesrt reads the playlist, so that the readers are compared with it too.
-    bool datesrtReads = true;
 };
-
-// datesrt still refuses a playlist with fewer dated scenes than PlayItems, as a recording split
-// over several clips gives, until it learns to consult the entry marks (issue 15). Until then
-// those rows compare the readers with the description alone and expect datesrt to refuse them,
-// so that this switch cannot be forgotten once it reads them.
-constexpr bool kDatesrtReadsSplitRecordings = false;
 
 void PrintTo(const ReaderCase& c, std::ostream* os) {
     *os << c.name;
@@ -68,11 +60,6 @@ std::vector<ReaderCase> readerCases() {
     for (RealShapeCase& c : realShapeCases()) {
         Bytes bytes = buildPlaylist(c.playlist).bytes;
         cases.push_back({c.name, std::move(c.playlist), std::move(bytes)});
-    }
-    for (RealShapeCase& c : splitRecordingCases()) {
-        Bytes bytes = buildPlaylist(c.playlist).bytes;
-        cases.push_back(
-            {c.name, std::move(c.playlist), std::move(bytes), kDatesrtReadsSplitRecordings});
     }
     return cases;
 }
@@ -149,12 +136,6 @@ class MplsReaders : public WholeRun, public ::testing::WithParamInterface<Reader
     DatesrtView runDatesrt() const {
         DatesrtView view;
         const RunResult result = runProgram(dir_, {kPlaylistPath});
-        if (!GetParam().datesrtReads) {
-            EXPECT_NE(result.status, 0) << "datesrt reads this playlist now: set "
-                                           "kDatesrtReadsSplitRecordings\n"
-                                        << result.out;
-            return view;
-        }
         EXPECT_EQ(result.status, 0) << result.out;
         const std::string_view out = result.out;
         // The console line that names a PlayItem's stream, up to the name.
@@ -259,9 +240,7 @@ TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
     ASSERT_NE(info, nullptr);
 
     const std::size_t n = desc.items.size();
-    if (GetParam().datesrtReads) {
-        EXPECT_EQ(datesrt.clips.size(), n);
-    }
+    ASSERT_EQ(datesrt.clips.size(), n);
     ASSERT_EQ(info->clip_count, n);
     // Where each PlayItem starts on the playlist's time line, in libbluray's 90 kHz ticks (the
     // playlist counts 45 kHz ticks); the last entry is the playlist's duration.
@@ -271,9 +250,7 @@ TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
         const BLURAY_CLIP_INFO& clip = info->clips[i];
         const ItemDesc& item = desc.items[i];
         EXPECT_EQ(std::string(clip.clip_id), item.clip);
-        if (i < datesrt.clips.size()) {
-            EXPECT_EQ(std::string(clip.clip_id), datesrt.clips[i]);
-        }
+        EXPECT_EQ(std::string(clip.clip_id), datesrt.clips[i]);
         EXPECT_EQ(clip.in_time, std::uint64_t{2} * item.inTime);
         EXPECT_EQ(clip.out_time, std::uint64_t{2} * item.outTime);
         EXPECT_EQ(clip.start_time, itemStart90k.back());
@@ -372,9 +349,7 @@ TEST_P(MplsReaders, MediaInfoGivesTheSumOfThePlayItemDurations) {
     ASSERT_NE(duration, "") << mediainfo.out;
     const auto total = static_cast<std::int64_t>(totalMs(GetParam().playlist));
     EXPECT_EQ(parseMs(duration), total) << "MediaInfo's duration " << duration << " s";
-    if (GetParam().datesrtReads) {
-        EXPECT_EQ(datesrt.playlistEndMs, total) << "the end of the last cue of playlist.srt";
-    }
+    EXPECT_EQ(datesrt.playlistEndMs, total) << "the end of the last cue of playlist.srt";
 }
 
 INSTANTIATE_TEST_SUITE_P(Playlists, MplsReaders, ::testing::ValuesIn(readerCases()),
