@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "harness.hpp"
 #include "playlist_writer.hpp"
@@ -100,6 +101,41 @@ std::uint32_t nearOrAny(ByteSource& in, std::uint32_t real) {
     return in.u32();
 }
 
+// Makes the PlayItems recordings that went on into further clips, as a camcorder writes them
+// at its file size limit: a continuation's IN is the OUT before it, there is one dated scene a
+// recording, and an entry mark where each one begins. Now and then a mark is out of place, a
+// link point stands among them, or one dated scene is too many.
+void splitIntoRecordings(ByteSource& in, PlaylistDesc& desc) {
+    using datesrt::test::MarkDesc;
+    desc.scenes.clear();
+    desc.marks = std::vector<MarkDesc>{};
+    for (std::size_t i = 0; i < desc.items.size(); ++i) {
+        const auto index = static_cast<std::uint16_t>(i);
+        if (i == 0 || in.u8() < 96) {
+            desc.scenes.push_back(scene(in, true));
+            desc.marks->push_back(datesrt::test::entryMark(desc, index));
+        } else {
+            desc.items[i].connectionCondition = datesrt::test::kSeamlessContinuation;
+            const std::uint32_t duration = desc.items[i].outTime - desc.items[i].inTime;
+            desc.items[i].inTime = desc.items[i - 1].outTime;
+            desc.items[i].outTime = desc.items[i].inTime + duration;
+        }
+    }
+    const std::uint8_t flaw = in.u8();
+    if (flaw < 32 && !desc.marks->empty()) {
+        MarkDesc& mark = (*desc.marks)[in.u8() % desc.marks->size()];
+        mark.playItem = static_cast<std::uint16_t>(nearOrAny(in, mark.playItem));
+        mark.timeStamp = nearOrAny(in, mark.timeStamp);
+    } else if (flaw < 64 && !desc.items.empty()) {
+        MarkDesc link = datesrt::test::entryMark(desc, 0);
+        link.type = static_cast<std::uint8_t>(in.u8() % 4);
+        link.playItem = static_cast<std::uint16_t>(in.u8() % (desc.items.size() + 1));
+        desc.marks->insert(desc.marks->begin() + in.u8() % (desc.marks->size() + 1), link);
+    } else if (flaw < 80) {
+        desc.scenes.push_back(scene(in, true));
+    }
+}
+
 PlaylistDesc describe(ByteSource& in, const datesrt::test::Layout& guess) {
     PlaylistDesc desc;
     const std::size_t items = in.u8() % 6;
@@ -159,6 +195,9 @@ PlaylistDesc describe(ByteSource& in, const datesrt::test::Layout& guess) {
     if (wanted(11)) {
         const std::size_t count = in.u8() % 16;
         desc.trailing.resize(count, in.u8());
+    }
+    if (wanted(12)) {
+        splitIntoRecordings(in, desc);
     }
     return desc;
 }

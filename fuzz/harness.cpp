@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "datesrt/messages.hpp"
 #include "driver/run.hpp"
 #include "playlist/image_reader.hpp"
+#include "playlist/play_list_mark.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
 #include "subtitle/out_stream.hpp"
@@ -167,6 +169,38 @@ void appendCue(std::string& out, std::uint64_t number, std::uint64_t startMs, st
     out += text;
 }
 
+// Which PlayItems begin a recording and take a dated scene: every one, unless entry marks lead
+// the scenes; then those of the entry marks.
+std::vector<bool> recordingStarts(ImageView image, const CheckedPlaylist& checked) {
+    std::vector<bool> starts(*checked.playItemCount, !checked.entryMarks);
+    if (checked.entryMarks) {
+        MarkCursor cursor{0, checked.entryMarks->firstMarkPosition};
+        EntryMark mark;
+        while (nextEntryMark(image, *checked.entryMarks, cursor, mark)) {
+            require(mark.playItem < starts.size(), "an entry mark stands in a PlayItem");
+            starts[mark.playItem] = true;
+        }
+    }
+    require(starts.empty() || starts[0], "the first PlayItem begins a recording");
+    return starts;
+}
+
+// A recording's clock, moved on to the second in which a PlayItem starts: the scene's time plus
+// the whole seconds of the milliseconds recorded before it.
+struct ModelRecording {
+    ModelClock clock{};
+    std::uint64_t clockSeconds = 0; // how far `clock` has been moved on from the scene's time
+    std::uint64_t recordedMs = 0;   // of the recording, before the current PlayItem
+};
+
+ModelClock clockAtPlayItem(ModelRecording& recording) {
+    while (recording.clockSeconds < recording.recordedMs / 1000) {
+        advance(recording.clock);
+        ++recording.clockSeconds;
+    }
+    return recording.clock;
+}
+
 // Every file the writer should leave, with its bytes. A clip name that repeats names the same
 // file again, which then holds the later PlayItem's cues only.
 using ExpectedFiles = std::map<std::string, std::string>;
@@ -177,13 +211,19 @@ ExpectedFiles expectedFiles(ImageView image, const CheckedPlaylist& checked) {
     std::uint64_t playlistNumber = 1;
     std::uint64_t playlistMs = 0;
     SceneCursor cursor{0, checked.scenes.firstScenePosition};
+    const std::vector<bool> starts = recordingStarts(image, checked);
+    ModelRecording recording;
     FilePos record = checked.firstPlayItem;
     for (std::uint16_t index = 0; index < *checked.playItemCount; ++index) {
         const PlayItemRead read = readPlayItem(image, record);
-        SceneRecord scene;
-        require(nextDatedScene(image, checked.scenes, cursor, scene),
-                "every PlayItem has its dated scene");
-        ModelClock clock = modelClock(image, scene.position);
+        if (starts[index]) {
+            SceneRecord scene;
+            require(nextDatedScene(image, checked.scenes, cursor, scene),
+                    "every recording has its dated scene");
+            recording = ModelRecording{modelClock(image, scene.position), 0, 0};
+        }
+        ModelClock clock = clockAtPlayItem(recording);
+        recording.recordedMs += read.info.durationMs;
         std::string item;
         const std::uint32_t wholeSeconds = read.info.durationMs / 1000;
         const std::uint32_t remainder = read.info.durationMs % 1000;

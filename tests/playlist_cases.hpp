@@ -222,6 +222,7 @@ inline std::vector<PlaylistCase> checkOrderCases() {
          }),
          2, MsgCountMismatch},
         // Without entry marks nothing can lead the two scenes over 65535 PlayItems.
+        // Without entry marks nothing can lead the two scenes over 65535 PlayItems.
         {"CountPrintedUnsigned", typicalWith([](PlaylistDesc& s) {
              s.playItemCount = 0xFFFF;
              s.marks = std::vector<MarkDesc>{};

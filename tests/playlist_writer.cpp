@@ -37,19 +37,18 @@ constexpr std::uint32_t kConnection = 11; // u16: 11 reserved bits, multi-angle,
 constexpr std::uint32_t kStcId = 13;
 constexpr std::uint32_t kInTime = 14;
 constexpr std::uint32_t kOutTime = 18;
-// 22: 8-byte UO mask, all zero: the user may do anything
+constexpr std::uint32_t kUoMask = 22; // 8 bytes, all zero by default: the user may do anything
 // 30: random access flag, 31: still mode (0, none), 32: u16 still time, all zero
 constexpr std::uint32_t kStnTable = 34;
-constexpr std::uint32_t kSize = 2 + kPlayItemLength;
 } // namespace Item
 
 // STN table of a PlayItem: the streams a player may select.
 namespace Stn {
 constexpr std::uint32_t kVideoCount = 4;
 constexpr std::uint32_t kAudioCount = 5;
-// 6..10: PG/textST, IG, secondary audio, secondary video, PiP PG counts; 11: 5 reserved
+constexpr std::uint32_t kPgCount = 6;
+// 7..10: IG, secondary audio, secondary video, PiP PG counts; 11: 5 reserved
 constexpr std::uint32_t kFirstStream = 16;
-constexpr std::uint32_t kSize = 48;
 // A stream: its entry (u8 length 9, type, u16 PID, reserved) and attributes (u8 length 5,
 // coding type, format and rate in one byte, language or reserved).
 constexpr std::uint32_t kEntryLength = 9;
@@ -60,15 +59,22 @@ constexpr std::uint32_t kAttributesLength = 5;
 constexpr std::uint32_t kCodingType = 1;
 constexpr std::uint32_t kFormatAndRate = 2;
 constexpr std::uint32_t kLanguage = 3;
+constexpr std::uint32_t kPgLanguage = 2; // a PG stream has no format byte
 constexpr std::uint32_t kStreamSize = kAttributes + 1 + kAttributesLength;
+// The table: its head, then video and audio, and PG when there is one.
+constexpr std::uint32_t kSize = kFirstStream + 2 * kStreamSize;
+constexpr std::uint32_t kSizeWithPg = kFirstStream + 3 * kStreamSize;
 } // namespace Stn
 
-constexpr std::uint16_t kVideoPid = 0x1011;
+static_assert(Item::kStnTable + Stn::kSize == 2 + kPlayItemLength);
+static_assert(Item::kStnTable + Stn::kSizeWithPg == 2 + kPlayItemLengthWithPg);
+
 constexpr std::uint8_t kCodingH264 = 0x1B;
 constexpr std::uint8_t kVideo1080i2997 = 0x44; // format 4 (1080i), rate 4 (29.97)
 constexpr std::uint16_t kAudioPid = 0x1100;
-constexpr std::uint8_t kCodingAc3 = 0x81;
 constexpr std::uint8_t kAudioStereo48k = 0x31; // presentation 3 (stereo), 1 (48 kHz)
+constexpr std::uint16_t kPgPid = 0x1200;
+constexpr std::uint8_t kCodingPg = 0x90;
 
 // PlayListMark: u32 length, u16 count, 14-byte marks.
 namespace Mark {
@@ -78,7 +84,7 @@ constexpr std::uint32_t kType = 1; // 1: entry mark
 constexpr std::uint32_t kPlayItemId = 2;
 constexpr std::uint32_t kTimeStamp = 4;
 constexpr std::uint32_t kEntryPid = 8;
-// 10: u32 duration, 0
+constexpr std::uint32_t kDuration = 10; // u32, 0: a mark of no length
 constexpr std::uint32_t kSize = 14;
 } // namespace Mark
 
@@ -164,31 +170,51 @@ void putStream(Bytes& bytes, std::uint32_t pos, std::uint16_t pid, std::uint8_t 
     putBytes(bytes, attributes + Stn::kLanguage, language);
 }
 
-// A whole camcorder PlayItem record of Item::kSize bytes.
+// The bytes after the length field of the whole record, with or without a PG stream.
+std::uint16_t wholeRecordLength(const ItemDesc& item) {
+    return item.pgLanguage ? kPlayItemLengthWithPg : kPlayItemLength;
+}
+
+std::uint16_t recordLength(const ItemDesc& item) {
+    return item.length.value_or(wholeRecordLength(item));
+}
+
+// A whole camcorder PlayItem record, 2 + wholeRecordLength bytes.
 Bytes playItemRecord(const ItemDesc& item) {
     if (item.clip.size() != 5) {
         throw std::invalid_argument("a clip name has exactly five bytes: " + item.clip);
     }
-    if (item.audioLanguage.size() != 3) {
-        throw std::invalid_argument("a language code has three bytes: " + item.audioLanguage);
+    for (const std::string* language :
+         {&item.audioLanguage, item.pgLanguage ? &*item.pgLanguage : nullptr}) {
+        if (language != nullptr && language->size() != 3) {
+            throw std::invalid_argument("a language code has three bytes: " + *language);
+        }
     }
-    Bytes r(Item::kSize, 0);
-    put16(r, 0, item.lengthField.value_or(item.length));
+    Bytes r(2u + wholeRecordLength(item), 0);
+    put16(r, 0, item.lengthField.value_or(recordLength(item)));
     putBytes(r, Item::kClipName, item.clip);
     putBytes(r, Item::kCodecId, "M2TS");
     put16(r, Item::kConnection, static_cast<std::uint16_t>(item.connectionCondition & 0x0F));
     put8(r, Item::kStcId, 0);
     put32(r, Item::kInTime, item.inTime);
     put32(r, Item::kOutTime, item.outTime);
+    put32(r, Item::kUoMask, static_cast<std::uint32_t>(item.uoMask >> 32));
+    put32(r, Item::kUoMask + 4, static_cast<std::uint32_t>(item.uoMask));
 
     const std::uint32_t stn = Item::kStnTable;
-    put16(r, stn, Stn::kSize - 2);
+    put16(r, stn, (item.pgLanguage ? Stn::kSizeWithPg : Stn::kSize) - 2);
     put8(r, stn + Stn::kVideoCount, 1);
     put8(r, stn + Stn::kAudioCount, 1);
     const std::uint32_t video = stn + Stn::kFirstStream;
     putStream(r, video, kVideoPid, kCodingH264, kVideo1080i2997, "");
-    putStream(r, video + Stn::kStreamSize, kAudioPid, kCodingAc3, kAudioStereo48k,
-              item.audioLanguage);
+    const std::uint32_t audio = video + Stn::kStreamSize;
+    putStream(r, audio, kAudioPid, item.audioCoding, kAudioStereo48k, item.audioLanguage);
+    if (item.pgLanguage) {
+        put8(r, stn + Stn::kPgCount, 1);
+        const std::uint32_t pg = audio + Stn::kStreamSize;
+        putStream(r, pg, kPgPid, kCodingPg, 0, "");
+        putBytes(r, pg + Stn::kAttributes + Stn::kPgLanguage, *item.pgLanguage);
+    }
     return r;
 }
 
@@ -196,11 +222,11 @@ Bytes playItemRecord(const ItemDesc& item) {
 // least its first 22). Returns where the next one starts (pos + 2 + length).
 std::uint32_t putPlayItem(Bytes& bytes, std::uint32_t pos, const ItemDesc& item) {
     Bytes record = playItemRecord(item);
-    record.resize(std::max<std::uint32_t>(2u + item.length, kPlayItemFieldsSize), 0);
+    record.resize(std::max<std::uint32_t>(2u + recordLength(item), kPlayItemFieldsSize), 0);
     for (std::size_t i = 0; i < record.size(); ++i) {
         put8(bytes, pos + i, record[i]);
     }
-    return pos + 2 + item.length;
+    return pos + 2 + recordLength(item);
 }
 
 void putScene(Bytes& bytes, std::uint32_t pos, std::uint16_t index, const SceneDesc& scene,
@@ -211,12 +237,12 @@ void putScene(Bytes& bytes, std::uint32_t pos, std::uint16_t index, const SceneD
     put16(bytes, pos + Scene::kThumbnailIndex, index);
     put8(bytes, pos + Scene::kTimeZone, desc.timeZone);
     putDateTime(bytes, pos + Scene::kDateTime, scene);
-    put8(bytes, pos + Scene::kCharset, kCharsetUtf8);
+    put8(bytes, pos + Scene::kCharset, desc.sceneCharset);
     put32(bytes, pos + Scene::kTimecode, kNoTimecode);
 }
 
-// The playlist meta block carries the date of the first dated scene, as a camera dates the
-// playlist by its first recording.
+// The playlist meta block carries the date of the first dated scene, as some cameras date the
+// playlist by its first recording, unless the description gives another.
 void putPlaylistMeta(Bytes& bytes, std::uint32_t pos, const PlaylistDesc& desc) {
     fill(bytes, pos, Meta::kSize, 0);
     put32(bytes, pos, Meta::kSize - 4);
@@ -226,7 +252,8 @@ void putPlaylistMeta(Bytes& bytes, std::uint32_t pos, const PlaylistDesc& desc) 
     put8(bytes, pos + Meta::kTimeZone, desc.timeZone);
     const auto dated = std::find_if(desc.scenes.begin(), desc.scenes.end(),
                                     [](const SceneDesc& s) { return s.year != 0; });
-    putDateTime(bytes, pos + Meta::kDateTime, dated == desc.scenes.end() ? SceneDesc{} : *dated);
+    putDateTime(bytes, pos + Meta::kDateTime,
+                desc.playlistDate.value_or(dated == desc.scenes.end() ? SceneDesc{} : *dated));
     put8(bytes, pos + Meta::kCharset, kCharsetUtf8);
 }
 
@@ -249,14 +276,33 @@ SceneDesc undatedScene() {
     return SceneDesc{0, 9, 10, 14, 24, 20};
 }
 
-Bytes makersPrivateData(std::uint16_t makerId, std::uint16_t modelCode, std::size_t size) {
-    if (size < 8) {
-        throw std::invalid_argument("a maker's private data block has at least 8 bytes");
+MarkDesc entryMark(const PlaylistDesc& desc, std::uint16_t playItem) {
+    MarkDesc mark;
+    mark.playItem = playItem;
+    mark.timeStamp = desc.items.at(playItem).inTime;
+    return mark;
+}
+
+std::vector<MarkDesc> defaultMarks(const PlaylistDesc& desc) {
+    std::vector<MarkDesc> marks;
+    for (std::size_t i = 0; i < desc.items.size(); ++i) {
+        marks.push_back(entryMark(desc, static_cast<std::uint16_t>(i)));
+    }
+    return marks;
+}
+
+Bytes makersPrivateData(std::uint16_t makerId, std::uint16_t modelCode, std::size_t size,
+                        const std::string& modelName) {
+    constexpr std::size_t kModelName = 8;
+    if (size < kModelName + modelName.size()) {
+        throw std::invalid_argument("a maker's private data block has at least 8 bytes and the "
+                                    "model's name");
     }
     Bytes block(size, 0);
     put32(block, 0, static_cast<std::uint32_t>(size - 4));
     put16(block, 4, makerId);
     put16(block, 6, modelCode);
+    putBytes(block, kModelName, modelName);
     return block;
 }
 
@@ -284,31 +330,35 @@ BuiltPlaylist buildPlaylist(const PlaylistDesc& desc) {
     std::uint32_t playListEnd = pos;
     for (const ItemDesc& item : desc.items) {
         at.playItems.push_back(pos);
-        playListEnd = std::max(
-            playListEnd, pos + std::max<std::uint32_t>(2u + item.length, kPlayItemFieldsSize));
+        playListEnd = std::max(playListEnd, pos + std::max<std::uint32_t>(2u + recordLength(item),
+                                                                          kPlayItemFieldsSize));
         pos = putPlayItem(b, pos, item);
     }
     playListEnd = std::max(playListEnd, pos);
     // The PlayList length counts the bytes after its own length field.
     put32(b, at.playList, playListEnd - at.playList - 4);
 
-    // PlayListMark block: an entry mark at the start of every PlayItem, where a player's
-    // "next chapter" goes.
+    // PlayListMark block: the description's marks, by default an entry mark at the start of
+    // every PlayItem, where a player's "next chapter" goes.
     at.playListMark = playListEnd;
-    put32(b, at.playListMark, 2 + Mark::kSize * itemCount);
-    put16(b, at.playListMark + Mark::kCount, itemCount);
-    for (std::uint16_t i = 0; i < itemCount; ++i) {
-        const std::uint32_t mark = at.playListMark + Mark::kFirst + Mark::kSize * i;
+    const std::vector<MarkDesc> marks = desc.marks.value_or(defaultMarks(desc));
+    const auto markCount = static_cast<std::uint32_t>(marks.size());
+    put32(b, at.playListMark, 2 + Mark::kSize * markCount);
+    put16(b, at.playListMark + Mark::kCount, static_cast<std::uint16_t>(markCount));
+    for (std::uint32_t k = 0; k < markCount; ++k) {
+        const std::uint32_t mark = at.playListMark + Mark::kFirst + Mark::kSize * k;
+        at.marks.push_back(mark);
         fill(b, mark, Mark::kSize, 0);
-        put8(b, mark + Mark::kType, 1);
-        put16(b, mark + Mark::kPlayItemId, i);
-        put32(b, mark + Mark::kTimeStamp, desc.items[i].inTime);
-        put16(b, mark + Mark::kEntryPid, kVideoPid);
+        put8(b, mark + Mark::kType, marks[k].type);
+        put16(b, mark + Mark::kPlayItemId, marks[k].playItem);
+        put32(b, mark + Mark::kTimeStamp, marks[k].timeStamp);
+        put16(b, mark + Mark::kEntryPid, marks[k].entryPid);
+        put32(b, mark + Mark::kDuration, 0);
     }
 
     // ExtensionData with one entry whose data block is the PLEX block; the lengths that reach
     // the end of the file are set once it is known.
-    at.extensionData = at.playListMark + Mark::kFirst + Mark::kSize * itemCount;
+    at.extensionData = at.playListMark + Mark::kFirst + Mark::kSize * markCount;
     const std::uint32_t e = at.extensionData;
     put32(b, e, 0);
     put32(b, e + Ext::kDataBlockStart, kExtensionDataHeadSize);

@@ -13,6 +13,7 @@
 #include "playlist/scene_table.hpp"
 #include "playlist_cases.hpp"
 #include "playlist_writer.hpp"
+#include "recording_cases.hpp"
 #include "typical_playlist.hpp"
 
 namespace datesrt {
@@ -62,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Durations, PlaylistChecks, ::testing::ValuesIn(test::du
 INSTANTIATE_TEST_SUITE_P(ClipNames, PlaylistChecks,
                          ::testing::ValuesIn(test::clipNamePlaylistCases()),
                          caseName<PlaylistCase>);
+INSTANTIATE_TEST_SUITE_P(SplitRecordings, PlaylistChecks,
+                         ::testing::ValuesIn(test::recordingCases()), caseName<PlaylistCase>);
 
 TEST(PlaylistReader, HandsTheWriterWhereThePlayItemsAndScenesStart) {
     const BuiltPlaylist built = test::buildPlaylist(test::typicalPlaylist());

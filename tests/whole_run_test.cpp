@@ -7,6 +7,7 @@
 #include "datesrt/messages.hpp"
 #include "playlist_cases.hpp"
 #include "playlist_writer.hpp"
+#include "recording_cases.hpp"
 #include "run_program.hpp"
 #include "srt_text.hpp"
 #include "typical_playlist.hpp"
@@ -93,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Walk, PlaylistRun, ::testing::ValuesIn(playItemWalkCase
 INSTANTIATE_TEST_SUITE_P(Durations, PlaylistRun, ::testing::ValuesIn(durationCases()),
                          caseName<PlaylistCase>);
 INSTANTIATE_TEST_SUITE_P(ClipNames, PlaylistRun, ::testing::ValuesIn(clipNamePlaylistCases()),
+                         caseName<PlaylistCase>);
+INSTANTIATE_TEST_SUITE_P(SplitRecordings, PlaylistRun, ::testing::ValuesIn(recordingCases()),
                          caseName<PlaylistCase>);
 
 // How the cues of each PlayItem go into the two timelines: the remainder cue, the playlist

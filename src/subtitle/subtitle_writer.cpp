@@ -37,12 +37,20 @@ struct Walk {
     SceneCursor cursor = {};
     CueBlock cue = {};
     MarkCursor marks = {};
-    std::uint32_t nextEntryMarkItem = 0; // the PlayItem where the next recording begins
+    std::uint32_t nextEntryMarkItem = kNoFurtherMark; // where the next recording begins
     // Where the PlayItem after this one starts in its recording, should it continue it: the
     // clock at the start of that PlayItem's second, and the milliseconds past that second.
     RecordingClock continuedClock = {};
     std::uint32_t continuedMs = 0;
 };
+
+// Finds the PlayItem of the next entry mark.
+void passEntryMark(Walk& walk) {
+    EntryMark mark;
+    walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.marks, mark)
+                                 ? mark.playItem
+                                 : kNoFurtherMark;
+}
 
 // Whether PlayItem `index` begins a recording and takes the next dated scene: each one does when
 // every PlayItem has a scene of its own; otherwise the PlayItem of the next entry mark.
@@ -53,10 +61,7 @@ bool beginsRecording(Walk& walk, std::uint16_t index) {
     if (index != walk.nextEntryMarkItem) {
         return false;
     }
-    EntryMark mark;
-    walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.marks, mark)
-                                 ? mark.playItem
-                                 : kNoFurtherMark;
+    passEntryMark(walk);
     return true;
 }
 
@@ -159,6 +164,9 @@ WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos fi
               .playlistSrt = playlistSrt,
               .cursor = SceneCursor{0, scenes.firstScenePosition},
               .marks = MarkCursor{0, entryMarks ? entryMarks->firstMarkPosition : 0}};
+    if (entryMarks) {
+        passEntryMark(walk); // the checks put the first one at PlayItem 0
+    }
     FilePos position = firstPlayItem;
     for (std::uint16_t index = 0; index < count; ++index) {
         // The checks walked these same records: each lies inside the image (readPlayItem

@@ -1,0 +1,240 @@
+// Recordings that the camcorder split across several clips: the scene table then holds one
+// record per recording, and the entry marks say where each recording begins. Each row is a
+// playlist of recordings with one thing to show; a passing row's output comes from the plain
+// model (cue_model.hpp) or, for the first row, is written out by hand. Run by the reader's
+// tests through the checks and by the whole-run tests through the program, like the tables of
+// playlist_cases.hpp.
+#pragma once
+
+#include "cue_model.hpp"
+#include "playlist_cases.hpp"
+#include "playlist_writer.hpp"
+#include "real_shape_playlists.hpp"
+#include "typical_playlist.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace datesrt::test {
+
+// Where a camcorder starts a recording's 45 kHz clock; its later clips run on from the OUT time
+// of the clip before.
+inline constexpr std::uint32_t kRecordingInTime = 46501;
+
+// Recordings, each given by its clips' durations, numbered on from "00001": a recording's first
+// clip is a new recording (connection condition 1) with an entry mark at its IN time; the
+// others continue it seamlessly (condition 6).
+inline PlaylistDesc recordings(const std::vector<std::vector<std::uint32_t>>& clipsMs,
+                               std::vector<SceneDesc> scenes) {
+    PlaylistDesc desc;
+    desc.makerId = kMakerSony;
+    desc.scenes = std::move(scenes);
+    desc.marks = std::vector<MarkDesc>{};
+    for (const std::vector<std::uint32_t>& recording : clipsMs) {
+        for (std::size_t k = 0; k < recording.size(); ++k) {
+            const auto index = static_cast<std::uint16_t>(desc.items.size());
+            const std::uint32_t in = k == 0 ? kRecordingInTime : desc.items.back().outTime;
+            desc.items.push_back(playItem(clipNumber(index + 1u), recording[k], in));
+            if (k == 0) {
+                desc.marks->push_back(entryMark(desc, index));
+            } else {
+                desc.items.back().connectionCondition = kSeamlessContinuation;
+            }
+        }
+    }
+    return desc;
+}
+
+// The header's u32 PlayListMark start address, and the sizes of the block's head and a mark.
+inline constexpr std::uint32_t kPlayListMarkStartField = 12;
+inline constexpr std::uint32_t kMarkBlockHeadSize = 6;
+inline constexpr std::uint32_t kMarkSize = 14;
+
+inline std::function<Bytes()> built(PlaylistDesc desc) {
+    return [desc] { return buildPlaylist(desc).bytes; };
+}
+
+// A row whose run the model gives.
+inline PlaylistCase recordingPasses(std::string name, const PlaylistDesc& desc) {
+    return passes(std::move(name), built(desc), modelRun(desc));
+}
+
+// A row the count check refuses: the marks cannot lead the scenes.
+inline PlaylistCase recordingRefused(std::string name, std::function<Bytes()> input,
+                                     std::uint16_t count) {
+    return {std::move(name), std::move(input), count, MsgCountMismatch};
+}
+inline PlaylistCase recordingRefused(std::string name, const PlaylistDesc& desc) {
+    return recordingRefused(std::move(name), built(desc),
+                            static_cast<std::uint16_t>(desc.items.size()));
+}
+
+// Two recordings of two clips each, 2008/09/10 at 14:24:20 and 15:00:00.
+inline PlaylistDesc twoRecordingsOfTwoClips() {
+    return recordings({{1500, 1700}, {2200, 800}}, {kSceneA, kSceneB});
+}
+
+// The same with one change.
+template <class Change> PlaylistDesc twoRecordingsWith(Change change) {
+    PlaylistDesc desc = twoRecordingsOfTwoClips();
+    change(desc);
+    return desc;
+}
+
+// The PlayListMark block of `desc`, moved to the end of the file (inside the ExtensionData, as
+// the maker's data after the scene records would be) and cut to `keep` bytes there.
+inline std::function<Bytes()> markBlockAtTheEndCutTo(PlaylistDesc desc, std::uint32_t keep) {
+    return [desc, keep] {
+        const BuiltPlaylist original = buildPlaylist(desc);
+        const auto block = original.bytes.begin() + original.at.playListMark;
+        PlaylistDesc moved = desc;
+        moved.trailing = Bytes(block, block + keep);
+        BuiltPlaylist built = buildPlaylist(moved);
+        put32(built.bytes, kPlayListMarkStartField, built.at.scenesEnd);
+        return built.bytes;
+    };
+}
+
+inline std::vector<PlaylistCase> recordingCases() {
+    const PlaylistDesc threeClips = recordings({{1500, 1700, 1200}}, {kSceneA});
+    // The marks the two-recording playlist has, with a link point (type 2) before, between and
+    // after its entry marks.
+    const PlaylistDesc withLinkPoints = twoRecordingsWith([](PlaylistDesc& s) {
+        MarkDesc link = entryMark(s, 1);
+        link.type = kLinkPointMark;
+        std::vector<MarkDesc>& marks = *s.marks;
+        marks.insert(marks.begin() + 1, link);
+        link.playItem = 0;
+        marks.insert(marks.begin(), link);
+        link.playItem = 3;
+        marks.push_back(link);
+    });
+    return {
+        // One recording of 4.4 s in three clips: the second clip starts 1.5 s in, so its clock
+        // is one second on; the third starts 3.2 s in, three seconds on.
+        passes(
+            "OneRecordingInThreeClips", built(threeClips),
+            {{{"00001", 1500, "2008/09/10 14:24:20"},
+              {"00002", 1700, "2008/09/10 14:24:21"},
+              {"00003", 1200, "2008/09/10 14:24:23"}},
+             {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+                                    {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"},
+                                    {3, "00:00:01,500 --> 00:00:02,500", "2008/09/10 14:24:21"},
+                                    {4, "00:00:02,500 --> 00:00:03,200", "2008/09/10 14:24:22"},
+                                    {5, "00:00:03,200 --> 00:00:04,200", "2008/09/10 14:24:23"},
+                                    {6, "00:00:04,200 --> 00:00:04,400", "2008/09/10 14:24:24"}})},
+              {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+                                 {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"}})},
+              {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:21"},
+                                 {2, "00:00:01,000 --> 00:00:01,700", "2008/09/10 14:24:22"}})},
+              {"00003.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:23"},
+                                 {2, "00:00:01,000 --> 00:00:01,200", "2008/09/10 14:24:24"}})}}}),
+        // The clips' milliseconds add up: ten clips of 1.999 s start 0, 1, 3, 5, ... 17 s in,
+        // where rounded seconds would give 0, 1, 2, 3, ...
+        recordingPasses("SonyCard", sonyCard()),
+        recordingPasses("MillisecondsAddUpAcrossClips",
+                        recordings({std::vector<std::uint32_t>(10, 1999)}, {kSceneA})),
+        recordingPasses("TwoRecordingsOfTwoClips", twoRecordingsOfTwoClips()),
+        // The second clip starts on the next day, and on the leap day.
+        recordingPasses("ContinuationStartsOnTheLeapDay",
+                        recordings({{2300, 1800}}, {datedScene(2008, 2, 28, 23, 59, 58)})),
+        recordingPasses("ContinuationStartsAfterTheLeapDay",
+                        recordings({{1400, 1000}}, {datedScene(2008, 2, 29, 23, 59, 59)})),
+        recordingPasses("ContinuationStartsInTheNewYear",
+                        recordings({{1000, 1500}}, {datedScene(2009, 12, 31, 23, 59, 59)})),
+        // 2100 is not a leap year.
+        recordingPasses("ContinuationIn2100GoesFromFebruaryToMarch",
+                        recordings({{1000, 1000}}, {datedScene(2100, 2, 28, 23, 59, 59)})),
+        recordingPasses("LinkPointMarksArePassedOver", withLinkPoints),
+        recordingPasses("UndatedRecordBetweenDatedIsPassedOver",
+                        twoRecordingsWith([](PlaylistDesc& s) {
+                            s.scenes.insert(s.scenes.begin() + 1, undatedScene());
+                        })),
+        // A continuation of no length writes no cue and passes its recording's clock on.
+        recordingPasses("ZeroLengthContinuationClip", recordings({{1500, 0, 1700}}, {kSceneA})),
+        // An entry mark may stand anywhere from IN to OUT.
+        recordingPasses("EntryMarkAtTheOutTime", twoRecordingsWith([](PlaylistDesc& s) {
+                            (*s.marks)[1].timeStamp = s.items[2].outTime;
+                        })),
+        // As many dated scenes as PlayItems: the marks are not read, even when they could not
+        // lead anything.
+        passes("MarksUnreadWhenEveryPlayItemHasAScene", typicalWith([](PlaylistDesc& s) {
+                   MarkDesc stray = entryMark(s, 1);
+                   stray.playItem = 7;
+                   s.marks = std::vector<MarkDesc>{stray};
+               }),
+               typicalRun()),
+
+        // The refusals: each breaks one thing the marks must hold.
+        recordingRefused("FirstEntryMarkNotAtPlayItemZero", twoRecordingsWith([](PlaylistDesc& s) {
+                             (*s.marks)[0] = entryMark(s, 1);
+                         })),
+        recordingRefused("EntryMarksOutOfOrder",
+                         [] {
+                             PlaylistDesc d = recordings({{1000, 1000}, {1000}, {1000}},
+                                                         {kSceneA, kSceneB, kSceneA});
+                             std::swap((*d.marks)[1], (*d.marks)[2]);
+                             return d;
+                         }()),
+        recordingRefused("TwoEntryMarksInOnePlayItem", twoRecordingsWith([](PlaylistDesc& s) {
+                             (*s.marks)[1] = entryMark(s, 0);
+                         })),
+        recordingRefused("EntryMarkBeforeItsPlayItemsInTime",
+                         twoRecordingsWith([](PlaylistDesc& s) { --(*s.marks)[1].timeStamp; })),
+        recordingRefused("EntryMarkAfterItsPlayItemsOutTime",
+                         twoRecordingsWith([](PlaylistDesc& s) {
+                             (*s.marks)[1].timeStamp = s.items[2].outTime + 1;
+                         })),
+        recordingRefused("MoreEntryMarksThanDatedScenes", twoRecordingsWith([](PlaylistDesc& s) {
+                             s.marks->push_back(entryMark(s, 3));
+                         })),
+        recordingRefused("FewerEntryMarksThanDatedScenes",
+                         twoRecordingsWith([](PlaylistDesc& s) { s.marks->pop_back(); })),
+        recordingRefused("OnlyLinkPointMarks", twoRecordingsWith([](PlaylistDesc& s) {
+                             for (MarkDesc& mark : *s.marks) {
+                                 mark.type = kLinkPointMark;
+                             }
+                         })),
+        // No dated scene at all, for PlayItems: nothing to lead, whatever the marks.
+        recordingRefused("NoDatedSceneAndNoEntryMark", twoRecordingsWith([](PlaylistDesc& s) {
+                             s.scenes = {undatedScene()};
+                             s.marks->clear();
+                         })),
+        recordingRefused("LastEntryMarkPastTheLastPlayItem", twoRecordingsWith([](PlaylistDesc& s) {
+                             MarkDesc past = entryMark(s, 3);
+                             past.playItem = 4;
+                             (*s.marks)[1] = past;
+                         })),
+        // The bytes the marks are read from: the block's head, every mark, and each PlayItem
+        // record up to the last entry mark's.
+        recordingRefused(
+            "MarkBlockStartsFarPastTheEnd",
+            [] {
+                BuiltPlaylist b = buildPlaylist(twoRecordingsOfTwoClips());
+                put32(b.bytes, kPlayListMarkStartField, 0xFFFFFFF0);
+                return b.bytes;
+            },
+            4),
+        recordingRefused("MarkBlockHeadCutByTheEndOfTheFile",
+                         markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(), kMarkBlockHeadSize - 1),
+                         4),
+        recordingRefused("LastMarkCutByTheEndOfTheFile",
+                         markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(),
+                                                kMarkBlockHeadSize + 2 * kMarkSize - 1),
+                         4),
+        passes(
+            "MarkBlockEndingExactlyAtTheEndOfTheFile",
+            markBlockAtTheEndCutTo(twoRecordingsOfTwoClips(), kMarkBlockHeadSize + 2 * kMarkSize),
+            modelRun(twoRecordingsOfTwoClips())),
+        // The third record, where the second recording begins, lies past the end: the count
+        // check meets it before the last check would.
+        recordingRefused("RecordOfAnEntryMarkPastTheEnd", twoRecordingsWith([](PlaylistDesc& s) {
+                             s.items[1].lengthField = 0xFFFF;
+                         })),
+    };
+}
+
+} // namespace datesrt::test
