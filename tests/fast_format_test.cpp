@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "subtitle/cue_block.hpp"
 #include "subtitle/out_stream.hpp"
@@ -228,6 +229,43 @@ TEST(FastFormat, PutWritesExactlyTheBytesThroughAFillingBuffer) {
     ASSERT_TRUE(closeOutStream(stream));
     EXPECT_EQ(std::string(storage + kCapacity, sizeof storage - kCapacity),
               std::string(sizeof storage - kCapacity, kGuard));
+    std::rewind(file);
+    std::string written(expected.size() + 1, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(written, expected);
+}
+
+// A stream takes only the first 64 KiB of a larger buffer while its file is small, and the
+// whole buffer once the file has grown to four times its size; the bytes arrive the same.
+TEST(FastFormat, StreamTakesMoreOfItsBufferAsTheFileGrows) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    constexpr std::size_t kBufferSize = 4 * kFirstCapacity;
+    constexpr char kUntouched = '!';
+    std::vector<char> storage(kBufferSize, kUntouched);
+    OutStream stream;
+    attachOutStream(stream, file, storage.data(), kBufferSize);
+    const std::string block = "1\r\n00:00:00,000 --> 00:00:01,000\r\n2024/01/02 03:04:05\r\n\r\n";
+    std::string expected;
+    const auto putUntil = [&](std::size_t total) {
+        while (expected.size() < total) {
+            put(stream, block.data(), block.size());
+            expected += block;
+        }
+    };
+    // 256 KiB written: a quarter of that is still no more than the first 64 KiB.
+    putUntil(4 * kFirstCapacity);
+    EXPECT_EQ(std::count(storage.begin() + kFirstCapacity, storage.end(), kUntouched),
+              static_cast<std::ptrdiff_t>(kBufferSize - kFirstCapacity));
+    // Some six times the buffer written: the whole buffer has filled, but for less than a block
+    // at its end, and no more than the buffer is taken.
+    putUntil(6 * kBufferSize);
+    EXPECT_EQ(stream.capacity, kBufferSize);
+    EXPECT_LT(std::count(storage.begin(), storage.end(), kUntouched),
+              static_cast<std::ptrdiff_t>(block.size()));
+
+    ASSERT_TRUE(closeOutStream(stream));
     std::rewind(file);
     std::string written(expected.size() + 1, '\0');
     written.resize(std::fread(written.data(), 1, written.size(), file));

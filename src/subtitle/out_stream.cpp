@@ -22,8 +22,10 @@ void attachOutStream(OutStream& stream, std::FILE* file, char* buffer, std::size
     stream.file = file;
     stream.ownsFile = false;
     stream.buffer = buffer;
-    stream.capacity = capacity;
+    stream.capacity = capacity < kFirstCapacity ? capacity : kFirstCapacity;
+    stream.bufferSize = capacity;
     stream.used = 0;
+    stream.written = 0;
     stream.failed = false;
 }
 
@@ -32,6 +34,12 @@ namespace {
 void writeAll(OutStream& stream, const char* bytes, std::size_t count) {
     if (count != 0 && std::fwrite(bytes, 1, count, stream.file) != count) {
         stream.failed = true;
+    }
+    stream.written += count;
+    const std::uint64_t quarter = stream.written / 4;
+    if (quarter > stream.capacity) {
+        stream.capacity =
+            quarter < stream.bufferSize ? static_cast<std::size_t>(quarter) : stream.bufferSize;
     }
 }
 

@@ -4,18 +4,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace datesrt {
 
+// A stream starts by filling only the first kFirstCapacity bytes of its buffer before each write,
+// and takes more of it as its file grows: a quarter of what it has written so far, up to the
+// whole buffer. A small file so touches few of the buffer's pages, each of which costs a page
+// fault the first time (a typical card's playlist.srt is some 500 KiB, its clips' files 22 KiB);
+// a large one soon goes out in writes of the whole buffer, the extra writes on the way a few.
+inline constexpr std::size_t kFirstCapacity = std::size_t{64} * 1024;
+
 struct OutStream {
     std::FILE* file = nullptr;
     bool ownsFile = false; // standard output is borrowed, never closed
     char* buffer = nullptr;
-    std::size_t capacity = 0;
+    std::size_t capacity = 0;   // the bytes taken before a write: grows up to bufferSize
+    std::size_t bufferSize = 0; // the whole buffer
     std::size_t used = 0;
-    bool failed = false; // a write or the close went wrong
+    std::uint64_t written = 0; // bytes handed to the file so far
+    bool failed = false;       // a write or the close went wrong
 
     OutStream() = default;
     OutStream(const OutStream&) = delete;

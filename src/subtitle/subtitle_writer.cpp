@@ -14,10 +14,12 @@ namespace datesrt {
 
 namespace {
 
-// Both subtitle files' stream buffers, "playlist.srt" and the current PlayItem's file; each
-// fills up before it goes out in one write. Whole runs timed against the bare writing of their
-// output (bench/run.sh) came out alike from 256 KiB to 1 MiB on tmpfs and ext4; below that the
-// many writes cost on ext4, above it both got slower. 512 KiB is in the middle of that range.
+// Both subtitle files' stream buffers, "playlist.srt" and the current PlayItem's file, in static
+// storage whose pages are touched only as far as a stream uses them: a stream fills 64 KiB
+// before a write at first, more as its file grows (out_stream.hpp). Whole runs of large files
+// timed against the bare writing of their output (bench/run.sh) came out alike from 256 KiB to
+// 1 MiB on tmpfs and ext4; below that the many writes cost on ext4, above it both got slower.
+// 512 KiB is in the middle of that range.
 constexpr std::size_t kStreamBufferSize = std::size_t{512} * 1024;
 struct StreamBuffers {
     char playlistSrt[kStreamBufferSize];
