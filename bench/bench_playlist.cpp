@@ -54,19 +54,9 @@ test::BuiltPlaylist splitRecordingPlaylist(std::uint32_t items, std::uint32_t it
     }
     if (items != 0) {
         desc.scenes.push_back(test::datedScene(2023, 12, 31, 23, 50, 0));
+        desc.marks = std::vector<test::MarkDesc>{test::entryMark(desc, 0)};
     }
-    test::BuiltPlaylist built = test::buildPlaylist(desc);
-    // The writer sets an entry mark in every PlayItem; all but the first become link points
-    // (mark type 2), which do not begin a recording, so that the one entry mark leads the one
-    // scene.
-    constexpr std::uint32_t kMarksStart = 6;
-    constexpr std::uint32_t kMarkLength = 14;
-    constexpr std::uint8_t kLinkPoint = 2;
-    for (std::uint32_t i = 1; i < items; ++i) {
-        test::put8(built.bytes, built.at.playListMark + kMarksStart + kMarkLength * i + 1,
-                   kLinkPoint);
-    }
-    return built;
+    return test::buildPlaylist(desc);
 }
 
 } // namespace datesrt::bench
