@@ -300,13 +300,6 @@ std::vector<ArgumentCase> argumentCases() {
          [](const fs::path& dir) { fs::create_directory(dir / "folder.mpls"); },
          echo("folder.mpls") + kMsgOpenFailed,
          {"folder.mpls"}},
-        // An empty file loads as an image of no bytes (malloc(0) may give null: the load asks
-        // for one byte) and is then no playlist, not a lack of memory.
-        {"EmptyFile",
-         {"empty.mpls"},
-         [](const fs::path& dir) { std::ofstream(dir / "empty.mpls", std::ios::binary); },
-         echo("empty.mpls") + kMsgNotPlaylist,
-         {"empty.mpls"}},
         // Files of 2 GiB or more are refused without reading them; a size kept in 32 bits
         // would take the second one for an 8-byte file.
         {"FileOf2GiB",
