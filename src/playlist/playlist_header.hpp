@@ -15,8 +15,8 @@ namespace FileHeader {
 inline constexpr FilePos kMagic = 0; // "MPLS" and version "0100", compared as one string
 inline constexpr char kMagicText[] = "MPLS0100";
 inline constexpr std::uint32_t kMagicLength = 8;
-inline constexpr FilePos kPlayListStart = 8; // u32, from the start of the file
-inline constexpr FilePos kPlayListMarkStart = 12; // u32, from the start of the file
+inline constexpr FilePos kPlayListStart = 8;       // u32, from the start of the file
+inline constexpr FilePos kPlayListMarkStart = 12;  // u32, from the start of the file
 inline constexpr FilePos kExtensionDataStart = 16; // u32, from the start of the file
 // 20: 20 reserved bytes, then AppInfoPlayList and whatever else: not read
 inline constexpr std::uint32_t kReadExtent = 20; // bytes 0..19 hold everything read here
@@ -68,7 +68,6 @@ struct PlayItemRead {
 };
 PlayItemRead readPlayItem(ImageView image, FilePos record);
 
-std::uint32_t ticksToMilliseconds(std::uint32_t ticks);
 std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime);
 
 } // namespace datesrt
