@@ -4,6 +4,7 @@
 // build's snprintf, and those numbers with plain arithmetic and the tests' calendar model,
 // across the carries where patching in place can go wrong.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -299,6 +300,22 @@ TEST(FastFormat, PutWritesExactlyTheBytesThroughAFillingBuffer) {
     written.resize(std::fread(written.data(), 1, written.size(), file));
     std::fclose(file);
     EXPECT_EQ(written, expected);
+}
+
+// A write error that only the close reports (network file systems do this) must fail the
+// stream: here the descriptor is closed under the stream, so every write went through and only
+// fclose fails.
+TEST(FastFormat, CloseReportsAFailingClose) {
+    const std::string name = ::testing::TempDir() + "datesrt-close-test.srt";
+    char buffer[64];
+    OutStream stream;
+    ASSERT_TRUE(openOutStream(stream, name.c_str(), buffer, sizeof buffer));
+    put(stream, "1\r\n", 3);
+    flushOutStream(stream);
+    ASSERT_FALSE(stream.failed);
+    ASSERT_EQ(::close(::fileno(stream.file)), 0);
+    EXPECT_FALSE(closeOutStream(stream));
+    std::remove(name.c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // files present afterwards, so that nothing extra may be created (whole_run.hpp). The playlist
 // case tables are shared with the reader's tests (playlist_cases.hpp).
 #include "case_name.hpp"
+#include "cue_model.hpp"
 #include "datesrt/messages.hpp"
 #include "playlist_cases.hpp"
 #include "playlist_writer.hpp"
@@ -402,6 +403,25 @@ TEST_F(WholeRun, StopsWhenPlaylistSrtCannotBeWritten) {
     const std::string full = srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
                                   {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}});
     EXPECT_EQ(full.substr(0, item.size()), item) << "not a prefix of the PlayItem's cues";
+}
+
+// The same failure found between PlayItems: ten hours of cues fill "playlist.srt"'s buffer
+// many times, so its writes fail while the first PlayItem is written. The run stops after that
+// PlayItem, whose own file is whole, and never opens the second one's.
+TEST_F(WholeRun, StopsAfterThePlayItemWhoseCuesFailedToReachPlaylistSrt) {
+    PlaylistDesc desc = typicalPlaylist();
+    desc.items = {playItem("00001", 36000000), playItem("00002", 1000)};
+    desc.scenes = {kSceneA, kSceneB};
+    write("input.mpls", build(desc));
+    fs::create_symlink("/dev/full", dir_ / "playlist.srt");
+
+    const RunResult result = run({"input.mpls"});
+
+    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(2) + itemLines("00001", kDateA) +
+                               fill(kMsgWriteFailed, "playlist.srt")));
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(names(), (std::vector<std::string>{"00001.srt", "input.mpls", "playlist.srt"}));
+    EXPECT_EQ(read("00001.srt"), modelRun(desc).files.at("00001.srt"));
 }
 
 } // namespace
