@@ -34,7 +34,6 @@ bool openPlaylistSrt(OutStream& stream);
 // and owns the open "playlist.srt" stream.
 WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,
                                 const SceneTable& scenes,
-                                const std::optional<MarkTable>& entryMarks,
-                                OutStream& playlistSrt);
+                                const std::optional<MarkTable>& entryMarks, OutStream& playlistSrt);
 
 } // namespace datesrt
