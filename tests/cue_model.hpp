@@ -1,9 +1,9 @@
-// A plain model of a passing run: every cue computed afresh from the PlayItems' durations and
-// their scenes' dates, with the standard library's calendar, not with the program's clock,
-// timelines or formatters. It follows the pairing rule: with one dated scene a PlayItem, the
-// k-th PlayItem takes the k-th dated scene; otherwise the k-th entry mark's PlayItem does, and
-// the PlayItems up to the next entry mark continue its recording, their clocks that many
-// seconds on as the earlier PlayItems' milliseconds add up to.
+// A plain model of a passing run, for the tests and the fuzz harness alike: every cue computed
+// afresh from the PlayItems' durations and their scenes' dates, with the standard library's
+// calendar, not with the program's clock, timelines or formatters. It follows the pairing rule:
+// with one dated scene a PlayItem, the k-th PlayItem takes the k-th dated scene; otherwise the k-th
+// entry mark's PlayItem does, and the PlayItems up to the next entry mark continue its recording,
+// their clocks that many seconds on as the earlier PlayItems' milliseconds add up to.
 #pragma once
 
 #include "playlist_writer.hpp"
@@ -124,13 +124,20 @@ inline std::vector<bool> recordingStarts(const PlaylistDesc& desc, std::size_t d
 
 } // namespace model
 
-// What a run over `desc` writes, provided its checks pass: each PlayItem's clip, duration and
-// first cue's date-time, as the console prints them, and every file.
-inline RunOutput modelRun(const PlaylistDesc& desc) {
-    std::vector<SceneDesc> dated;
-    std::copy_if(desc.scenes.begin(), desc.scenes.end(), std::back_inserter(dated),
-                 [](const SceneDesc& s) { return s.year != 0; });
-    const std::vector<bool> starts = model::recordingStarts(desc, dated.size());
+// A PlayItem as the model takes it: its clip, its duration and whether it begins a recording
+// (and so takes the next dated scene).
+struct ModelItem {
+    std::string clip;
+    std::uint32_t durationMs;
+    bool beginsRecording;
+};
+
+// What a run writes for these PlayItems and the playlist's dated scenes, in order: each
+// PlayItem's clip, duration and first cue's date-time, as the console prints them, and every
+// file. A clip name that repeats names the same file again, which then holds the later
+// PlayItem's cues only.
+inline RunOutput modelCues(const std::vector<ModelItem>& items,
+                           const std::vector<SceneDesc>& datedScenes) {
     RunOutput run;
     std::string playlist;
     std::uint64_t playlistCue = 1;
@@ -138,32 +145,44 @@ inline RunOutput modelRun(const PlaylistDesc& desc) {
     std::size_t scene = 0;
     std::uint64_t recordedMs = 0; // of the recording, before this PlayItem
     SceneDesc recordingStart;
-    for (std::size_t i = 0; i < desc.items.size(); ++i) {
-        const ItemDesc& item = desc.items[i];
-        const std::uint32_t durationMs = (item.outTime - item.inTime) / 45;
-        if (starts[i]) {
-            recordingStart = dated.at(scene++);
+    for (const ModelItem& item : items) {
+        if (item.beginsRecording) {
+            recordingStart = datedScenes.at(scene++);
             recordedMs = 0;
         }
         const std::uint64_t itemStart = recordedMs / 1000; // seconds into the recording
         run.items.push_back(
-            {item.clip, durationMs, model::dateTimeAfter(recordingStart, itemStart)});
+            {item.clip, item.durationMs, model::dateTimeAfter(recordingStart, itemStart)});
         std::string file;
         std::uint64_t itemCue = 1;
-        for (std::uint64_t at = 0; at < durationMs;) {
-            const std::uint64_t length = std::min<std::uint64_t>(1000, durationMs - at);
+        for (std::uint64_t at = 0; at < item.durationMs;) {
+            const std::uint64_t length = std::min<std::uint64_t>(1000, item.durationMs - at);
             const std::string text = model::dateTimeAfter(recordingStart, itemStart + at / 1000);
             playlist +=
                 model::cueBlock(playlistCue++, playlistMs + at, playlistMs + at + length, text);
             file += model::cueBlock(itemCue++, at, at + length, text);
             at += length;
         }
-        playlistMs += durationMs;
-        recordedMs += durationMs;
+        playlistMs += item.durationMs;
+        recordedMs += item.durationMs;
         run.files[item.clip + ".srt"] = file;
     }
     run.files["playlist.srt"] = playlist;
     return run;
+}
+
+// What a run over `desc` writes, provided its checks pass.
+inline RunOutput modelRun(const PlaylistDesc& desc) {
+    std::vector<SceneDesc> dated;
+    std::copy_if(desc.scenes.begin(), desc.scenes.end(), std::back_inserter(dated),
+                 [](const SceneDesc& s) { return s.year != 0; });
+    const std::vector<bool> starts = model::recordingStarts(desc, dated.size());
+    std::vector<ModelItem> items;
+    for (std::size_t i = 0; i < desc.items.size(); ++i) {
+        const ItemDesc& item = desc.items[i];
+        items.push_back({item.clip, (item.outTime - item.inTime) / 45, starts[i]});
+    }
+    return modelCues(items, dated);
 }
 
 } // namespace datesrt::test
