@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CI: the install and the Debian package. Checks what `cmake --install` puts where, builds the
 # .deb, has lintian check it (no error, no warning), checks its control fields and contents,
-# unpacks it into a scratch root with dpkg -x and runs the installed program once on the sample
-# playlist, comparing console, status and every file with the reference outputs.
+# unpacks it into a scratch root with dpkg -x and runs the installed program once on the
+# installed sample playlist, comparing console, status and every file with the reference
+# outputs. The installed README's links lead to files that the package holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 # the manual page; lintian is Debian's own checker of packages.
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
+source .ci/lib/readme.bash
 install_missing cmake g++ libgtest-dev dpkg-dev man-db lintian
 
 fail() {
@@ -64,11 +66,24 @@ grep -qx 'Copyright: 2026 the datesrt authors' "$doc/copyright" || fail "copyrig
 sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' |
     cmp - <(tail -n +5 LICENSE) || fail "the copyright file's licence text is not LICENSE's"
 
-# One run of the installed program on the sample playlist, in a folder of its own.
+# The README, and beside it what it shows and names: the picture and the sample playlist, at the
+# same places as in the source tree, so that its links and the sample's path work where it is
+# installed.
+cmp "$doc/README.md" README.md || fail "the installed README is not README.md"
+cmp "$doc/examples/00001.mpls" examples/00001.mpls || fail "no sample in $doc/examples/"
+links=$(readme_links "$doc/README.md")
+[ -n "$links" ] || fail "found no link in the README"
+for link in $links; do
+    [ -f "$doc/$link" ] || fail "the installed README links to $link, which the package lacks"
+    cmp "$doc/$link" "$link" || fail "the package's $link is not the source tree's"
+done
+echo "the installed README's links lead to files of the package:" $links
+
+# One run of the installed program on the installed sample playlist, in a folder of its own.
 reference=$PWD/tests/reference/worked_example
 run=$scratch/run
 mkdir "$run"
-cp examples/00001.mpls "$run/"
+cp "$doc/examples/00001.mpls" "$run/"
 status=0
 (cd "$run" && "$root/usr/bin/datesrt" 00001.mpls >"$scratch/console.txt" 2>"$scratch/stderr.txt") ||
     status=$?

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI: cross-build datesrt.exe for 64-bit Windows with MinGW-w64, check that it is one
 # self-contained program, package the zip, and run the whole-run tests against it under Wine,
-# byte for byte. The tests themselves are the native build's; they start the program through
+# byte for byte, then the README's batch file for cmd.exe over a card's playlists. The tests themselves are the native build's; they start the program through
 # DATESRT_RUNNER. Without Wine (and without root to install it) the runs under Wine are skipped
 # locally; under CI=true they must run.
 set -euo pipefail
@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 # locales supplies the Shift_JIS character map and the ja_JP locale source used below.
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
+source .ci/lib/readme.bash
 install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 locales
 if [[ ${CI:-} == true ]] || ((EUID == 0)); then
     install_missing wine wine64
@@ -41,15 +42,18 @@ else
     exit 1
 fi
 
-# The zip: datesrt.exe, the README and the licence in one folder.
+# The zip: datesrt.exe, the README and the licence in one folder, and beside the README what its
+# links lead to (the picture) and the sample playlist it names.
 rm -f build-windows/datesrt-*-win64.zip
 (cd build-windows && cpack)
 zip=$(ls build-windows/datesrt-*-win64.zip)
-listing=$(cmake -E tar tf "$zip" | LC_ALL=C sort)
+listing=$(cmake -E tar tf "$zip" | grep -v /$ | LC_ALL=C sort)
 echo "$zip:" $listing
 folder=$(basename "$zip" .zip)
-if [ "$listing" != "$(printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$folder/datesrt.exe")" ]; then
-    echo "$zip does not hold exactly datesrt.exe, README.md and LICENSE" >&2
+expected=$(printf "$folder/%s\n" LICENSE README.md datesrt.exe examples/00001.mpls \
+    $(readme_links) | LC_ALL=C sort)
+if [ "$listing" != "$expected" ]; then
+    echo "$zip does not hold exactly:" $expected >&2
     exit 1
 fi
 
@@ -104,12 +108,15 @@ export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 
 ctest --test-dir build --output-on-failure
 
-# The program as the zip ships it (stripped) on the sample playlist: the reference console and
-# files, byte for byte.
+# The program as the zip ships it (stripped) on the sample playlist as the zip ships it: the
+# reference console and files, byte for byte.
 (cd "$scratch" && cmake -E tar xf "$OLDPWD/$zip")
+for file in examples/00001.mpls $(readme_links); do
+    cmp "$scratch/$folder/$file" "$file"
+done
 reference=$PWD/tests/reference/worked_example
 mkdir "$scratch/sample"
-cp examples/00001.mpls "$scratch/sample/"
+cp "$scratch/$folder/examples/00001.mpls" "$scratch/sample/"
 (cd "$scratch/sample" && "$scratch/wine-runner" "$scratch/$folder/datesrt.exe" 00001.mpls \
     >"$scratch/console.txt")
 cmp "$scratch/console.txt" "$reference/console.txt"
@@ -117,6 +124,56 @@ for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
     cmp "$scratch/sample/$name" "$reference/$name"
 done
 echo "the zipped datesrt.exe wrote the reference console and files"
+
+# The README's batch file for cmd.exe, saved as an editor on Windows saves it (CR LF), run by
+# Wine's cmd with the zip's folder on PATH over a card in drive E: with .MPL and .mpls names:
+# one good playlist of each and a refused one, then the refused one alone, then none.
+batch=$scratch/batch
+bdmv=$batch/card/PRIVATE/AVCHD/BDMV
+mkdir -p "$batch/run" "$bdmv/PLAYLIST"
+readme_block batch-cmd | sed 's/$/\r/' >"$batch/run/datesrt-all.cmd"
+ln -s "$batch/card" "$WINEPREFIX/dosdevices/e:"
+cp examples/00001.mpls "$bdmv/PLAYLIST/00000.MPL"
+cp examples/00001.mpls "$bdmv/PLAYLIST/00001.MPL"
+printf 'XXXX' | dd of="$bdmv/PLAYLIST/00001.MPL" conv=notrunc status=none
+cp examples/00001.mpls "$bdmv/PLAYLIST/00002.mpls"
+run_batch() {
+    status=0
+    (cd "$batch/run" && WINEPATH=$(winepath -w "$scratch/$folder") LOCPATH="$scratch/locale" \
+        LC_ALL=ja_JP.SJIS wine cmd /c datesrt-all.cmd </dev/null >"$batch/out" 2>"$batch/err") ||
+        status=$?
+    err=$(tr -d '\r' <"$batch/err")
+}
+batch_fail() {
+    echo "the README's batch file under Wine: $*" >&2
+    exit 1
+}
+run_batch
+[ "$status" -eq 1 ] || batch_fail "status $status with a refused playlist"
+[ "$err" = 'datesrt failed on E:\PRIVATE\AVCHD\BDMV\PLAYLIST\00001.MPL' ] ||
+    batch_fail "it did not name the refused playlist alone: $err"
+[ "$(ls "$batch/run/subtitles" | tr '\n' ' ')" = "00000 00002 " ] ||
+    batch_fail "subtitles holds $(ls "$batch/run/subtitles"), not the two good playlists"
+for playlist in 00000 00002; do
+    for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
+        cmp "$batch/run/subtitles/$playlist/$name" "$reference/$name"
+    done
+done
+rm -r "$batch/run/subtitles"
+mv "$bdmv/PLAYLIST/00001.MPL" "$batch/"
+run_batch
+[ "$status" -eq 0 ] || batch_fail "status $status with none refused"
+rm -r "$batch/run/subtitles" "$bdmv"/PLAYLIST/*
+mv "$batch/00001.MPL" "$bdmv/PLAYLIST/"
+run_batch
+[ "$status" -eq 1 ] || batch_fail "status $status for the refused playlist alone"
+[ ! -e "$batch/run/subtitles" ] || batch_fail "the refused playlist left subtitles\\$(ls "$batch/run/subtitles")"
+rm "$bdmv"/PLAYLIST/*
+run_batch
+[ "$status" -eq 0 ] && [ ! -s "$batch/out" ] && [ -z "$err" ] && [ ! -e "$batch/run/subtitles" ] ||
+    batch_fail "it did something without a playlist (status $status): $(cat "$batch/out") $err"
+echo "the README's batch file wrote the good playlists, named the refused one and left no" \
+    "folder for it, ended with 1 then, with 0 otherwise, and did nothing without a playlist"
 runs=$(grep -c -x -F "$program" "$scratch/runs.log" || true)
 echo "datesrt.exe ran ${runs:-0} times under Wine"
 [ "${runs:-0}" -gt 0 ]

@@ -4,7 +4,10 @@
 #   cpack --config build/CPackConfig.cmake       datesrt_<version>_<arch>.deb
 #   cpack --config build-windows/CPackConfig.cmake
 #                                                datesrt-<version>-win64.zip (datesrt.exe,
-#                                                README, LICENSE)
+#                                                README, LICENSE, the sample, the picture)
+#
+# The README goes along in both, so what it points to goes along too, at the same place beside
+# it: the sample playlist as examples/00001.mpls, the picture as docs/burnt-in-date.png.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -12,11 +15,15 @@ if(WIN32)
     # README and the licence, ready to run from a console.
     install(TARGETS datesrt RUNTIME DESTINATION .)
     install(FILES README.md LICENSE DESTINATION .)
+    install(FILES examples/00001.mpls DESTINATION examples)
+    install(FILES docs/burnt-in-date.png DESTINATION docs)
 else()
     install(TARGETS datesrt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES man/datesrt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES README.md cmake/debian/changelog "${CMAKE_CURRENT_BINARY_DIR}/copyright"
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES examples/00001.mpls DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+    install(FILES docs/burnt-in-date.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
     # The package's version is the one of its newest changelog entry, "datesrt (1.0.0) ...":
     # a release that bumps one without the other fails here rather than in lintian.

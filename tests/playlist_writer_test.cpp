@@ -1,6 +1,7 @@
 // The test playlist writer itself: the camcorder shape it lays out by default, and the layout it
 // reports, which the other tests use in place of arithmetic of their own.
 #include "playlist_writer.hpp"
+#include "real_shape_playlists.hpp"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,57 @@ TEST(PlaylistWriter, PlacesExplicitMarksWhereTheLayoutSays) {
     EXPECT_EQ(at.extensionData, at.marks.back() + 14);
     EXPECT_EQ(be32(b, 16), at.extensionData);
     EXPECT_EQ(text(b, at.plex, 4), "PLEX");
+}
+
+// The Sony card's playlist holds what the real card holds, in the bytes general readers do not
+// report: the PLEX addresses, the scene records' fixed bytes, the private data, the meta
+// block's date, and per PlayItem the length, connection condition, IN time and UO mask.
+TEST(PlaylistWriter, LaysOutTheSonyCardAsTheCameraDoes) {
+    const BuiltPlaylist built = buildPlaylist(sonyCard());
+    const Bytes& b = built.bytes;
+    const Layout& at = built.at;
+
+    ASSERT_EQ(at.playItems.size(), 13u);
+    constexpr std::uint8_t kConditions[] = {1, 6, 6, 1, 5, 6, 6, 5, 6, 6, 6, 6, 1};
+    for (std::size_t i = 0; i < 13; ++i) {
+        SCOPED_TRACE("PlayItem " + std::to_string(i));
+        const std::uint32_t item = at.playItems[i];
+        EXPECT_EQ(be16(b, item), 96u);
+        EXPECT_EQ(i + 1 < 13 ? at.playItems[i + 1] : at.playListMark, item + 98);
+        EXPECT_EQ(b.at(item + 12), kConditions[i]);
+        EXPECT_EQ(be32(b, item + 14), kConditions[i] == 6 ? be32(b, item - 98 + 18) : 46501u);
+        EXPECT_EQ(text(b, item + 22, 8), std::string("\x00\x00\x01\xcf\x40\x00\x00\x00", 8));
+        EXPECT_EQ(be16(b, item + 34), 62u);
+    }
+    // Five entry marks at PlayItems 0, 3, 4, 7 and 12, naming no stream.
+    ASSERT_EQ(at.marks.size(), 5u);
+    constexpr std::uint16_t kRecordingStarts[] = {0, 3, 4, 7, 12};
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(text(b, at.marks[k], 10), std::string("\x00\x01\x00", 3) +
+                                                char(kRecordingStarts[k]) +
+                                                std::string("\x00\x00\xb5\xa5\xff\xff", 6))
+            << "mark " << k;
+    }
+
+    EXPECT_EQ(be32(b, at.extensionData + 20), at.end - at.plex);
+    EXPECT_EQ(be32(b, at.plex + 8), 324u);
+    EXPECT_EQ(be32(b, at.plex + 12), 660u);
+    // The meta block is dated with the end of the last recording, 00:41:03 + 4.171 s.
+    EXPECT_EQ(text(b, at.plex + 55, 7), std::string("\x20\x10\x11\x28\x00\x41\x07", 7));
+    EXPECT_EQ(be32(b, at.markExtension), 332u);
+    ASSERT_EQ(at.scenes.size(), 5u);
+    for (const std::uint32_t scene : at.scenes) {
+        EXPECT_EQ(be32(b, scene), 0x01083100u);
+        EXPECT_EQ(b.at(scene + 10), 0x46);
+        EXPECT_EQ(b.at(scene + 18), 0x91);
+    }
+    // The first recording is 11 months older than the second.
+    EXPECT_EQ(text(b, at.scenes[0] + 11, 3), "\x20\x09\x12");
+    EXPECT_EQ(text(b, at.scenes[1] + 11, 3), "\x20\x10\x11");
+    EXPECT_EQ(at.plex + 660, at.scenesEnd);
+    EXPECT_EQ(be32(b, at.scenesEnd), 48u);
+    EXPECT_EQ(text(b, at.scenesEnd + 8, 4), "HDR-");
+    EXPECT_EQ(at.scenesEnd + 52, at.end);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(ClipNames, PlaylistChecks,
                          ::testing::ValuesIn(test::clipNamePlaylistCases()),
                          caseName<PlaylistCase>);
 INSTANTIATE_TEST_SUITE_P(SplitRecordings, PlaylistChecks,
-                         ::testing::ValuesIn(test::splitRecordingCases()), caseName<PlaylistCase>);
+                         ::testing::ValuesIn(test::recordingCases()), caseName<PlaylistCase>);
 
 TEST(PlaylistReader, HandsTheWriterWhereThePlayItemsAndScenesStart) {
     const BuiltPlaylist built = test::buildPlaylist(test::typicalPlaylist());

@@ -1,9 +1,11 @@
 // Playlists in the shapes camcorders give them: every maker ID with and without a maker's
-// private-data block, a recording that went on into further clip files at the 4 GB limit, an
-// undated record between dated ones, and a full card of 99 recordings. The whole-run tests run
-// the program over them (real_shape_test.cpp); general MPLS readers read them too
-// (readers/mpls_readers_test.cpp), so that the table is known to hold files other programs
-// accept.
+// private-data block, a recording that went on into further clip files at the 4 GB limit with
+// a scene record for each clip, an undated record between dated ones, a full card of 99
+// recordings, and the recordings that span several clips with one scene record for all of
+// them (one record per entry mark): a Sony card's playlist and one recording in three clips.
+// The whole-run tests run the program over them (real_shape_test.cpp); general MPLS readers
+// read them too (readers/mpls_readers_test.cpp), so that the table is known to hold files
+// other programs accept.
 #pragma once
 
 #include "playlist_writer.hpp"
@@ -99,6 +101,84 @@ inline PlaylistDesc fullCard() {
     return desc;
 }
 
+// A Sony card's playlist as the camera writes it: 13 clips holding 5 recordings, which start at
+// PlayItems 0, 3, 4, 7 and 12. The camera closes a clip file after 943.433 s and records on
+// into the next one seamlessly: such a continuation clip has connection condition 6 and its IN
+// time is the OUT time of the clip before, on the same clock, while each recording's first clip
+// (condition 1, or 5 after a clip it follows seamlessly) starts at 46501. The PlayListMark has
+// one entry mark per recording, at its first clip's IN time and naming no stream, and the scene
+// table one record per entry mark. Every PlayItem lists a PG stream beside the video and LPCM
+// audio, and forbids some user operations; the maker's private data names the model after the
+// records, and the playlist meta block is dated with the end of the last recording.
+//
+// The first recording is 11 months older than the others and runs over midnight into a new
+// year; the fourth runs over midnight too.
+inline PlaylistDesc sonyCard() {
+    constexpr std::uint32_t kFullClipMs = 943433;
+    constexpr std::uint32_t kFirstIn = 46501;
+    constexpr std::uint16_t kModel = 0x3100;
+    struct Recording {
+        std::vector<std::uint32_t> clipsMs;
+        SceneDesc start;
+    };
+    const Recording recordings[] = {
+        // 2188.133 s: ends 2010/01/01 00:07:35.133.
+        {{kFullClipMs, kFullClipMs, 301267}, datedScene(2009, 12, 31, 23, 31, 7)},
+        {{8341}, datedScene(2010, 11, 27, 14, 5, 12)},
+        // 2399.775 s: ends 15:00:43.775.
+        {{kFullClipMs, kFullClipMs, 512909}, datedScene(2010, 11, 27, 14, 20, 44)},
+        // 3861.383 s: ends 2010/11/28 00:34:19.383.
+        {{kFullClipMs, kFullClipMs, kFullClipMs, kFullClipMs, 87651},
+         datedScene(2010, 11, 27, 23, 29, 58)},
+        // 4.171 s: ends 00:41:07.171, the date of the playlist.
+        {{4171}, datedScene(2010, 11, 28, 0, 41, 3)},
+    };
+    constexpr std::uint8_t kConditions[] = {1, 6, 6, 1, 5, 6, 6, 5, 6, 6, 6, 6, 1};
+
+    PlaylistDesc desc;
+    desc.makerId = kMakerSony;
+    desc.modelCode = kModel;
+    desc.timeZone = 0x46;
+    desc.sceneCharset = 0x91;
+    desc.playlistDate = datedScene(2010, 11, 28, 0, 41, 7);
+    desc.marks.emplace();
+    for (const Recording& recording : recordings) {
+        const auto first = static_cast<std::uint16_t>(desc.items.size());
+        for (const std::uint32_t ms : recording.clipsMs) {
+            const bool continuation = desc.items.size() > first;
+            ItemDesc item = playItem(clipNumber(21 + static_cast<unsigned>(desc.items.size())), ms,
+                                     continuation ? desc.items.back().outTime : kFirstIn);
+            item.connectionCondition = kConditions[desc.items.size()];
+            item.audioCoding = kAudioLpcm;
+            item.audioLanguage = "und";
+            item.pgLanguage = "und";
+            item.uoMask = 0x000001CF40000000;
+            desc.items.push_back(item);
+        }
+        MarkDesc mark = entryMark(desc, first);
+        mark.entryPid = kNoEntryPid;
+        desc.marks->push_back(mark);
+        desc.scenes.push_back(recording.start);
+    }
+    desc.trailing = makersPrivateData(kMakerSony, kModel, 52, "HDR-XX000");
+    return desc;
+}
+
+// One recording of 20 min 3.498 s in three clips, with a single entry mark and a single scene
+// record. Its third clip starts 1201.998 s in, at 00:10:01 on a leap day.
+inline PlaylistDesc recordingInThreeClips() {
+    PlaylistDesc desc;
+    desc.makerId = kMakerCanon;
+    desc.items = {playItem("00200", 600999, 27000)};
+    desc.items.push_back(playItem("00201", 600999, desc.items[0].outTime));
+    desc.items.push_back(playItem("00202", 1500, desc.items[1].outTime));
+    desc.items[1].connectionCondition = kSeamlessContinuation;
+    desc.items[2].connectionCondition = kSeamlessContinuation;
+    desc.marks = {entryMark(desc, 0)};
+    desc.scenes = {datedScene(2012, 2, 28, 23, 50, 0)};
+    return desc;
+}
+
 inline std::vector<RealShapeCase> realShapeCases() {
     struct Maker {
         const char* name;
@@ -120,6 +200,8 @@ inline std::vector<RealShapeCase> realShapeCases() {
     cases.push_back({"RecordingSplitAtFileLimit", recordingSplitAtFileLimit()});
     cases.push_back({"UndatedRecordBetweenDated", undatedRecordBetweenDated()});
     cases.push_back({"FullCardOf99", fullCard()});
+    cases.push_back({"SonyCard", sonyCard()});
+    cases.push_back({"RecordingInThreeClips", recordingInThreeClips()});
     return cases;
 }
 

@@ -98,7 +98,7 @@ inline std::function<Bytes()> markBlockAtTheEndCutTo(PlaylistDesc desc, std::uin
     };
 }
 
-inline std::vector<PlaylistCase> splitRecordingCases() {
+inline std::vector<PlaylistCase> recordingCases() {
     const PlaylistDesc threeClips = recordings({{1500, 1700, 1200}}, {kSceneA});
     // The marks the two-recording playlist has, with a link point (type 2) before, between and
     // after its entry marks.
@@ -134,6 +134,7 @@ inline std::vector<PlaylistCase> splitRecordingCases() {
                                  {2, "00:00:01,000 --> 00:00:01,200", "2008/09/10 14:24:24"}})}}}),
         // The clips' milliseconds add up: ten clips of 1.999 s start 0, 1, 3, 5, ... 17 s in,
         // where rounded seconds would give 0, 1, 2, 3, ...
+        recordingPasses("SonyCard", sonyCard()),
         recordingPasses("MillisecondsAddUpAcrossClips",
                         recordings({std::vector<std::uint32_t>(10, 1999)}, {kSceneA})),
         recordingPasses("TwoRecordingsOfTwoClips", twoRecordingsOfTwoClips()),

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Durations, PlaylistRun, ::testing::ValuesIn(durationCas
                          caseName<PlaylistCase>);
 INSTANTIATE_TEST_SUITE_P(ClipNames, PlaylistRun, ::testing::ValuesIn(clipNamePlaylistCases()),
                          caseName<PlaylistCase>);
-INSTANTIATE_TEST_SUITE_P(SplitRecordings, PlaylistRun, ::testing::ValuesIn(splitRecordingCases()),
+INSTANTIATE_TEST_SUITE_P(SplitRecordings, PlaylistRun, ::testing::ValuesIn(recordingCases()),
                          caseName<PlaylistCase>);
 
 // How the cues of each PlayItem go into the two timelines: the remainder cue, the playlist

@@ -1,10 +1,13 @@
-// Two general MPLS readers read the sample playlist and every real-shaped playlist of the
-// whole-run table, and must agree with what datesrt made of the same file:
+// Two general MPLS readers read the sample playlist and every real-shaped playlist, those whose
+// recordings span several clips included, and must agree with the description and with what
+// datesrt made of the same file:
 //   - libbluray: bd_get_playlist_info on a scratch folder that holds BDMV/PLAYLIST/00001.mpls.
 //     Its log may only hold the complaints that such a folder must give (no index.bdmv, no
 //     MovieObject.bdmv, no clip information files, and the maker block it does not know); it
 //     must find the clips datesrt named, in their order, with the IN and OUT times of the
-//     playlist, one H.264 and one AC-3 stream each, and one entry mark per PlayItem.
+//     playlist, the streams the description lists (H.264 video, AC-3 or LPCM audio, a PG
+//     stream), and the description's marks: their types, PlayItems and playlist times, and a
+//     chapter at each entry mark that lasts until the next one.
 //   - MediaInfo: `mediainfo --Output=JSON` gives the playlist's duration, which must be the sum
 //     of the PlayItem durations and the end of the last cue datesrt wrote to "playlist.srt".
 //
@@ -32,6 +35,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace datesrt::test {
@@ -199,6 +203,23 @@ bool expectedBlurayMessage(std::string_view message) {
            message == "Possible incomplete BluRay image detected. No menu support.";
 }
 
+// The libbluray stream type of an audio coding the writer lays out.
+int blurayAudioType(std::uint8_t coding) {
+    switch (coding) {
+    case kAudioAc3:
+        return BLURAY_STREAM_TYPE_AUDIO_AC3;
+    case kAudioLpcm:
+        return BLURAY_STREAM_TYPE_AUDIO_LPCM;
+    default:
+        ADD_FAILURE() << "an audio coding the test does not know: " << int{coding};
+        return -1;
+    }
+}
+
+std::string language(const BLURAY_STREAM_INFO& stream) {
+    return reinterpret_cast<const char*>(stream.lang);
+}
+
 TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
     const PlaylistDesc& desc = GetParam().playlist;
     const DatesrtView datesrt = runDatesrt();
@@ -219,42 +240,72 @@ TEST_P(MplsReaders, LibblurayReadsTheClipsDatesrtNamed) {
     ASSERT_NE(info, nullptr);
 
     const std::size_t n = desc.items.size();
-    EXPECT_EQ(datesrt.clips.size(), n);
+    ASSERT_EQ(datesrt.clips.size(), n);
     ASSERT_EQ(info->clip_count, n);
-    std::uint64_t ticks90k = 0;
+    // Where each PlayItem starts on the playlist's time line, in libbluray's 90 kHz ticks (the
+    // playlist counts 45 kHz ticks); the last entry is the playlist's duration.
+    std::vector<std::uint64_t> itemStart90k = {0};
     for (std::size_t i = 0; i < n; ++i) {
         SCOPED_TRACE("PlayItem " + std::to_string(i));
         const BLURAY_CLIP_INFO& clip = info->clips[i];
         const ItemDesc& item = desc.items[i];
         EXPECT_EQ(std::string(clip.clip_id), item.clip);
-        if (i < datesrt.clips.size()) {
-            EXPECT_EQ(std::string(clip.clip_id), datesrt.clips[i]);
-        }
-        // libbluray counts in 90 kHz ticks, the playlist in 45 kHz ticks.
+        EXPECT_EQ(std::string(clip.clip_id), datesrt.clips[i]);
         EXPECT_EQ(clip.in_time, std::uint64_t{2} * item.inTime);
         EXPECT_EQ(clip.out_time, std::uint64_t{2} * item.outTime);
-        ticks90k += std::uint64_t{2} * (item.outTime - item.inTime);
+        EXPECT_EQ(clip.start_time, itemStart90k.back());
+        itemStart90k.push_back(itemStart90k.back() +
+                               std::uint64_t{2} * (item.outTime - item.inTime));
         ASSERT_EQ(clip.video_stream_count, 1);
         ASSERT_EQ(clip.audio_stream_count, 1);
-        EXPECT_EQ(clip.pg_stream_count + clip.ig_stream_count + clip.sec_audio_stream_count +
-                      clip.sec_video_stream_count,
+        ASSERT_EQ(clip.pg_stream_count, item.pgLanguage ? 1 : 0);
+        EXPECT_EQ(clip.ig_stream_count + clip.sec_audio_stream_count + clip.sec_video_stream_count,
                   0);
         EXPECT_EQ(clip.video_streams[0].pid, 0x1011);
         EXPECT_EQ(clip.video_streams[0].coding_type, BLURAY_STREAM_TYPE_VIDEO_H264);
         EXPECT_EQ(clip.video_streams[0].format, BLURAY_VIDEO_FORMAT_1080I);
         EXPECT_EQ(clip.video_streams[0].rate, BLURAY_VIDEO_RATE_30000_1001);
         EXPECT_EQ(clip.audio_streams[0].pid, 0x1100);
-        EXPECT_EQ(clip.audio_streams[0].coding_type, BLURAY_STREAM_TYPE_AUDIO_AC3);
+        EXPECT_EQ(clip.audio_streams[0].coding_type, blurayAudioType(item.audioCoding));
         EXPECT_EQ(clip.audio_streams[0].format, BLURAY_AUDIO_FORMAT_STEREO);
         EXPECT_EQ(clip.audio_streams[0].rate, BLURAY_AUDIO_RATE_48);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(clip.audio_streams[0].lang)),
-                  item.audioLanguage);
+        EXPECT_EQ(language(clip.audio_streams[0]), item.audioLanguage);
+        if (item.pgLanguage) {
+            EXPECT_EQ(clip.pg_streams[0].pid, 0x1200);
+            EXPECT_EQ(clip.pg_streams[0].coding_type, BLURAY_STREAM_TYPE_SUB_PG);
+            EXPECT_EQ(language(clip.pg_streams[0]), *item.pgLanguage);
+        }
     }
-    EXPECT_EQ(info->duration, ticks90k);
-    ASSERT_EQ(info->mark_count, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        EXPECT_EQ(info->marks[i].type, BLURAY_MARK_ENTRY) << "mark " << i;
-        EXPECT_EQ(info->marks[i].clip_ref, i) << "mark " << i;
+    EXPECT_EQ(info->duration, itemStart90k.back());
+
+    // Every mark, on the playlist's time line: its PlayItem's start plus its time stamp's
+    // distance from that PlayItem's IN time. The entry marks are the chapters; each lasts up
+    // to the next one, the last to the end of the playlist.
+    const std::vector<MarkDesc> marks = desc.marks.value_or(defaultMarks(desc));
+    std::vector<std::pair<unsigned, std::uint64_t>> chapters; // PlayItem, start
+    ASSERT_EQ(info->mark_count, marks.size());
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        SCOPED_TRACE("mark " + std::to_string(k));
+        const MarkDesc& mark = marks[k];
+        const std::uint64_t start =
+            itemStart90k.at(mark.playItem) +
+            std::uint64_t{2} * (mark.timeStamp - desc.items.at(mark.playItem).inTime);
+        EXPECT_EQ(info->marks[k].type,
+                  mark.type == kEntryMark ? BLURAY_MARK_ENTRY : BLURAY_MARK_LINK);
+        EXPECT_EQ(info->marks[k].clip_ref, mark.playItem);
+        EXPECT_EQ(info->marks[k].start, start);
+        if (mark.type == kEntryMark) {
+            chapters.emplace_back(mark.playItem, start);
+        }
+    }
+    ASSERT_EQ(info->chapter_count, chapters.size());
+    for (std::size_t k = 0; k < chapters.size(); ++k) {
+        SCOPED_TRACE("chapter " + std::to_string(k));
+        const std::uint64_t end =
+            k + 1 < chapters.size() ? chapters[k + 1].second : itemStart90k.back();
+        EXPECT_EQ(info->chapters[k].clip_ref, chapters[k].first);
+        EXPECT_EQ(info->chapters[k].start, chapters[k].second);
+        EXPECT_EQ(info->chapters[k].duration, end - chapters[k].second);
     }
 }
 

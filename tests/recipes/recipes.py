@@ -9,7 +9,9 @@ cannot drift from what is tested.
 Each recipe runs with bash, unchanged, in a folder of its own that holds what a user's folder
 holds after `datesrt`: the clips 00001.m2ts to 00003.m2ts of examples/00001.mpls (made here with
 ffmpeg, H.264 and AC-3 in MPEG-TS, as long as its PlayItems), the playlist and the subtitle files
-that datesrt wrote from it.
+that datesrt wrote from it. The card's recipes (CARD_RECIPES) run instead in the STREAM folder of
+a card laid out as an AVCHD camcorder names its files, where the same clips are 00001.MTS to
+00003.MTS and datesrt was run on ../PLAYLIST/00001.MPL.
 
   recipes.py check --datesrt build/datesrt
   recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png   (the README's picture)
@@ -263,6 +265,27 @@ def lay_out(folder, datesrt):
     return clips
 
 
+def lay_out_card(card, template, datesrt):
+    """A card's tree, PRIVATE/AVCHD/BDMV/ with PLAYLIST/00001.MPL (the sample) and STREAM/ with
+    the template's clips as NNNNN.MTS, the same bytes. datesrt runs in STREAM on the playlist as
+    the README's Usage shows, so that its subtitle files land beside the clips. Returns STREAM."""
+    bdmv = card / "PRIVATE" / "AVCHD" / "BDMV"
+    (bdmv / "PLAYLIST").mkdir(parents=True)
+    stream = bdmv / "STREAM"
+    stream.mkdir()
+    shutil.copy(PLAYLIST, bdmv / "PLAYLIST" / "00001.MPL")
+    clips = sorted(p.stem for p in template.glob("*.m2ts"))
+    for name in clips:
+        shutil.copy(template / f"{name}.m2ts", stream / f"{name}.MTS")
+    run([str(datesrt), "../PLAYLIST/00001.MPL"], cwd=stream)
+    expected = sorted([f"{n}.MTS" for n in clips] + [f"{n}.srt" for n in clips] + ["playlist.srt"])
+    expect(sorted(os.listdir(stream)) == expected, f"card: unexpected files {os.listdir(stream)}")
+    for name in [*clips, "playlist"]:
+        expect((stream / f"{name}.srt").read_bytes() == (template / f"{name}.srt").read_bytes(),
+               f"card: {name}.srt differs from the one written beside the .m2ts clips")
+    return stream
+
+
 def run_recipe(name, commands, folder, env=None, user=None):
     """Runs the README's commands with bash in `folder`; its console output."""
     print(f"== recipe {name}:\n" + "".join(f"   $ {line}\n" for line in commands.splitlines()))
@@ -280,12 +303,12 @@ def run_recipe(name, commands, folder, env=None, user=None):
 
 # --- The checks, one per recipe -------------------------------------------------------------
 
-def check_play_mpv(commands, folder, scratch, clips):
+def check_play_mpv(commands, folder, scratch, clips, recipe="play-mpv"):
     # Headless: no window and no sound device, and the subtitle text on the status line.
-    home = scratch / "mpv-home"
+    home = scratch / f"{recipe}-home"
     home.mkdir()
     (home / "mpv.conf").write_text("vo=null\nao=null\nterm-status-msg=subtitle: ${sub-text}\\n\n")
-    output = run_recipe("play-mpv", commands, folder, env={"MPV_HOME": str(home)})
+    output = run_recipe(recipe, commands, folder, env={"MPV_HOME": str(home)})
     expect(" --sid=1 '00001.srt' (subrip) (external)" in output,
            "mpv did not load 00001.srt by itself:\n" + output)
     shown = []
@@ -295,6 +318,12 @@ def check_play_mpv(commands, folder, scratch, clips):
     wrote = [cue[2] for cue in read_cues(folder / "00001.srt")]
     expect(shown == wrote, f"mpv showed {shown}, datesrt wrote {wrote}")
     print(f"  mpv loaded 00001.srt and showed its {len(shown)} cues in order")
+
+
+def check_play_mpv_card(commands, folder, scratch, clips):
+    # mpv takes 00001.srt for 00001.MTS by the name without its extension, whatever that is.
+    expect("00001.MTS" in commands, "the card's recipe does not play 00001.MTS")
+    check_play_mpv(commands, folder, scratch, clips, recipe="play-mpv-card")
 
 
 def check_play_vlc(commands, folder, scratch, clips):
@@ -410,6 +439,7 @@ def check_webvtt(commands, folder, scratch, clips):
 
 CHECKS = {
     "play-mpv": check_play_mpv,
+    "play-mpv-card": check_play_mpv_card,
     "play-vlc": check_play_vlc,
     "mkv": check_mkv,
     "mp4": check_mp4,
@@ -417,6 +447,8 @@ CHECKS = {
     "join": check_join,
     "webvtt": check_webvtt,
 }
+# The recipes that run in a card's STREAM folder (lay_out_card), not beside the .m2ts clips.
+CARD_RECIPES = {"play-mpv-card"}
 
 
 def clip_frames(folder, names):
@@ -454,7 +486,10 @@ def check(args):
         print("clips: " + ", ".join(f"{name}.m2ts {ms} ms" for name, ms in clips))
         for name, commands in recipes.items():
             folder = scratch / name
-            shutil.copytree(template, folder)
+            if name in CARD_RECIPES:
+                folder = lay_out_card(folder, template, datesrt)
+            else:
+                shutil.copytree(template, folder)
             CHECKS[name](commands, folder, scratch, clips)
     print(f"all {len(recipes)} recipes of the README ran and passed their checks")
 
