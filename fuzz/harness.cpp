@@ -1,5 +1,6 @@
 #include "harness.hpp"
 
+#include "check_refusals.hpp"
 #include "cue_model.hpp"
 
 #include <fcntl.h>
@@ -57,20 +58,6 @@ class InScratchDirectory {
 void removeScratchDirectory() {
     std::error_code ignored;
     fs::remove_all(scratchDirectory, ignored);
-}
-
-// The failures the check sequence may give; anything else would print a wrong message.
-bool isCheckFailure(MessageKey key) {
-    switch (key) {
-    case MsgNotPlaylist:
-    case MsgNotPlaylistExt:
-    case MsgBadExtStructure:
-    case MsgBadSceneSize:
-    case MsgCountMismatch:
-        return true;
-    default:
-        return false;
-    }
 }
 
 std::uint64_t cuesOf(std::uint32_t durationMs) {
@@ -208,7 +195,8 @@ void runImage(const std::uint8_t* data, std::size_t size) {
 
     const CheckedPlaylist checked = checkPlaylist(view);
     if (checked.failure) {
-        require(isCheckFailure(*checked.failure), "a refusal names one of the check messages");
+        require(test::checkRefusal(*checked.failure) != nullptr,
+                "a refusal names one of the check messages");
         requireAndClearOutput({});
         return;
     }

@@ -4,6 +4,7 @@
 // files present afterwards, so that nothing extra may be created (whole_run.hpp). The playlist
 // case tables are shared with the reader's tests (playlist_cases.hpp).
 #include "case_name.hpp"
+#include "check_refusals.hpp"
 #include "cue_model.hpp"
 #include "datesrt/messages.hpp"
 #include "playlist_cases.hpp"
@@ -35,21 +36,12 @@ Bytes build(const PlaylistDesc& desc) {
 
 // The console text of a refusal, as the tests keep it.
 std::string refusalText(MessageKey key) {
-    switch (key) {
-    case MsgNotPlaylist:
-        return kMsgNotPlaylist;
-    case MsgNotPlaylistExt:
-        return kMsgNotPlaylistExt;
-    case MsgBadExtStructure:
-        return kMsgBadExtStructure;
-    case MsgBadSceneSize:
-        return kMsgBadSceneSize;
-    case MsgCountMismatch:
-        return kMsgCountMismatch;
-    default:
+    const CheckRefusal* refusal = checkRefusal(key);
+    if (refusal == nullptr) {
         ADD_FAILURE() << "no check refuses a playlist with message " << key;
         return "";
     }
+    return refusal->text;
 }
 
 // The console lines of a PlayItem each, after the count line.
