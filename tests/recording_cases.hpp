@@ -161,7 +161,8 @@ inline std::vector<PlaylistCase> recordingCases() {
                         })),
         // As many dated scenes as PlayItems: the marks are not read, even when they could not
         // lead anything.
-        passes("MarksUnreadWhenEveryPlayItemHasAScene", typicalWith([](PlaylistDesc& s) {
+        passes("MarksUnreadWhenEveryPlayItemHasAScene",
+               typicalWith([](PlaylistDesc& s, const Layout&) {
                    MarkDesc stray = entryMark(s, 1);
                    stray.playItem = 7;
                    s.marks = std::vector<MarkDesc>{stray};
