@@ -130,7 +130,8 @@ void splitIntoRecordings(ByteSource& in, PlaylistDesc& desc) {
         MarkDesc link = datesrt::test::entryMark(desc, 0);
         link.type = static_cast<std::uint8_t>(in.u8() % 4);
         link.playItem = static_cast<std::uint16_t>(in.u8() % (desc.items.size() + 1));
-        desc.marks->insert(desc.marks->begin() + in.u8() % (desc.marks->size() + 1), link);
+        const auto at = static_cast<std::ptrdiff_t>(in.u8() % (desc.marks->size() + 1));
+        desc.marks->insert(desc.marks->begin() + at, link);
     } else if (flaw < 80) {
         desc.scenes.push_back(scene(in, true));
     }

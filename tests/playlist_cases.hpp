@@ -89,8 +89,8 @@ inline Bytes playItemFields(ItemDesc item) {
     item.length = static_cast<std::uint16_t>(kPlayItemFieldsSize - kLengthFieldSize);
     PlaylistDesc desc;
     desc.items = {item};
-    const BuiltPlaylist built = buildPlaylist(desc);
-    const auto first = built.bytes.begin() + built.at.playItems[0];
+    const BuiltPlaylist playlist = buildPlaylist(desc);
+    const auto first = playlist.bytes.begin() + playlist.at.playItems[0];
     return Bytes(first, first + kPlayItemFieldsSize);
 }
 
@@ -101,10 +101,10 @@ inline std::function<Bytes()> decoyThenRecordAtTheEnd(Bytes record) {
         PlaylistDesc desc = typicalPlaylist();
         desc.items = {playItem("00001", 1000), playItem("99999", 3000)};
         desc.trailing = record;
-        BuiltPlaylist built = buildPlaylist(desc);
-        put16(built.bytes, built.at.playItems[0],
-              lengthToReach(built.at.playItems[0], built.at.scenesEnd));
-        return built.bytes;
+        BuiltPlaylist playlist = buildPlaylist(desc);
+        put16(playlist.bytes, playlist.at.playItems[0],
+              lengthToReach(playlist.at.playItems[0], playlist.at.scenesEnd));
+        return playlist.bytes;
     };
 }
 

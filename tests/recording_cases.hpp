@@ -92,9 +92,9 @@ inline std::function<Bytes()> markBlockAtTheEndCutTo(PlaylistDesc desc, std::uin
         const auto block = original.bytes.begin() + original.at.playListMark;
         PlaylistDesc moved = desc;
         moved.trailing = Bytes(block, block + keep);
-        BuiltPlaylist built = buildPlaylist(moved);
-        put32(built.bytes, kPlayListMarkStartField, built.at.scenesEnd);
-        return built.bytes;
+        BuiltPlaylist playlist = buildPlaylist(moved);
+        put32(playlist.bytes, kPlayListMarkStartField, playlist.at.scenesEnd);
+        return playlist.bytes;
     };
 }
 

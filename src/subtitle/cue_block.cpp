@@ -18,7 +18,7 @@ std::uint8_t offsetOf(const CueBlockText& text, const char* at) {
 
 // Writes "%02d:%02d:%02d,%03d" of hours, minutes, seconds and milliseconds, noting where each
 // of the first three fields stands, and returns the position after it.
-char* appendCueTime(CueBlockText& text, char* out, const CueTime& time, CueTimeDigits& at) {
+char* appendCueTime(const CueBlockText& text, char* out, const CueTime& time, CueTimeDigits& at) {
     at.hours = offsetOf(text, out);
     out = appendDecimal(out, time.hours, 2);
     *out++ = ':';
