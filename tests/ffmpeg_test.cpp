@@ -26,7 +26,6 @@
 namespace datesrt::test {
 namespace {
 
-
 // A cue as read back from a file: its times in milliseconds and its text.
 struct ReadCue {
     std::uint64_t startMs = 0;
