@@ -27,8 +27,8 @@ inline constexpr std::uint32_t kRecordingInTime = 46501;
 // Recordings, each given by its clips' durations, numbered on from "00001": a recording's first
 // clip is a new recording (connection condition 1) with an entry mark at its IN time; the
 // others continue it seamlessly (condition 6).
-inline PlaylistDesc recordings(const std::vector<std::vector<std::uint32_t>>& clipsMs,
-                               std::vector<SceneDesc> scenes) {
+inline PlaylistDesc recordingsOf(const std::vector<std::vector<std::uint32_t>>& clipsMs,
+                                 std::vector<SceneDesc> scenes) {
     PlaylistDesc desc;
     desc.makerId = kMakerSony;
     desc.scenes = std::move(scenes);
@@ -53,13 +53,13 @@ inline constexpr std::uint32_t kPlayListMarkStartField = 12;
 inline constexpr std::uint32_t kMarkBlockHeadSize = 6;
 inline constexpr std::uint32_t kMarkSize = 14;
 
-inline std::function<Bytes()> built(PlaylistDesc desc) {
+inline std::function<Bytes()> bytesOf(PlaylistDesc desc) {
     return [desc] { return buildPlaylist(desc).bytes; };
 }
 
 // A row whose run the model gives.
 inline PlaylistCase recordingPasses(std::string name, const PlaylistDesc& desc) {
-    return passes(std::move(name), built(desc), modelRun(desc));
+    return passes(std::move(name), bytesOf(desc), modelRun(desc));
 }
 
 // A row the count check refuses: the marks cannot lead the scenes.
@@ -68,13 +68,18 @@ inline PlaylistCase recordingRefused(std::string name, std::function<Bytes()> in
     return {std::move(name), std::move(input), count, MsgCountMismatch};
 }
 inline PlaylistCase recordingRefused(std::string name, const PlaylistDesc& desc) {
-    return recordingRefused(std::move(name), built(desc),
+    return recordingRefused(std::move(name), bytesOf(desc),
                             static_cast<std::uint16_t>(desc.items.size()));
 }
 
 // Two recordings of two clips each, 2008/09/10 at 14:24:20 and 15:00:00.
 inline PlaylistDesc twoRecordingsOfTwoClips() {
-    return recordings({{1500, 1700}, {2200, 800}}, {kSceneA, kSceneB});
+    return recordingsOf({{1500, 1700}, {2200, 800}}, {kSceneA, kSceneB});
+}
+
+// The marks of a playlist made by recordingsOf, to change.
+inline std::vector<MarkDesc>& marksOf(PlaylistDesc& desc) {
+    return desc.marks.value();
 }
 
 // The same with one change.
@@ -99,13 +104,13 @@ inline std::function<Bytes()> markBlockAtTheEndCutTo(PlaylistDesc desc, std::uin
 }
 
 inline std::vector<PlaylistCase> recordingCases() {
-    const PlaylistDesc threeClips = recordings({{1500, 1700, 1200}}, {kSceneA});
+    const PlaylistDesc threeClips = recordingsOf({{1500, 1700, 1200}}, {kSceneA});
     // The marks the two-recording playlist has, with a link point (type 2) before, between and
     // after its entry marks.
     const PlaylistDesc withLinkPoints = twoRecordingsWith([](PlaylistDesc& s) {
         MarkDesc link = entryMark(s, 1);
         link.type = kLinkPointMark;
-        std::vector<MarkDesc>& marks = *s.marks;
+        std::vector<MarkDesc>& marks = marksOf(s);
         marks.insert(marks.begin() + 1, link);
         link.playItem = 0;
         marks.insert(marks.begin(), link);
@@ -116,7 +121,7 @@ inline std::vector<PlaylistCase> recordingCases() {
         // One recording of 4.4 s in three clips: the second clip starts 1.5 s in, so its clock
         // is one second on; the third starts 3.2 s in, three seconds on.
         passes(
-            "OneRecordingInThreeClips", built(threeClips),
+            "OneRecordingInThreeClips", bytesOf(threeClips),
             {{{"00001", 1500, "2008/09/10 14:24:20"},
               {"00002", 1700, "2008/09/10 14:24:21"},
               {"00003", 1200, "2008/09/10 14:24:23"}},
@@ -136,28 +141,28 @@ inline std::vector<PlaylistCase> recordingCases() {
         // where rounded seconds would give 0, 1, 2, 3, ...
         recordingPasses("SonyCard", sonyCard()),
         recordingPasses("MillisecondsAddUpAcrossClips",
-                        recordings({std::vector<std::uint32_t>(10, 1999)}, {kSceneA})),
+                        recordingsOf({std::vector<std::uint32_t>(10, 1999)}, {kSceneA})),
         recordingPasses("TwoRecordingsOfTwoClips", twoRecordingsOfTwoClips()),
         // The second clip starts on the next day, and on the leap day.
         recordingPasses("ContinuationStartsOnTheLeapDay",
-                        recordings({{2300, 1800}}, {datedScene(2008, 2, 28, 23, 59, 58)})),
+                        recordingsOf({{2300, 1800}}, {datedScene(2008, 2, 28, 23, 59, 58)})),
         recordingPasses("ContinuationStartsAfterTheLeapDay",
-                        recordings({{1400, 1000}}, {datedScene(2008, 2, 29, 23, 59, 59)})),
+                        recordingsOf({{1400, 1000}}, {datedScene(2008, 2, 29, 23, 59, 59)})),
         recordingPasses("ContinuationStartsInTheNewYear",
-                        recordings({{1000, 1500}}, {datedScene(2009, 12, 31, 23, 59, 59)})),
+                        recordingsOf({{1000, 1500}}, {datedScene(2009, 12, 31, 23, 59, 59)})),
         // 2100 is not a leap year.
         recordingPasses("ContinuationIn2100GoesFromFebruaryToMarch",
-                        recordings({{1000, 1000}}, {datedScene(2100, 2, 28, 23, 59, 59)})),
+                        recordingsOf({{1000, 1000}}, {datedScene(2100, 2, 28, 23, 59, 59)})),
         recordingPasses("LinkPointMarksArePassedOver", withLinkPoints),
         recordingPasses("UndatedRecordBetweenDatedIsPassedOver",
                         twoRecordingsWith([](PlaylistDesc& s) {
                             s.scenes.insert(s.scenes.begin() + 1, undatedScene());
                         })),
         // A continuation of no length writes no cue and passes its recording's clock on.
-        recordingPasses("ZeroLengthContinuationClip", recordings({{1500, 0, 1700}}, {kSceneA})),
+        recordingPasses("ZeroLengthContinuationClip", recordingsOf({{1500, 0, 1700}}, {kSceneA})),
         // An entry mark may stand anywhere from IN to OUT.
         recordingPasses("EntryMarkAtTheOutTime", twoRecordingsWith([](PlaylistDesc& s) {
-                            (*s.marks)[1].timeStamp = s.items[2].outTime;
+                            marksOf(s)[1].timeStamp = s.items[2].outTime;
                         })),
         // As many dated scenes as PlayItems: the marks are not read, even when they could not
         // lead anything.
@@ -171,43 +176,43 @@ inline std::vector<PlaylistCase> recordingCases() {
 
         // The refusals: each breaks one thing the marks must hold.
         recordingRefused("FirstEntryMarkNotAtPlayItemZero", twoRecordingsWith([](PlaylistDesc& s) {
-                             (*s.marks)[0] = entryMark(s, 1);
+                             marksOf(s)[0] = entryMark(s, 1);
                          })),
         recordingRefused("EntryMarksOutOfOrder",
                          [] {
-                             PlaylistDesc d = recordings({{1000, 1000}, {1000}, {1000}},
-                                                         {kSceneA, kSceneB, kSceneA});
-                             std::swap((*d.marks)[1], (*d.marks)[2]);
+                             PlaylistDesc d = recordingsOf({{1000, 1000}, {1000}, {1000}},
+                                                           {kSceneA, kSceneB, kSceneA});
+                             std::swap(marksOf(d)[1], marksOf(d)[2]);
                              return d;
                          }()),
         recordingRefused("TwoEntryMarksInOnePlayItem", twoRecordingsWith([](PlaylistDesc& s) {
-                             (*s.marks)[1] = entryMark(s, 0);
+                             marksOf(s)[1] = entryMark(s, 0);
                          })),
         recordingRefused("EntryMarkBeforeItsPlayItemsInTime",
-                         twoRecordingsWith([](PlaylistDesc& s) { --(*s.marks)[1].timeStamp; })),
+                         twoRecordingsWith([](PlaylistDesc& s) { --marksOf(s)[1].timeStamp; })),
         recordingRefused("EntryMarkAfterItsPlayItemsOutTime",
                          twoRecordingsWith([](PlaylistDesc& s) {
-                             (*s.marks)[1].timeStamp = s.items[2].outTime + 1;
+                             marksOf(s)[1].timeStamp = s.items[2].outTime + 1;
                          })),
         recordingRefused("MoreEntryMarksThanDatedScenes", twoRecordingsWith([](PlaylistDesc& s) {
-                             s.marks->push_back(entryMark(s, 3));
+                             marksOf(s).push_back(entryMark(s, 3));
                          })),
         recordingRefused("FewerEntryMarksThanDatedScenes",
-                         twoRecordingsWith([](PlaylistDesc& s) { s.marks->pop_back(); })),
+                         twoRecordingsWith([](PlaylistDesc& s) { marksOf(s).pop_back(); })),
         recordingRefused("OnlyLinkPointMarks", twoRecordingsWith([](PlaylistDesc& s) {
-                             for (MarkDesc& mark : *s.marks) {
+                             for (MarkDesc& mark : marksOf(s)) {
                                  mark.type = kLinkPointMark;
                              }
                          })),
-        // No dated scene at all, for PlayItems: nothing to lead, whatever the marks.
+        // No dated scene for four PlayItems: there is nothing to lead, whatever the marks.
         recordingRefused("NoDatedSceneAndNoEntryMark", twoRecordingsWith([](PlaylistDesc& s) {
                              s.scenes = {undatedScene()};
-                             s.marks->clear();
+                             marksOf(s).clear();
                          })),
         recordingRefused("LastEntryMarkPastTheLastPlayItem", twoRecordingsWith([](PlaylistDesc& s) {
                              MarkDesc past = entryMark(s, 3);
                              past.playItem = 4;
-                             (*s.marks)[1] = past;
+                             marksOf(s)[1] = past;
                          })),
         // The bytes the marks are read from: the block's head, every mark, and each PlayItem
         // record up to the last entry mark's.
