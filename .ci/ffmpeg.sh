@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# CI: a real player's parser reads what we write. Installs ffmpeg when missing and runs the
+# A real player's parser reads what we write: installs ffmpeg when missing and runs just the
 # tests in which ffmpeg reads "playlist.srt" and item subtitle files and must see every cue we
 # wrote, without a warning. Without ffmpeg those tests skip locally (fail under CI=true); here
-# they must run.
+# they must run. CI runs them in the whole suite (.ci/run); this is for running them alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,10 +13,5 @@ ffmpeg -hide_banner -version | head -n 1
 
 shared_build
 
-log=$(mktemp /tmp/datesrt-ffmpeg-log.XXXXXX)
-trap 'rm -f "$log"' EXIT
-build/tests/datesrt_tests --gtest_filter='*/FfmpegReads.*' | tee "$log"
-if grep -q '^\[  SKIPPED \]' "$log" || ! grep -q '^\[  PASSED  \] [1-9]' "$log"; then
-    echo "the ffmpeg tests did not all run" >&2
-    exit 1
-fi
+# CI=true: a test that finds ffmpeg missing fails, so ctest's status says that all of them ran.
+CI=true ctest --test-dir build --output-on-failure --no-tests=error -R '/FfmpegReads\.'

@@ -3,16 +3,18 @@
 #   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (g++);
 #   2. clang-tidy (.clang-tidy), cppcheck (.cppcheck-suppressions) and the clang-format check;
 #   3. each libFuzzer target for 30 s on its seed corpus; the clang build of the targets is
-#      sanitized too, and its test suite runs as well.
+#      sanitized too, and its test suite runs as well: the suite's one clang++ build, warnings
+#      fatal.
 # Every step must pass; a fuzz input that fails lands in fuzz/regressions/ (see fuzz/run_fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
 install_missing cmake g++ clang clang-tidy clang-format cppcheck libgtest-dev
-# The sanitizer and libFuzzer runtimes of the installed clang.
-clang_major=$(clang++ --version | sed -n '1s/.*clang version \([0-9][0-9]*\)\..*/\1/p')
-[ -n "$clang_major" ] || { echo "no version in: $(clang++ --version | head -n 1)" >&2; exit 1; }
+# The sanitizer and libFuzzer runtimes of the installed clang, by its major version as the
+# compiler itself states it.
+clang_major=$(echo __clang_major__ | clang++ -E -P -x c++ - | tr -d '[:space:]')
+[[ $clang_major =~ ^[0-9]+$ ]] || { echo "clang++ gave no major version: $clang_major" >&2; exit 1; }
 install_missing "libclang-rt-$clang_major-dev"
 jobs=$(nproc)
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# CI: two general MPLS readers, libbluray and MediaInfo, read the sample playlist and every
+# Two general MPLS readers, libbluray and MediaInfo, read the sample playlist and every
 # real-shaped test playlist, and must agree with what datesrt made of them
 # (tests/readers/mpls_readers_test.cpp). Installs libbluray-dev, mediainfo and pkg-config when
 # missing; the tests run with CI=true, so that a reader still missing fails instead of skipping.
+# CI runs them in the whole suite (.ci/run); this is for running them alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -35,7 +35,9 @@ warnings=$(MANWIDTH=80 man --warnings -l "$scratch/prefix/share/man/man1/datesrt
 
 # The Debian package.
 (cd build && cpack -G DEB -B "$scratch/packages")
-deb=$(ls "$scratch"/packages/datesrt_*.deb)
+debs=("$scratch"/packages/datesrt_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no one datesrt_*.deb: ${debs[*]}"
+deb=${debs[0]}
 echo "== $deb"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
@@ -95,6 +97,7 @@ cmp "$scratch/console.txt" "$reference/console.txt" || fail "console output diff
 for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
     cmp "$run/$name" "$reference/$name" || fail "$name differs"
 done
-[ "$(ls "$run" | tr '\n' ' ')" = "00001.mpls 00001.srt 00002.srt 00003.srt playlist.srt " ] ||
-    fail "unexpected files: $(ls "$run")"
+files=$(find "$run" -mindepth 1 -printf '%f\n' | LC_ALL=C sort)
+[ "$files" = "$(printf '%s\n' 00001.mpls 00001.srt 00002.srt 00003.srt playlist.srt)" ] ||
+    fail "unexpected files:" $files
 echo "the installed datesrt wrote the reference console and files"

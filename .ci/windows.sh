@@ -106,7 +106,10 @@ RUNNER
 chmod +x "$scratch/wine-runner"
 export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 
-ctest --test-dir build --output-on-failure
+# Only the tests that start the program go through the runner: those of the WholeRun fixture and
+# of the fixtures derived from it. The rest of the suite is native code that ran in .ci/run.
+whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|FailingPlaylistSrt|RealShapeRun|MplsReaders|FfmpegReads))\.'
+ctest --test-dir build --output-on-failure --no-tests=error -R "$whole_runs"
 
 # The program as the zip ships it (stripped) on the sample playlist as the zip ships it: the
 # reference console and files, byte for byte.

@@ -1,8 +1,12 @@
 #include "harness.hpp"
 
+#include "check_refusals.hpp"
+#include "cue_model.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,20 +60,6 @@ void removeScratchDirectory() {
     fs::remove_all(scratchDirectory, ignored);
 }
 
-// The failures the check sequence may give; anything else would print a wrong message.
-bool isCheckFailure(MessageKey key) {
-    switch (key) {
-    case MsgNotPlaylist:
-    case MsgNotPlaylistExt:
-    case MsgBadExtStructure:
-    case MsgBadSceneSize:
-    case MsgCountMismatch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::uint64_t cuesOf(std::uint32_t durationMs) {
     return durationMs / 1000 + (durationMs % 1000 != 0 ? 1 : 0);
 }
@@ -87,86 +77,20 @@ std::uint64_t totalCues(ImageView image, const CheckedPlaylist& checked) {
     return total;
 }
 
-// A reference model of the subtitle files, written for plainness rather than speed, so that the
-// writer's fast paths (texts kept from cue to cue and patched in place) are compared with
-// something that formats every line afresh. Cue times are plain millisecond counts here.
-
-// The recording clock as plain numbers, advanced with the same rules: Gregorian leap years, and
-// a month outside 1..12 counts 31 days.
-struct ModelClock {
-    unsigned year, month, day, hour, minute, second;
-};
-
-unsigned bcd(unsigned byte) {
-    return (byte >> 4) * 10 + (byte & 0x0F);
-}
-
-ModelClock modelClock(ImageView image, FilePos scene) {
-    const unsigned high = readU8(image, scene + SceneRecordLayout::kYear);
-    const unsigned low = readU8(image, scene + SceneRecordLayout::kYear + 1);
-    return ModelClock{bcd(high) * 100 + bcd(low),
-                      bcd(readU8(image, scene + SceneRecordLayout::kMonth)),
-                      bcd(readU8(image, scene + SceneRecordLayout::kDay)),
-                      bcd(readU8(image, scene + SceneRecordLayout::kHour)),
-                      bcd(readU8(image, scene + SceneRecordLayout::kMinute)),
-                      bcd(readU8(image, scene + SceneRecordLayout::kSecond))};
-}
-
-unsigned monthLength(unsigned year, unsigned month) {
-    static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) {
-        return 31;
-    }
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-void advance(ModelClock& c) {
-    const unsigned length = monthLength(c.year, c.month);
-    if (++c.second < 60) {
-        return;
-    }
-    c.second = 0;
-    if (++c.minute < 60) {
-        return;
-    }
-    c.minute = 0;
-    if (++c.hour < 24) {
-        return;
-    }
-    c.hour = 0;
-    if (++c.day <= length) {
-        return;
-    }
-    c.day = 1;
-    if (++c.month <= 12) {
-        return;
-    }
-    c.month = 1;
-    ++c.year;
-}
-
-void appendCueTime(std::string& out, std::uint64_t ms) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu,%03llu",
-                  static_cast<unsigned long long>(ms / 3600000),
-                  static_cast<unsigned long long>(ms / 60000 % 60),
-                  static_cast<unsigned long long>(ms / 1000 % 60),
-                  static_cast<unsigned long long>(ms % 1000));
-    out += text;
-}
-
-// One cue block: number, timing line, date-time, empty line; every line end CR LF.
-void appendCue(std::string& out, std::uint64_t number, std::uint64_t startMs, std::uint64_t endMs,
-               const ModelClock& c) {
-    out += std::to_string(number) + "\r\n";
-    appendCueTime(out, startMs);
-    out += " --> ";
-    appendCueTime(out, endMs);
-    char text[64];
-    std::snprintf(text, sizeof text, "\r\n%04u/%02u/%02u %02u:%02u:%02u\r\n\r\n", c.year, c.month,
-                  c.day, c.hour, c.minute, c.second);
-    out += text;
+// A scene record's BCD fields as the tests' model takes them. Digits are not validated, as the
+// program does not validate them: 0xFF is 165, and the model follows such fields.
+test::SceneDesc sceneOf(ImageView image, FilePos scene) {
+    const auto bcd = [&](FilePos offset) {
+        const unsigned byte = readU8(image, scene + offset);
+        return static_cast<std::uint8_t>((byte >> 4) * 10 + (byte & 0x0F));
+    };
+    return test::SceneDesc{static_cast<std::uint16_t>(bcd(SceneRecordLayout::kYear) * 100 +
+                                                      bcd(SceneRecordLayout::kYear + 1)),
+                           bcd(SceneRecordLayout::kMonth),
+                           bcd(SceneRecordLayout::kDay),
+                           bcd(SceneRecordLayout::kHour),
+                           bcd(SceneRecordLayout::kMinute),
+                           bcd(SceneRecordLayout::kSecond)};
 }
 
 // Which PlayItems begin a recording and take a dated scene: every one, unless entry marks lead
@@ -185,66 +109,28 @@ std::vector<bool> recordingStarts(ImageView image, const CheckedPlaylist& checke
     return starts;
 }
 
-// A recording's clock, moved on to the second in which a PlayItem starts: the scene's time plus
-// the whole seconds of the milliseconds recorded before it.
-struct ModelRecording {
-    ModelClock clock{};
-    std::uint64_t clockSeconds = 0; // how far `clock` has been moved on from the scene's time
-    std::uint64_t recordedMs = 0;   // of the recording, before the current PlayItem
-};
-
-ModelClock clockAtPlayItem(ModelRecording& recording) {
-    while (recording.clockSeconds < recording.recordedMs / 1000) {
-        advance(recording.clock);
-        ++recording.clockSeconds;
-    }
-    return recording.clock;
-}
-
-// Every file the writer should leave, with its bytes. A clip name that repeats names the same
-// file again, which then holds the later PlayItem's cues only.
 using ExpectedFiles = std::map<std::string, std::string>;
 
+// Every file the writer should leave, with its bytes, from the tests' plain model of the cues
+// (tests/cue_model.hpp), fed with what the checks read from the image.
 ExpectedFiles expectedFiles(ImageView image, const CheckedPlaylist& checked) {
-    ExpectedFiles files;
-    std::string playlist;
-    std::uint64_t playlistNumber = 1;
-    std::uint64_t playlistMs = 0;
-    SceneCursor cursor{0, checked.scenes.firstScenePosition};
     const std::vector<bool> starts = recordingStarts(image, checked);
-    ModelRecording recording;
+    std::vector<test::ModelItem> items;
     FilePos record = checked.firstPlayItem;
     for (std::uint16_t index = 0; index < *checked.playItemCount; ++index) {
         const PlayItemRead read = readPlayItem(image, record);
-        if (starts[index]) {
-            SceneRecord scene;
-            require(nextDatedScene(image, checked.scenes, cursor, scene),
-                    "every recording has its dated scene");
-            recording = ModelRecording{modelClock(image, scene.position), 0, 0};
-        }
-        ModelClock clock = clockAtPlayItem(recording);
-        recording.recordedMs += read.info.durationMs;
-        std::string item;
-        const std::uint32_t wholeSeconds = read.info.durationMs / 1000;
-        const std::uint32_t remainder = read.info.durationMs % 1000;
-        for (std::uint32_t cue = 0; cue < wholeSeconds; ++cue) {
-            appendCue(playlist, playlistNumber++, playlistMs, playlistMs + 1000, clock);
-            appendCue(item, cue + 1, cue * 1000ULL, (cue + 1) * 1000ULL, clock);
-            playlistMs += 1000;
-            advance(clock);
-        }
-        if (remainder != 0) {
-            appendCue(playlist, playlistNumber++, playlistMs, playlistMs + remainder, clock);
-            appendCue(item, wholeSeconds + 1ULL, wholeSeconds * 1000ULL,
-                      wholeSeconds * 1000ULL + remainder, clock);
-            playlistMs += remainder;
-        }
-        files[std::string(read.info.clipName, sizeof read.info.clipName) + ".srt"] =
-            std::move(item);
+        items.push_back({std::string(read.info.clipName, sizeof read.info.clipName),
+                         read.info.durationMs, starts[index]});
         record = read.nextPosition;
     }
-    files[kPlaylistSrtName] = std::move(playlist);
-    return files;
+    std::vector<test::SceneDesc> dated;
+    SceneCursor cursor{0, checked.scenes.firstScenePosition};
+    for (SceneRecord scene; nextDatedScene(image, checked.scenes, cursor, scene);) {
+        dated.push_back(sceneOf(image, scene.position));
+    }
+    require(std::count(starts.begin(), starts.end(), true) <= std::ssize(dated),
+            "every recording has its dated scene");
+    return test::modelCues(items, dated).files;
 }
 
 std::string contentsOf(const fs::path& file) {
@@ -309,7 +195,8 @@ void runImage(const std::uint8_t* data, std::size_t size) {
 
     const CheckedPlaylist checked = checkPlaylist(view);
     if (checked.failure) {
-        require(isCheckFailure(*checked.failure), "a refusal names one of the check messages");
+        require(test::checkRefusal(*checked.failure) != nullptr,
+                "a refusal names one of the check messages");
         requireAndClearOutput({});
         return;
     }

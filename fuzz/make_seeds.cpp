@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "playlist_writer.hpp"
+#include "worked_example.hpp"
 
 namespace {
 
@@ -17,7 +18,9 @@ using datesrt::test::playItem;
 using datesrt::test::PlaylistDesc;
 using datesrt::test::undatedScene;
 
-PlaylistDesc typical() {
+// Two clips and an undated scene between their dated ones: the base of most seeds below. Not
+// the tests' typical playlist, which has no undated scene.
+PlaylistDesc twoClipsAndAnUndatedScene() {
     PlaylistDesc desc;
     desc.items = {playItem("00001", 3500), playItem("00002", 2000)};
     desc.scenes = {datedScene(2008, 9, 10, 14, 24, 20), undatedScene(),
@@ -31,12 +34,8 @@ std::vector<std::pair<std::string, datesrt::test::Bytes>> seeds() {
         out.emplace_back(name, datesrt::test::buildPlaylist(desc).bytes);
     };
 
-    add("typical", typical());
-    PlaylistDesc worked;
-    worked.items = {playItem("00001", 3500), playItem("00002", 2000), playItem("00003", 1700)};
-    worked.scenes = {datedScene(2008, 9, 10, 14, 24, 20), datedScene(2008, 9, 10, 15, 0, 0),
-                     datedScene(2008, 12, 31, 23, 59, 59)};
-    add("worked_example", worked);
+    add("two_clips_and_an_undated_scene", twoClipsAndAnUndatedScene());
+    add("worked_example", datesrt::test::workedExamplePlaylist());
     add("no_playitems", PlaylistDesc{});
 
     // Durations of 0, 999, 1000 and more ms, a repeated clip name, and scenes a second before
@@ -67,44 +66,44 @@ std::vector<std::pair<std::string, datesrt::test::Bytes>> seeds() {
     wrapped.scenes = {datedScene(2008, 9, 10, 14, 24, 20)};
     add("wrapped_in_out", wrapped);
 
-    PlaylistDesc oddLengths = typical();
+    PlaylistDesc oddLengths = twoClipsAndAnUndatedScene();
     oddLengths.items[0].length = 0;
     oddLengths.items[1].length = 60;
     add("odd_playitem_lengths", oddLengths);
 
     // Refusals, one per check.
-    PlaylistDesc desc = typical();
+    PlaylistDesc desc = twoClipsAndAnUndatedScene();
     desc.magic = "MPLS0200";
     add("bad_magic", desc);
-    desc = typical();
+    desc = twoClipsAndAnUndatedScene();
     desc.extEntryCount = 2;
     add("two_extension_entries", desc);
-    desc = typical();
+    desc = twoClipsAndAnUndatedScene();
     desc.plexTag = "plex";
     add("lower_case_plex_tag", desc);
-    const datesrt::test::Layout at = datesrt::test::buildPlaylist(typical()).at;
-    desc = typical();
+    const datesrt::test::Layout at = datesrt::test::buildPlaylist(twoClipsAndAnUndatedScene()).at;
+    desc = twoClipsAndAnUndatedScene();
     desc.sceneBlockSize = static_cast<std::uint16_t>(at.sceneBlockSize - 1);
     add("bad_scene_block_size", desc);
-    desc = typical();
+    desc = twoClipsAndAnUndatedScene();
     desc.scenes[1] = datedScene(2008, 1, 1, 0, 0, 0);
     add("count_mismatch", desc);
-    desc = typical();
+    desc = twoClipsAndAnUndatedScene();
     desc.items[1].clip = "00/01";
     add("unsafe_clip_name", desc);
 
     // Structures past the end of the file, the length sum still true.
-    desc = typical();
+    desc = twoClipsAndAnUndatedScene();
     desc.extDataBlockStart = at.end - (datesrt::test::kPlexHeadSize - 1) - at.extensionData;
     add("plex_head_cut_short", desc);
-    desc = typical();
+    desc = twoClipsAndAnUndatedScene();
     desc.sceneCount = 992;
     desc.sceneBlockSize = 65474;
     add("scene_records_outside", desc);
-    desc = typical();
+    desc = twoClipsAndAnUndatedScene();
     desc.items[0].lengthField = 0xFFFF;
     add("later_playitem_outside", desc);
-    desc = typical();
+    desc = twoClipsAndAnUndatedScene();
     desc.truncateTo = at.plex + 100;
     add("cut_inside_plex_head", desc);
     return out;

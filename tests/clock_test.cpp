@@ -1,10 +1,14 @@
 // The recording clock: BCD loading, the date-time text and the second-by-second calendar.
+#include "cue_model.hpp"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "subtitle/cue_block.hpp"
 #include "subtitle/recording_clock.hpp"
 
 namespace datesrt {
@@ -43,10 +47,13 @@ TEST(RecordingClock, LoadsInvalidBcdDigitsAsTheirValues) {
     EXPECT_EQ(dateTimeText(clock), "16665/20/165 99:15:75");
 }
 
+// The cue block ends in the date-time line and the empty line that closes the block.
 TEST(RecordingClock, CueTextEndsWithTwoCrLf) {
-    char text[kDateTimeBufferSize + 8] = {};
-    const std::size_t length = formatCueText(clockAt(2008, 9, 10, 14, 24, 20), text);
-    EXPECT_EQ(std::string(text, length), "2008/09/10 14:24:20\r\n\r\n");
+    CueBlock cue;
+    cue.clock = clockAt(2008, 9, 10, 14, 24, 20);
+    formatCueBlock(cue);
+    EXPECT_EQ(std::string(cue.itemText.bytes, cue.itemText.length),
+              "1\r\n00:00:00,000 --> 00:00:01,000\r\n2008/09/10 14:24:20\r\n\r\n");
 }
 
 struct AdvanceCase {
@@ -95,14 +102,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "2009/01/01 00:00:00"}),
     [](const ::testing::TestParamInfo<AdvanceCase>& info) { return info.param.name; });
 
-TEST(RecordingClock, LeapYearRuleIsGregorian) {
-    EXPECT_TRUE(isLeapYear(2008));
-    EXPECT_TRUE(isLeapYear(2000));
-    EXPECT_FALSE(isLeapYear(2009));
-    EXPECT_FALSE(isLeapYear(2100));
-    EXPECT_EQ(daysInMonth(2008, 2), 29);
-    EXPECT_EQ(daysInMonth(2100, 2), 28);
-    EXPECT_EQ(daysInMonth(2009, 12), 31);
+// Every month's end, in a common year, a leap year and the two kinds of century, with the
+// lengths taken from the standard library's calendar: the second before its last midnight
+// reaches the month's last day, the second before the next midnight the next month's first.
+TEST(RecordingClock, EveryMonthEndsOnTheCalendarsLastDay) {
+    using namespace std::chrono;
+    for (const int y : {2009, 2008, 2000, 2100}) {
+        for (unsigned m = 1; m <= 12; ++m) {
+            const year_month_day_last monthEnd{year{y} / month{m} / last};
+            const auto lastDay = static_cast<std::uint8_t>(unsigned{monthEnd.day()});
+            for (const std::uint8_t day : {static_cast<std::uint8_t>(lastDay - 1), lastDay}) {
+                RecordingClock clock = clockAt(static_cast<std::uint16_t>(y),
+                                               static_cast<std::uint8_t>(m), day, 23, 59, 59);
+                advanceOneSecond(clock);
+                const sys_days midnight =
+                    sys_days{year{y} / month{m} / std::chrono::day{day}} + days{1};
+                EXPECT_EQ(dateTimeText(clock), test::model::dateTimeText(midnight, 0, 0, 0))
+                    << y << "/" << m << "/" << unsigned{day} << " 23:59:59";
+            }
+        }
+    }
 }
 
 // A whole day second by second lands exactly one day later.

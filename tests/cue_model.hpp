@@ -1,9 +1,9 @@
-// A plain model of a passing run: every cue computed afresh from the PlayItems' durations and
-// their scenes' dates, with the standard library's calendar, not with the program's clock,
-// timelines or formatters. It follows the pairing rule: with one dated scene a PlayItem, the
-// k-th PlayItem takes the k-th dated scene; otherwise the k-th entry mark's PlayItem does, and
-// the PlayItems up to the next entry mark continue its recording, their clocks that many
-// seconds on as the earlier PlayItems' milliseconds add up to.
+// A plain model of a passing run, for the tests and the fuzz harness alike: every cue computed
+// afresh from the PlayItems' durations and their scenes' dates, with the standard library's
+// calendar, not with the program's clock, timelines or formatters. It follows the pairing rule:
+// with one dated scene a PlayItem, the k-th PlayItem takes the k-th dated scene; otherwise the k-th
+// entry mark's PlayItem does, and the PlayItems up to the next entry mark continue its recording,
+// their clocks that many seconds on as the earlier PlayItems' milliseconds add up to.
 #pragma once
 
 #include "playlist_writer.hpp"
@@ -31,23 +31,74 @@ inline std::string cueTime(std::uint64_t ms) {
     return text;
 }
 
-inline std::chrono::sys_seconds sceneStart(const SceneDesc& s) {
-    using namespace std::chrono;
-    return sys_days{year{s.year} / s.month / s.day} + hours{s.hour} + minutes{s.minute} +
-           seconds{s.second};
+// A field that counts up to `limit` and then carries, `steps` times from `value`: what it shows
+// and how often it carried. A value at or past its limit (the BCD bytes give such fields)
+// carries at its first step and counts from 0 after that, as the program's clock does.
+struct FieldCount {
+    unsigned shown;
+    std::uint64_t carries;
+};
+
+inline FieldCount countField(unsigned value, unsigned limit, std::uint64_t steps) {
+    if (value < limit) {
+        return {static_cast<unsigned>((value + steps) % limit), (value + steps) / limit};
+    }
+    if (steps == 0) {
+        return {value, 0};
+    }
+    return {static_cast<unsigned>((steps - 1) % limit), 1 + (steps - 1) / limit};
 }
 
-inline std::string dateTime(std::chrono::sys_seconds t) {
-    using namespace std::chrono;
-    const sys_days day = floor<days>(t);
-    const year_month_day date{day};
-    const hh_mm_ss<seconds> time{t - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d/%02u/%02u %02d:%02d:%02d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
+inline std::string dateTimeText(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi,
+                                unsigned s) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u", y, mo, d, h, mi, s);
     return text;
+}
+
+inline std::string dateTimeText(std::chrono::sys_days day, unsigned h, unsigned mi, unsigned s) {
+    const std::chrono::year_month_day date{day};
+    return dateTimeText(static_cast<unsigned>(static_cast<int>(date.year())),
+                        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), h,
+                        mi, s);
+}
+
+// The date-time `elapsed` seconds after the scene's, with the standard library's calendar.
+// Fields out of range come back into range at their next carry: a second of 75 shows once and
+// then the minute carries; a month of 0 or 13 and more counts 31 days and then carries into
+// January (of the next year from 13 on); a day past its month's end carries into the next
+// month's first. From there on the calendar is the standard one.
+inline std::string dateTimeAfter(const SceneDesc& start, std::uint64_t elapsed) {
+    using namespace std::chrono;
+    const FieldCount second = countField(start.second, 60, elapsed);
+    const FieldCount minute = countField(start.minute, 60, second.carries);
+    const FieldCount hour = countField(start.hour, 24, minute.carries);
+    const std::uint64_t dayCarries = hour.carries;
+    const year y{start.year};
+    if (dayCarries == 0) {
+        return dateTimeText(start.year, start.month, start.day, hour.shown, minute.shown,
+                            second.shown);
+    }
+    const bool monthInRange = start.month >= 1 && start.month <= 12;
+    const unsigned monthLength =
+        monthInRange ? unsigned{year_month_day_last{y / month{start.month} / last}.day()} : 31;
+    if (monthInRange && start.day <= monthLength) {
+        // Day 0 counts up to the 1st like any other: the library's y/m/0 is the day before it.
+        const sys_days day = sys_days{y / month{start.month} / std::chrono::day{start.day}} +
+                             days{static_cast<int>(dayCarries)};
+        return dateTimeText(day, hour.shown, minute.shown, second.shown);
+    }
+    // Days counted in the month out of range before the month carries.
+    const std::uint64_t stretch = start.day <= monthLength ? monthLength - start.day : 0;
+    if (dayCarries <= stretch) {
+        return dateTimeText(start.year, start.month, start.day + static_cast<unsigned>(dayCarries),
+                            hour.shown, minute.shown, second.shown);
+    }
+    const year_month_day next = start.month == 0    ? y / January / 1
+                                : start.month >= 12 ? (y + years{1}) / January / 1
+                                                    : y / month{start.month + 1u} / 1;
+    return dateTimeText(sys_days{next} + days{static_cast<int>(dayCarries - stretch - 1)},
+                        hour.shown, minute.shown, second.shown);
 }
 
 inline std::string cueBlock(std::uint64_t number, std::uint64_t startMs, std::uint64_t endMs,
@@ -73,45 +124,65 @@ inline std::vector<bool> recordingStarts(const PlaylistDesc& desc, std::size_t d
 
 } // namespace model
 
-// What a run over `desc` writes, provided its checks pass: each PlayItem's clip, duration and
-// first cue's date-time, as the console prints them, and every file.
-inline RunOutput modelRun(const PlaylistDesc& desc) {
-    std::vector<SceneDesc> dated;
-    std::copy_if(desc.scenes.begin(), desc.scenes.end(), std::back_inserter(dated),
-                 [](const SceneDesc& s) { return s.year != 0; });
-    const std::vector<bool> starts = model::recordingStarts(desc, dated.size());
+// A PlayItem as the model takes it: its clip, its duration and whether it begins a recording
+// (and so takes the next dated scene).
+struct ModelItem {
+    std::string clip;
+    std::uint32_t durationMs;
+    bool beginsRecording;
+};
+
+// What a run writes for these PlayItems and the playlist's dated scenes, in order: each
+// PlayItem's clip, duration and first cue's date-time, as the console prints them, and every
+// file. A clip name that repeats names the same file again, which then holds the later
+// PlayItem's cues only.
+inline RunOutput modelCues(const std::vector<ModelItem>& items,
+                           const std::vector<SceneDesc>& datedScenes) {
     RunOutput run;
     std::string playlist;
     std::uint64_t playlistCue = 1;
     std::uint64_t playlistMs = 0;
     std::size_t scene = 0;
     std::uint64_t recordedMs = 0; // of the recording, before this PlayItem
-    std::chrono::sys_seconds recordingStart{};
-    for (std::size_t i = 0; i < desc.items.size(); ++i) {
-        const ItemDesc& item = desc.items[i];
-        const std::uint32_t durationMs = (item.outTime - item.inTime) / 45;
-        if (starts[i]) {
-            recordingStart = model::sceneStart(dated.at(scene++));
+    SceneDesc recordingStart;
+    for (const ModelItem& item : items) {
+        if (item.beginsRecording) {
+            recordingStart = datedScenes.at(scene++);
             recordedMs = 0;
         }
-        const auto itemStart = recordingStart + std::chrono::seconds(recordedMs / 1000);
-        run.items.push_back({item.clip, durationMs, model::dateTime(itemStart)});
+        const std::uint64_t itemStart = recordedMs / 1000; // seconds into the recording
+        run.items.push_back(
+            {item.clip, item.durationMs, model::dateTimeAfter(recordingStart, itemStart)});
         std::string file;
         std::uint64_t itemCue = 1;
-        for (std::uint64_t at = 0; at < durationMs;) {
-            const std::uint64_t length = std::min<std::uint64_t>(1000, durationMs - at);
-            const std::string text = model::dateTime(itemStart + std::chrono::seconds(at / 1000));
+        for (std::uint64_t at = 0; at < item.durationMs;) {
+            const std::uint64_t length = std::min<std::uint64_t>(1000, item.durationMs - at);
+            const std::string text = model::dateTimeAfter(recordingStart, itemStart + at / 1000);
             playlist +=
                 model::cueBlock(playlistCue++, playlistMs + at, playlistMs + at + length, text);
             file += model::cueBlock(itemCue++, at, at + length, text);
             at += length;
         }
-        playlistMs += durationMs;
-        recordedMs += durationMs;
+        playlistMs += item.durationMs;
+        recordedMs += item.durationMs;
         run.files[item.clip + ".srt"] = file;
     }
     run.files["playlist.srt"] = playlist;
     return run;
+}
+
+// What a run over `desc` writes, provided its checks pass.
+inline RunOutput modelRun(const PlaylistDesc& desc) {
+    std::vector<SceneDesc> dated;
+    std::copy_if(desc.scenes.begin(), desc.scenes.end(), std::back_inserter(dated),
+                 [](const SceneDesc& s) { return s.year != 0; });
+    const std::vector<bool> starts = model::recordingStarts(desc, dated.size());
+    std::vector<ModelItem> items;
+    for (std::size_t i = 0; i < desc.items.size(); ++i) {
+        const ItemDesc& item = desc.items[i];
+        items.push_back({item.clip, (item.outTime - item.inTime) / 45, starts[i]});
+    }
+    return modelCues(items, dated);
 }
 
 } // namespace datesrt::test

@@ -1,8 +1,10 @@
 // The writer's fast formatting: the digit helpers, the cue block whose texts are kept from cue
 // to cue and patched in place, and the stream that takes each block with one copy. Each kept
-// text is compared, after every step, with the same numbers formatted afresh by snprintf,
+// text is compared, after every step, with the same numbers formatted afresh by the reference
+// build's snprintf, and those numbers with plain arithmetic and the tests' calendar model,
 // across the carries where patching in place can go wrong.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "../bench/reference/snprintf_block.hpp"
+#include "cue_model.hpp"
 #include "subtitle/cue_block.hpp"
 #include "subtitle/out_stream.hpp"
 #include "subtitle/text_format.hpp"
@@ -52,18 +56,10 @@ TEST(FastFormat, AppendDecimalPadsLikePrintf) {
     }
 }
 
-// The block of one file as snprintf makes it from the numbers.
-std::string freshBlock(const CueTimeline& t, const RecordingClock& c) {
-    char text[160];
-    const int length = std::snprintf(
-        text, sizeof text,
-        "%d\r\n"
-        "%02u:%02u:%02u,%03u --> %02u:%02u:%02u,%03u\r\n"
-        "%04u/%02u/%02u %02u:%02u:%02u\r\n\r\n",
-        t.nextNumber, unsigned{t.start.hours}, unsigned{t.start.minutes}, unsigned{t.start.seconds},
-        unsigned{t.start.milliseconds}, unsigned{t.end.hours}, unsigned{t.end.minutes},
-        unsigned{t.end.seconds}, unsigned{t.end.milliseconds}, unsigned{c.year}, unsigned{c.month},
-        unsigned{c.day}, unsigned{c.hour}, unsigned{c.minute}, unsigned{c.second});
+// The block of one file as the reference build's snprintf makes it from the numbers.
+std::string referenceBlock(const CueTimeline& timeline, const RecordingClock& clock) {
+    char text[kMaxCueBlock + 1];
+    const int length = snprintfCueBlock(text, sizeof text, timeline, clock);
     return std::string(text, static_cast<std::size_t>(length));
 }
 
@@ -71,14 +67,85 @@ std::string keptText(const CueBlockText& text) {
     return std::string(text.bytes, text.length);
 }
 
-// Both kept texts show the block's numbers, and those numbers are `expected`'s, which the plain
-// operations moved on alone.
-void expectFollows(const CueBlock& cue, const CueBlock& expected, const std::string& where) {
-    ASSERT_EQ(keptText(cue.playlistText), freshBlock(cue.playlist, cue.clock)) << where;
-    ASSERT_EQ(keptText(cue.itemText), freshBlock(cue.item, cue.clock)) << where;
-    ASSERT_EQ(freshBlock(cue.playlist, cue.clock), freshBlock(expected.playlist, expected.clock))
+// A timeline as plain numbers, stepped by plain arithmetic: the cue number in 64 bits and the
+// times as milliseconds, turned into the program's 32-bit number and fields only when compared.
+struct PlainTimeline {
+    std::int64_t number;
+    std::uint64_t startMs;
+    std::uint64_t endMs;
+
+    void step() {
+        ++number;
+        startMs = endMs;
+        endMs += 1000;
+    }
+};
+
+std::uint64_t millisecondsOf(const CueTime& time) {
+    return ((std::uint64_t{time.hours} * 60 + time.minutes) * 60 + time.seconds) * 1000 +
+           time.milliseconds;
+}
+
+PlainTimeline plainOf(const CueTimeline& timeline) {
+    return {timeline.nextNumber, millisecondsOf(timeline.start), millisecondsOf(timeline.end)};
+}
+
+// The hours and the cue number wrap at 2^32 as the program's do.
+CueTime cueTimeOf(std::uint64_t ms) {
+    return CueTime{
+        static_cast<std::uint32_t>(ms / 3600000), static_cast<std::uint8_t>(ms / 60000 % 60),
+        static_cast<std::uint8_t>(ms / 1000 % 60), static_cast<std::uint16_t>(ms % 1000)};
+}
+
+CueTimeline timelineOf(const PlainTimeline& plain) {
+    CueTimeline timeline;
+    timeline.nextNumber = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(plain.number)));
+    timeline.start = cueTimeOf(plain.startMs);
+    timeline.end = cueTimeOf(plain.endMs);
+    return timeline;
+}
+
+// What the cue should show, kept apart from the program's stepping: both timelines as plain
+// numbers and the clock as seconds from its start, whose text the tests' calendar model gives.
+struct Expected {
+    PlainTimeline playlist;
+    PlainTimeline item;
+    RecordingClock clockStart;
+    std::uint64_t seconds = 0;
+
+    void step() {
+        playlist.step();
+        item.step();
+        ++seconds;
+    }
+};
+
+Expected expectedOf(const CueBlock& cue) {
+    return {plainOf(cue.playlist), plainOf(cue.item), cue.clock, 0};
+}
+
+std::string dateTimeText(const RecordingClock& clock) {
+    char text[kDateTimeBufferSize];
+    return std::string(text, formatDateTime(clock, text));
+}
+
+// Both kept texts are the reference's block of the cue's numbers, and those numbers are the
+// plain ones.
+void expectFollows(const CueBlock& cue, const Expected& expected, const std::string& where) {
+    ASSERT_EQ(keptText(cue.playlistText), referenceBlock(cue.playlist, cue.clock)) << where;
+    ASSERT_EQ(keptText(cue.itemText), referenceBlock(cue.item, cue.clock)) << where;
+    ASSERT_EQ(referenceBlock(cue.playlist, cue.clock),
+              referenceBlock(timelineOf(expected.playlist), cue.clock))
         << where;
-    ASSERT_EQ(freshBlock(cue.item, cue.clock), freshBlock(expected.item, expected.clock)) << where;
+    ASSERT_EQ(referenceBlock(cue.item, cue.clock),
+              referenceBlock(timelineOf(expected.item), cue.clock))
+        << where;
+    const RecordingClock& c = expected.clockStart;
+    ASSERT_EQ(dateTimeText(cue.clock),
+              test::model::dateTimeAfter({c.year, c.month, c.day, c.hour, c.minute, c.second},
+                                         expected.seconds))
+        << where;
 }
 
 CueTimeline wholeSecondTimeline(std::int32_t number, std::uint32_t hours, std::uint8_t minutes,
@@ -149,11 +216,11 @@ CueBlock blockFrom(const StartCase& start) {
 TEST(FastFormat, KeptTextsFollowEveryWholeSecondStep) {
     for (const StartCase& start : kStartCases) {
         CueBlock cue = blockFrom(start);
-        CueBlock expected = cue;
+        Expected expected = expectedOf(cue);
         expectFollows(cue, expected, std::string(start.name) + ", formatted");
         for (int step = 1; step <= 200; ++step) {
             advanceCue(cue);
-            stepCueNumbers(expected);
+            expected.step();
             expectFollows(cue, expected,
                           std::string(start.name) + " after " + std::to_string(step) + " steps");
         }
@@ -166,8 +233,9 @@ struct RemainderCase {
     std::uint32_t r;
 };
 
-// A PlayItem's remainder cue is cut short from the next cue; the cue after it starts on the
-// playlist timeline where it ended, and the next PlayItem's item timeline starts at zero.
+// A PlayItem's remainder cue is cut short from the next cue; then the numbers move on as the
+// writer moves them, and the next PlayItem's first cue starts the playlist timeline where the
+// shortened cue ended and the item timeline at zero.
 TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
     const RemainderCase cases[] = {
         {"WithinTheSecond", wholeSecondTimeline(4, 0, 0, 3), 500},
@@ -178,25 +246,24 @@ TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
     for (const RemainderCase& c : cases) {
         CueBlock cue = blockFrom({c.name, c.playlist, wholeSecondTimeline(3, 0, 0, 3),
                                   RecordingClock{2008, 12, 31, 23, 59, 59}});
-        CueBlock expected = cue;
+        Expected expected = expectedOf(cue);
         shortenCue(cue, c.r);
-        for (CueTimeline* timeline : {&expected.playlist, &expected.item}) {
-            timeline->end = timeline->start;
-            addMilliseconds(timeline->end, c.r);
+        for (PlainTimeline* timeline : {&expected.playlist, &expected.item}) {
+            timeline->endMs = timeline->startMs + c.r;
         }
         expectFollows(cue, expected, std::string(c.name) + ", shortened");
-        advanceCue(cue);
-        stepCueNumbers(expected);
-        expectFollows(cue, expected, std::string(c.name) + ", after the shortened cue");
+        stepCueNumbers(cue);
 
         const RecordingClock next{2009, 1, 1, 0, 0, 58};
         beginPlayItem(cue, next);
-        expected.item = freshTimeline();
-        expected.clock = next;
+        expected.playlist.step();
+        expected.item = plainOf(freshTimeline());
+        expected.clockStart = next;
+        expected.seconds = 0;
         expectFollows(cue, expected, std::string(c.name) + ", next PlayItem");
         for (int step = 1; step <= 70; ++step) {
             advanceCue(cue);
-            stepCueNumbers(expected);
+            expected.step();
             expectFollows(cue, expected,
                           std::string(c.name) + ", next PlayItem after " + std::to_string(step));
         }
@@ -271,6 +338,22 @@ TEST(FastFormat, StreamTakesMoreOfItsBufferAsTheFileGrows) {
     written.resize(std::fread(written.data(), 1, written.size(), file));
     std::fclose(file);
     EXPECT_EQ(written, expected);
+}
+
+// A write error that only the close reports (network file systems do this) must fail the
+// stream: here the descriptor is closed under the stream, so every write went through and only
+// fclose fails.
+TEST(FastFormat, CloseReportsAFailingClose) {
+    const std::string name = ::testing::TempDir() + "datesrt-close-test.srt";
+    char buffer[64];
+    OutStream stream;
+    ASSERT_TRUE(openOutStream(stream, name.c_str(), buffer, sizeof buffer));
+    put(stream, "1\r\n", 3);
+    flushOutStream(stream);
+    ASSERT_FALSE(stream.failed);
+    ASSERT_EQ(::close(::fileno(stream.file)), 0);
+    EXPECT_FALSE(closeOutStream(stream));
+    std::remove(name.c_str());
 }
 
 } // namespace

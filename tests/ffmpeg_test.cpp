@@ -8,6 +8,7 @@
 #include "case_name.hpp"
 #include "playlist_writer.hpp"
 #include "run_program.hpp"
+#include "whole_run.hpp"
 #include "worked_example.hpp"
 
 #include <gtest/gtest.h>
@@ -15,37 +16,27 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace datesrt::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Cue {
+// A cue as read back from a file: its times in milliseconds and its text.
+struct ReadCue {
     std::uint64_t startMs = 0;
     std::uint64_t endMs = 0;
     std::string text;
 
-    bool operator==(const Cue&) const = default;
+    bool operator==(const ReadCue&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Cue& cue) {
+std::ostream& operator<<(std::ostream& os, const ReadCue& cue) {
     return os << cue.startMs << " ms --> " << cue.endMs << " ms \"" << cue.text << '"';
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The lines of `text`, each ended by `lineEnd`; a last line without it is a failure.
@@ -98,7 +89,7 @@ std::uint64_t parseTime(const std::string_view time, char fraction) {
     return seconds * 1000 + digits(rest.substr(point + 1));
 }
 
-void parseTiming(std::string_view line, char fraction, Cue& cue) {
+void parseTiming(std::string_view line, char fraction, ReadCue& cue) {
     const std::size_t arrow = line.find(" --> ");
     ASSERT_NE(arrow, std::string_view::npos) << line;
     cue.startMs = parseTime(line.substr(0, arrow), fraction);
@@ -107,13 +98,13 @@ void parseTiming(std::string_view line, char fraction, Cue& cue) {
 
 // Our SubRip file: blocks of cue number (1, 2, ... without a gap), timing line, one text line
 // and an empty line, every line ended by CR LF.
-std::vector<Cue> parseOurSrt(const std::string& bytes) {
+std::vector<ReadCue> parseOurSrt(const std::string& bytes) {
     const std::vector<std::string_view> lines = splitLines(bytes, "\r\n");
     EXPECT_EQ(lines.size() % 4, 0u);
-    std::vector<Cue> cues;
+    std::vector<ReadCue> cues;
     for (std::size_t i = 0; i + 3 < lines.size(); i += 4) {
         EXPECT_EQ(digits(lines[i]), cues.size() + 1) << "cue number at line " << i + 1;
-        Cue cue;
+        ReadCue cue;
         parseTiming(lines[i + 1], ',', cue);
         cue.text = lines[i + 2];
         EXPECT_EQ(lines[i + 3], "") << "line " << i + 4;
@@ -124,15 +115,15 @@ std::vector<Cue> parseOurSrt(const std::string& bytes) {
 
 // ffmpeg's WebVTT: the "WEBVTT" line and an empty line, then blocks of timing line, text
 // lines and an empty line, every line ended by LF.
-std::vector<Cue> parseFfmpegWebVtt(const std::string& bytes) {
+std::vector<ReadCue> parseFfmpegWebVtt(const std::string& bytes) {
     const std::vector<std::string_view> lines = splitLines(bytes, "\n");
-    std::vector<Cue> cues;
+    std::vector<ReadCue> cues;
     if (lines.size() < 2 || lines[0] != "WEBVTT" || !lines[1].empty()) {
         ADD_FAILURE() << "no WebVTT header";
         return cues;
     }
     for (std::size_t i = 2; i < lines.size(); ++i) {
-        Cue cue;
+        ReadCue cue;
         parseTiming(lines[i], '.', cue);
         for (++i; i < lines.size() && !lines[i].empty(); ++i) {
             cue.text += cue.text.empty() ? "" : "\n";
@@ -141,14 +132,6 @@ std::vector<Cue> parseFfmpegWebVtt(const std::string& bytes) {
         cues.push_back(cue);
     }
     return cues;
-}
-
-std::string quoted(const fs::path& path) {
-    std::string out = "'";
-    for (const char c : path.string()) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
 }
 
 bool ffmpegInstalled() {
@@ -217,58 +200,40 @@ std::vector<FfmpegCase> ffmpegCases() {
     };
 }
 
-class FfmpegReads : public ::testing::TestWithParam<FfmpegCase> {
+class FfmpegReads : public WholeRun, public ::testing::WithParamInterface<FfmpegCase> {
   protected:
     void SetUp() override {
         if (!ffmpegInstalled()) {
             DATESRT_SKIP_OR_FAIL_MISSING_TOOL("ffmpeg");
         }
-        std::string pattern = (fs::temp_directory_path() / "datesrt-ffmpeg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        WholeRun::SetUp();
     }
-
-    void TearDown() override {
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(dir_, ignored);
-        }
-    }
-
-    fs::path dir_;
 };
 
 TEST_P(FfmpegReads, EveryCueWeWrote) {
     const FfmpegCase& c = GetParam();
-    const Bytes input = buildPlaylist(c.playlist()).bytes;
-    {
-        std::ofstream out(dir_ / "input.mpls", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(input.data()),
-                  static_cast<std::streamsize>(input.size()));
-        ASSERT_TRUE(out.good());
-    }
-    const RunResult run = runProgram(dir_, {"input.mpls"});
-    ASSERT_EQ(run.status, 0) << run.out;
+    write("input.mpls", buildPlaylist(c.playlist()).bytes);
+    const RunResult result = run({"input.mpls"});
+    ASSERT_EQ(result.status, 0) << result.out;
 
     for (const FfmpegCase::File& file : c.files) {
         SCOPED_TRACE(file.name);
-        const std::string srt = readFile(dir_ / file.name);
-        const std::vector<Cue> ours = parseOurSrt(srt);
+        const std::string srt = read(file.name);
+        const std::vector<ReadCue> ours = parseOurSrt(srt);
         ASSERT_EQ(ours.size(), file.cueCount);
         const std::vector<std::string_view> lines = splitLines(srt, "\r\n");
         EXPECT_EQ(lines[lines.size() - 3], std::string_view(file.lastTiming));
 
         // The input format is left for ffmpeg to recognise; -v warning lets only warnings and
         // errors through, and none may come.
-        const fs::path vtt = dir_ / (std::string(file.name) + ".vtt");
-        const fs::path log = dir_ / (std::string(file.name) + ".log");
-        const std::string command = "ffmpeg -nostdin -hide_banner -v warning -i " +
-                                    quoted(dir_ / file.name) + " -f webvtt " + quoted(vtt) + " >" +
-                                    quoted(log) + " 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command << '\n' << readFile(log);
-        EXPECT_EQ(readFile(log), "") << "ffmpeg's warnings";
+        const std::string vtt = std::string(file.name) + ".vtt";
+        const RunResult ffmpeg =
+            runCommand(dir_, {"ffmpeg", "-nostdin", "-hide_banner", "-v", "warning", "-i",
+                              file.name, "-f", "webvtt", vtt});
+        ASSERT_EQ(ffmpeg.status, 0) << ffmpeg.err;
+        EXPECT_EQ(ffmpeg.out + ffmpeg.err, "") << "ffmpeg's warnings";
 
-        const std::vector<Cue> seen = parseFfmpegWebVtt(readFile(vtt));
+        const std::vector<ReadCue> seen = parseFfmpegWebVtt(read(vtt));
         ASSERT_EQ(seen.size(), ours.size());
         for (std::size_t i = 0; i < ours.size(); ++i) {
             ASSERT_EQ(seen[i], ours[i]) << "cue " << i + 1;

@@ -16,7 +16,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,16 +43,13 @@ inline PlaylistCase passes(std::string name, std::function<Bytes()> input, RunOu
     return {std::move(name), std::move(input), count, std::nullopt, std::move(output)};
 }
 
-// The typical playlist with a change to its description. A change that also takes a Layout gets
-// the typical playlist's, to point a field at one of its structures.
-template <class Change> std::function<Bytes()> typicalWith(Change change) {
+// The typical playlist with a change to its description. The change also gets the typical
+// playlist's Layout, to point a field at one of its structures.
+inline std::function<Bytes()>
+typicalWith(std::function<void(PlaylistDesc&, const Layout&)> change) {
     return [change] {
         PlaylistDesc desc = typicalPlaylist();
-        if constexpr (std::is_invocable_v<const Change&, PlaylistDesc&, const Layout&>) {
-            change(desc, buildPlaylist(desc).at);
-        } else {
-            change(desc);
-        }
+        change(desc, buildPlaylist(desc).at);
         return buildPlaylist(desc).bytes;
     };
 }
@@ -61,7 +57,7 @@ template <class Change> std::function<Bytes()> typicalWith(Change change) {
 // The typical playlist cut to a size; the ExtensionData length follows the cut, so that its sum
 // still holds and the structure cut short is what the checks meet.
 inline std::function<Bytes()> typicalCutTo(std::uint32_t size) {
-    return typicalWith([size](PlaylistDesc& s) { s.truncateTo = size; });
+    return typicalWith([size](PlaylistDesc& s, const Layout&) { s.truncateTo = size; });
 }
 // ... or cut `offset` bytes after the start of one of its structures.
 inline std::function<Bytes()> typicalCutAt(std::uint32_t Layout::*structure, std::uint32_t offset) {
@@ -73,7 +69,7 @@ inline std::function<Bytes()> typicalCutAt(std::uint32_t Layout::*structure, std
 // The typical playlist with these PlayItems and scene records in place of its own.
 inline std::function<Bytes()> playlistOf(std::vector<ItemDesc> items,
                                          std::vector<SceneDesc> scenes) {
-    return typicalWith([items, scenes](PlaylistDesc& s) {
+    return typicalWith([items, scenes](PlaylistDesc& s, const Layout&) {
         s.items = items;
         s.scenes = scenes;
     });
@@ -93,8 +89,8 @@ inline Bytes playItemFields(ItemDesc item) {
     item.length = static_cast<std::uint16_t>(kPlayItemFieldsSize - kLengthFieldSize);
     PlaylistDesc desc;
     desc.items = {item};
-    const BuiltPlaylist built = buildPlaylist(desc);
-    const auto first = built.bytes.begin() + built.at.playItems[0];
+    const BuiltPlaylist playlist = buildPlaylist(desc);
+    const auto first = playlist.bytes.begin() + playlist.at.playItems[0];
     return Bytes(first, first + kPlayItemFieldsSize);
 }
 
@@ -105,10 +101,10 @@ inline std::function<Bytes()> decoyThenRecordAtTheEnd(Bytes record) {
         PlaylistDesc desc = typicalPlaylist();
         desc.items = {playItem("00001", 1000), playItem("99999", 3000)};
         desc.trailing = record;
-        BuiltPlaylist built = buildPlaylist(desc);
-        put16(built.bytes, built.at.playItems[0],
-              lengthToReach(built.at.playItems[0], built.at.scenesEnd));
-        return built.bytes;
+        BuiltPlaylist playlist = buildPlaylist(desc);
+        put16(playlist.bytes, playlist.at.playItems[0],
+              lengthToReach(playlist.at.playItems[0], playlist.at.scenesEnd));
+        return playlist.bytes;
     };
 }
 
@@ -124,18 +120,19 @@ inline std::vector<PlaylistCase> checkOrderCases() {
         // 1. The magic: the first eight bytes are "MPLS0100".
         {"EmptyFile", typicalCutTo(0), kNoCountLine, MsgNotPlaylist},
         {"SevenByteFile", typicalCutTo(7), kNoCountLine, MsgNotPlaylist},
-        {"OtherVersion", typicalWith([](PlaylistDesc& s) { s.magic = "MPLS0200"; }), kNoCountLine,
-         MsgNotPlaylist},
-        {"LowerCaseMagic", typicalWith([](PlaylistDesc& s) { s.magic = "mpls0100"; }), kNoCountLine,
+        {"OtherVersion", typicalWith([](PlaylistDesc& s, const Layout&) { s.magic = "MPLS0200"; }),
+         kNoCountLine, MsgNotPlaylist},
+        {"LowerCaseMagic",
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.magic = "mpls0100"; }), kNoCountLine,
          MsgNotPlaylist},
         // "\0" and "100" are split: "\0100" would be the octal escape \010 and a '0'.
-        {"ZeroByteInMagic", typicalWith([](PlaylistDesc& s) {
+        {"ZeroByteInMagic", typicalWith([](PlaylistDesc& s, const Layout&) {
              s.magic = std::string("MPLS\0"
                                    "100",
                                    8);
          }),
          kNoCountLine, MsgNotPlaylist},
-        {"MagicCheckedBeforeExtensionData", typicalWith([](PlaylistDesc& s) {
+        {"MagicCheckedBeforeExtensionData", typicalWith([](PlaylistDesc& s, const Layout&) {
              s.magic = "MPLS0200";
              s.extEntryCount = 2;
          }),
@@ -151,36 +148,39 @@ inline std::vector<PlaylistCase> checkOrderCases() {
          kNoCountLine, MsgNotPlaylistExt},
         // The maker's bytes after the scene records are counted by the length and fine.
         passes("TrailingBytesInsideTheExtensionData",
-               typicalWith([](PlaylistDesc& s) { s.trailing = Bytes(4, 0); }), typicalRun()),
+               typicalWith([](PlaylistDesc& s, const Layout&) { s.trailing = Bytes(4, 0); }),
+               typicalRun()),
         // Address 0 gets no special meaning: the header is then read as ExtensionData.
         {"ExtensionDataAtAddressZero",
-         typicalWith([](PlaylistDesc& s) { s.extensionDataStart = 0; }), kNoCountLine,
-         MsgNotPlaylistExt},
-        {"TwoExtensionDataEntries", typicalWith([](PlaylistDesc& s) { s.extEntryCount = 2; }),
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.extensionDataStart = 0; }),
          kNoCountLine, MsgNotPlaylistExt},
-        {"SwappedId1", typicalWith([](PlaylistDesc& s) { s.id1 = 0x0010; }), kNoCountLine,
+        {"TwoExtensionDataEntries",
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.extEntryCount = 2; }), kNoCountLine,
          MsgNotPlaylistExt},
-        {"SwappedId2", typicalWith([](PlaylistDesc& s) { s.id2 = 0x0001; }), kNoCountLine,
-         MsgNotPlaylistExt},
+        {"SwappedId1", typicalWith([](PlaylistDesc& s, const Layout&) { s.id1 = 0x0010; }),
+         kNoCountLine, MsgNotPlaylistExt},
+        {"SwappedId2", typicalWith([](PlaylistDesc& s, const Layout&) { s.id2 = 0x0001; }),
+         kNoCountLine, MsgNotPlaylistExt},
         // Only the data block start locates the PLEX block, not the entry's own address.
-        passes("EntryStartAddressIsNotConsulted", typicalWith([](PlaylistDesc& s) {
+        passes("EntryStartAddressIsNotConsulted", typicalWith([](PlaylistDesc& s, const Layout&) {
                    s.extEntryStart = 0xDEADBEEF;
                    s.extEntryLength = 7;
                }),
                typicalRun()),
-        {"ExtensionDataCheckedBeforeCountAndPlex", typicalWith([](PlaylistDesc& s) {
+        {"ExtensionDataCheckedBeforeCountAndPlex", typicalWith([](PlaylistDesc& s, const Layout&) {
              s.id2 = 0x0001;
              s.plexTag = "plex";
          }),
          kNoCountLine, MsgNotPlaylistExt},
 
         // 3. The PLEX header: its tag and the PlayListMarkExt start 0x00000144.
-        {"LowerCasePlexTag", typicalWith([](PlaylistDesc& s) { s.plexTag = "plex"; }), 2,
+        {"LowerCasePlexTag",
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.plexTag = "plex"; }), 2,
          MsgBadExtStructure},
         {"SwappedPlexHeaderWord",
-         typicalWith([](PlaylistDesc& s) { s.plexHeaderWord = 0x01440000; }), 2,
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.plexHeaderWord = 0x01440000; }), 2,
          MsgBadExtStructure},
-        {"PlexHeaderCheckedBeforeSceneSize", typicalWith([](PlaylistDesc& s) {
+        {"PlexHeaderCheckedBeforeSceneSize", typicalWith([](PlaylistDesc& s, const Layout&) {
              s.plexTag = "PLEx";
              s.sceneBlockSize = 0;
          }),
@@ -199,16 +199,17 @@ inline std::vector<PlaylistCase> checkOrderCases() {
         // fit 16 bits: the size field holds the 4 it is cut to, and a comparison made in 16 bits
         // would pass.
         {"SceneCountOf993",
-         typicalWith([](PlaylistDesc& s) { s.scenes.resize(993, undatedScene()); }), 2,
-         MsgBadSceneSize},
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.scenes.resize(993, undatedScene()); }),
+         2, MsgBadSceneSize},
         // 992 records, 65474 bytes: the largest table whose size fits.
-        passes("LargestSceneTableWithItsOnlyDatedSceneLast", typicalWith([](PlaylistDesc& s) {
+        passes("LargestSceneTableWithItsOnlyDatedSceneLast",
+               typicalWith([](PlaylistDesc& s, const Layout&) {
                    s.items = {playItem("00001", 1000)};
                    s.scenes.assign(991, undatedScene());
                    s.scenes.push_back(kSceneA);
                }),
                oneItemRun("00001", 1000, kDateA, {{1, "00:00:00,000 --> 00:00:01,000", kDateA}})),
-        {"SceneSizeCheckedBeforeDatedCount", typicalWith([](PlaylistDesc& s) {
+        {"SceneSizeCheckedBeforeDatedCount", typicalWith([](PlaylistDesc& s, const Layout&) {
              s.sceneBlockSize = 0;
              s.scenes.push_back(kSceneA);
          }),
@@ -216,14 +217,15 @@ inline std::vector<PlaylistCase> checkOrderCases() {
 
         // 5. As many dated scenes as PlayItems, compared in 16 bits.
         {"ThreeDatedScenesForTwoPlayItems",
-         typicalWith([](PlaylistDesc& s) { s.scenes.push_back(kSceneA); }), 2, MsgCountMismatch},
-        {"UndatedSceneIsNotCounted", typicalWith([](PlaylistDesc& s) {
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.scenes.push_back(kSceneA); }), 2,
+         MsgCountMismatch},
+        {"UndatedSceneIsNotCounted", typicalWith([](PlaylistDesc& s, const Layout&) {
              s.scenes = {kSceneA, undatedScene()};
          }),
          2, MsgCountMismatch},
         // Without entry marks nothing can lead the two scenes over 65535 PlayItems.
         // Without entry marks nothing can lead the two scenes over 65535 PlayItems.
-        {"CountPrintedUnsigned", typicalWith([](PlaylistDesc& s) {
+        {"CountPrintedUnsigned", typicalWith([](PlaylistDesc& s, const Layout&) {
              s.playItemCount = 0xFFFF;
              s.marks = std::vector<MarkDesc>{};
          }),
@@ -259,8 +261,8 @@ inline std::vector<PlaylistCase> boundsCases() {
          typicalWith([](PlaylistDesc& s, const Layout& at) { s.extensionDataStart = at.end; }),
          kNoCountLine, MsgNotPlaylistExt},
         {"ExtensionDataStartsFarPastEnd",
-         typicalWith([](PlaylistDesc& s) { s.extensionDataStart = 0xFFFFFFF0; }), kNoCountLine,
-         MsgNotPlaylistExt},
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.extensionDataStart = 0xFFFFFFF0; }),
+         kNoCountLine, MsgNotPlaylistExt},
         {"ExtensionDataCutAfterItsLength",
          typicalCutAt(&Layout::extensionData, Ext::kDataBlockStart), kNoCountLine,
          MsgNotPlaylistExt},
@@ -276,11 +278,11 @@ inline std::vector<PlaylistCase> boundsCases() {
          typicalWith([](PlaylistDesc& s, const Layout& at) { s.playListStart = at.end - 7; }),
          kNoCountLine, MsgNotPlaylist},
         {"PlayItemCountStraddlesTheWrap",
-         typicalWith([](PlaylistDesc& s) { s.playListStart = 0xFFFFFFF9; }), kNoCountLine,
-         MsgNotPlaylist},
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.playListStart = 0xFFFFFFF9; }),
+         kNoCountLine, MsgNotPlaylist},
         // + 6 wraps to position 0, inside the file: the count is read from "MP" (0x4D50).
         {"PlayItemCountPositionWrapsToStartOfFile",
-         typicalWith([](PlaylistDesc& s) { s.playListStart = 0xFFFFFFFA; }), 0x4D50,
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.playListStart = 0xFFFFFFFA; }), 0x4D50,
          MsgCountMismatch},
 
         // 3. The PLEX head, all its 330 bytes up to the first scene record.
@@ -295,7 +297,7 @@ inline std::vector<PlaylistCase> boundsCases() {
         // Far past the end; in 32 bits the start wraps to 16 bytes before the ExtensionData,
         // where no PLEX tag stands. Refused either way.
         {"PlexBlockStartsFarPastEnd",
-         typicalWith([](PlaylistDesc& s) { s.extDataBlockStart = 0xFFFFFFF0; }), 2,
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.extDataBlockStart = 0xFFFFFFF0; }), 2,
          MsgBadExtStructure},
 
         // 4. The scene records that the count declares, with a size that matches the count.
@@ -310,7 +312,8 @@ inline std::vector<PlaylistCase> boundsCases() {
 
         // 5. Bytes 0..21 of every PlayItem record, checked last.
         {"SecondPlayItemPastEnd",
-         typicalWith([](PlaylistDesc& s) { s.items[0].lengthField = 0xFFFF; }), 2, MsgNotPlaylist},
+         typicalWith([](PlaylistDesc& s, const Layout&) { s.items[0].lengthField = 0xFFFF; }), 2,
+         MsgNotPlaylist},
         // A clip name and IN time that would pass, and OUT's last byte missing.
         {"SecondPlayItemCutByOneByte", decoyThenRecordAtTheEnd([] {
              Bytes record = playItemFields(playItem("00002", 2000));
@@ -333,7 +336,7 @@ inline std::vector<PlaylistCase> boundsCases() {
 // record after the PlayList's count; nothing is read where the last one's length points.
 inline std::vector<PlaylistCase> playItemWalkCases() {
     return {
-        passes("WalkFollowsEachRecordsLength", typicalWith([](PlaylistDesc& s) {
+        passes("WalkFollowsEachRecordsLength", typicalWith([](PlaylistDesc& s, const Layout&) {
                    s.items = {playItem("00001", 1000), playItem("00002", 1000)};
                    s.items[0].length = 60;
                    s.items[1].length = 20;
@@ -344,7 +347,8 @@ inline std::vector<PlaylistCase> playItemWalkCases() {
                  {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA}})},
                  {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB}})}}}),
         passes("LastRecordsLengthMayPointPastTheEnd",
-               typicalWith([](PlaylistDesc& s) { s.items[1].lengthField = 0xFFFF; }), typicalRun()),
+               typicalWith([](PlaylistDesc& s, const Layout&) { s.items[1].lengthField = 0xFFFF; }),
+               typicalRun()),
         // The first record's length leads past a decoy record to a second record whose 22 bytes
         // are the last bytes of the file.
         passes(
@@ -365,7 +369,7 @@ inline std::vector<PlaylistCase> playItemWalkCases() {
 // each, the rest dropped). One PlayItem with the typical first scene.
 inline PlaylistCase durationCase(std::string name, std::uint32_t inTime, std::uint32_t outTime,
                                  std::uint32_t durationMs, std::initializer_list<Cue> cues) {
-    return passes(std::move(name), typicalWith([inTime, outTime](PlaylistDesc& s) {
+    return passes(std::move(name), typicalWith([inTime, outTime](PlaylistDesc& s, const Layout&) {
                       ItemDesc item = playItem("00001", 0, inTime);
                       item.outTime = outTime;
                       s.items = {item};

@@ -97,9 +97,9 @@ inline std::function<Bytes()> markBlockAtTheEndCutTo(PlaylistDesc desc, std::uin
         const auto block = original.bytes.begin() + original.at.playListMark;
         PlaylistDesc moved = desc;
         moved.trailing = Bytes(block, block + keep);
-        BuiltPlaylist built = buildPlaylist(moved);
-        put32(built.bytes, kPlayListMarkStartField, built.at.scenesEnd);
-        return built.bytes;
+        BuiltPlaylist playlist = buildPlaylist(moved);
+        put32(playlist.bytes, kPlayListMarkStartField, playlist.at.scenesEnd);
+        return playlist.bytes;
     };
 }
 
@@ -166,7 +166,8 @@ inline std::vector<PlaylistCase> recordingCases() {
                         })),
         // As many dated scenes as PlayItems: the marks are not read, even when they could not
         // lead anything.
-        passes("MarksUnreadWhenEveryPlayItemHasAScene", typicalWith([](PlaylistDesc& s) {
+        passes("MarksUnreadWhenEveryPlayItemHasAScene",
+               typicalWith([](PlaylistDesc& s, const Layout&) {
                    MarkDesc stray = entryMark(s, 1);
                    stray.playItem = 7;
                    s.marks = std::vector<MarkDesc>{stray};

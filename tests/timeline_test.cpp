@@ -1,10 +1,11 @@
-// Cue times, timelines and the two subtitle line formats.
+// Cue times and timelines, seen through the lines of the cue block they format into.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "subtitle/cue_timeline.hpp"
+#include "subtitle/cue_block.hpp"
 
 namespace datesrt {
 namespace {
@@ -14,9 +15,22 @@ CueTime at(std::uint32_t hours, std::uint8_t minutes, std::uint8_t seconds,
     return CueTime{hours, minutes, seconds, milliseconds};
 }
 
+// Line `index` of the item file's block for `timeline`, with its line end: 0 the cue number,
+// 1 the timing line.
+std::string blockLine(const CueTimeline& timeline, int index) {
+    CueBlock cue;
+    cue.item = timeline;
+    formatCueBlock(cue);
+    const std::string block(cue.itemText.bytes, cue.itemText.length);
+    std::size_t begin = 0;
+    for (int line = 0; line < index; ++line) {
+        begin = block.find("\r\n", begin) + 2;
+    }
+    return block.substr(begin, block.find("\r\n", begin) + 2 - begin);
+}
+
 std::string timingLine(const CueTimeline& timeline) {
-    char line[kMaxTimingLine];
-    return std::string(line, formatTimingLine(timeline, line));
+    return blockLine(timeline, 1);
 }
 
 std::string startOf(CueTime time) {
@@ -88,10 +102,13 @@ TEST(CueTimeline, SixtiethCueCrossesTheMinute) {
 }
 
 TEST(CueTimeline, CueNumberLine) {
-    char line[kMaxCueNumberLine];
-    EXPECT_EQ(std::string(line, formatCueNumber(1, line)), "1\r\n");
-    EXPECT_EQ(std::string(line, formatCueNumber(1000000, line)), "1000000\r\n");
-    EXPECT_EQ(std::string(line, formatCueNumber(2147483647, line)), "2147483647\r\n");
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {1, "1\r\n"}, {1000000, "1000000\r\n"}, {2147483647, "2147483647\r\n"}};
+    for (const auto& [number, line] : cases) {
+        CueTimeline timeline = freshTimeline();
+        timeline.nextNumber = number;
+        EXPECT_EQ(blockLine(timeline, 0), line);
+    }
 }
 
 } // namespace

@@ -1,11 +1,9 @@
-// What the whole-run tests share: the console texts as the program stores them, the lines and
-// subtitle files they make, and the fixture that runs the built program in a scratch directory
+// What the whole-run tests share: the console lines and subtitle files the program makes (its
+// texts: console_texts.hpp), and the fixture that runs the built program in a scratch directory
 // and compares what it left there.
-//
-// Console texts are Shift_JIS (code page 932) and written here as escaped bytes, with "\n" line
-// ends as the program stores them; every line end reaches standard output as CR LF.
 #pragma once
 
+#include "console_texts.hpp"
 #include "playlist_writer.hpp"
 #include "run_program.hpp"
 #include "srt_text.hpp"
@@ -34,101 +32,6 @@ namespace fs = std::filesystem;
 inline const fs::path kSourceDir = DATESRT_SOURCE_DIR;
 inline const fs::path kSample = kSourceDir / "examples" / "00001.mpls";
 inline const fs::path kReference = kSourceDir / "tests" / "reference" / "worked_example";
-
-// ---------------------------------------------------------------------------------------------
-// Console texts with their byte lengths as stored.
-
-// No file name is given!! The processing ends.
-inline constexpr char kMsgNoFileName[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xcc\x8e\x77\x92\xe8\x82\xaa\x82\xa0\x82\xe8\x82"
-    "\xdc\x82\xb9\x82\xf1\x81\x49!"
-    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgNoFileName - 1 == 52);
-// The given file name is [%s].
-inline constexpr char kMsgFileName[] =
-    "\n "
-    "\x8e\x77\x92\xe8\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc"
-    "\x82\xcd\x81\x41[%s]\x82\xc5\x82\xb7\x81\x42\n\n";
-static_assert(sizeof kMsgFileName - 1 == 34);
-// The file cannot be opened!! The processing ends.
-inline constexpr char kMsgOpenFailed[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xad\x82\xb1\x82\xc6\x82\xaa\x82\xc5\x82"
-    "\xab\x82\xdc\x82\xb9\x82\xf1\x81\x49!"
-    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgOpenFailed - 1 == 54);
-// Obtaining the work area for editing failed!! The processing ends.
-inline constexpr char kMsgNoMemory[] =
-    "\x95\xd2\x8f\x57\x97\x70\x83\x47\x83\x8a\x83\x41\x82\xcc\x8a\x6c\x93\xbe\x82\xc9\x8e\xb8\x94"
-    "\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x49!"
-    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgNoMemory - 1 == 56);
-// This is not a playlist file!! The processing ends.
-inline constexpr char kMsgNotPlaylist[] =
-    "\x83\x76\x83\x8c\x83\x43\x83\x8a\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82"
-    "\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x49!"
-    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgNotPlaylist - 1 == 58);
-// This is not a playlist file!! (extension data area) The processing ends.
-inline constexpr char kMsgNotPlaylistExt[] =
-    "\x83\x76\x83\x8c\x83\x43\x83\x8a\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82"
-    "\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x49!("
-    "\x8a\x67\x92\xa3\x83\x66\x81\x5b\x83\x5e\x83\x47\x83\x8a\x83\x41)"
-    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgNotPlaylistExt - 1 == 76);
-// The number of PlayItems is [%d].
-inline constexpr char kMsgPlayItemCount[] =
-    " PlayItem\x90\x94\x82\xcd [%d] \x82\xc5\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgPlayItemCount - 1 == 26);
-// The structure of the extension data information is abnormal. The processing ends.
-inline constexpr char kMsgBadExtStructure[] =
-    " \x8a\x67\x92\xa3\x83\x66\x81\x5b\x83\x5e\x8f\xee\x95\xf1\x82\xcc\x8d\x5c\x91\xa2\x82\xaa\x88"
-    "\xd9\x8f\xed\x82\xc5\x82\xb7\x81\x42\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5"
-    "\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgBadExtStructure - 1 == 54);
-// The size of the extension data (scene) information is abnormal!! The processing ends.
-inline constexpr char kMsgBadSceneSize[] =
-    " \x8a\x67\x92\xa3\x83\x66\x81\x5b\x83\x5e(\x83\x56\x81\x5b\x83\x93)"
-    "\x8f\xee\x95\xf1\x82\xcc\x83\x54\x83\x43\x83\x59\x82\xaa\x88\xd9\x8f\xed\x82\xc5\x82\xb7\x81"
-    "\x49!\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgBadSceneSize - 1 == 65);
-// The numbers of PlayItems and of scene entries (recording start date-times) differ!! The
-// processing ends.
-inline constexpr char kMsgCountMismatch[] =
-    " PlayItem\x90\x94\x82\xc6\x83\x56\x81\x5b\x83\x93\x8f\xee\x95\xf1("
-    "\x8e\x42\x89\x65\x8a\x4a\x8e\x6e\x93\xfa\x8e\x9e)"
-    "\x90\x94\x82\xaa\x88\xd9\x82\xc8\x82\xe8\x82\xdc\x82\xb7\x81\x49!"
-    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgCountMismatch - 1 == 75);
-// The subtitle output file (playlist.srt) cannot be opened!! The processing ends.
-inline constexpr char kMsgPlaylistSrtFailed[] =
-    " \x8e\x9a\x96\x8b\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b(playlist.srt)"
-    "\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x49!"
-    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgPlaylistSrtFailed - 1 == 73);
-// The stream file of this PlayItem ===>> (the line goes on).
-inline constexpr char kMsgItemStreamName[] = " PlayItem AV Stream FileName = [%s] ===>> ";
-static_assert(sizeof kMsgItemStreamName - 1 == 42);
-// [subtitle file name], ending the line.
-inline constexpr char kMsgItemSrtName[] = "[%s]\n";
-static_assert(sizeof kMsgItemSrtName - 1 == 5);
-// The subtitle output file ([itemNo].srt) cannot be opened!! The processing ends.
-inline constexpr char kMsgItemSrtFailed[] =
-    " \x8e\x9a\x96\x8b\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b([itemNo].srt)"
-    "\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x49!"
-    "\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgItemSrtFailed - 1 == 73);
-// The recording date-time of the scene is [%s].
-inline constexpr char kMsgSceneDate[] =
-    "          "
-    "\x83\x56\x81\x5b\x83\x93\x82\xcc\x8b\x4c\x98\x5e\x93\xfa\x8e\x9e"
-    "\x82\xcd\x81\x41[%s] \x82\xc5\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgSceneDate - 1 == 42);
-// The subtitle output file (%s) could not be written!! The processing ends.
-inline constexpr char kMsgWriteFailed[] =
-    " \x8e\x9a\x96\x8b\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b(%s)"
-    "\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81"
-    "\x49!\x81\x40\x8f\x88\x97\x9d\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-static_assert(sizeof kMsgWriteFailed - 1 == 67);
 
 // The text with its one "%s" or "%d" replaced by value.
 inline std::string fill(const char* text, std::string_view value) {

@@ -4,6 +4,8 @@
 // files present afterwards, so that nothing extra may be created (whole_run.hpp). The playlist
 // case tables are shared with the reader's tests (playlist_cases.hpp).
 #include "case_name.hpp"
+#include "check_refusals.hpp"
+#include "cue_model.hpp"
 #include "datesrt/messages.hpp"
 #include "playlist_cases.hpp"
 #include "playlist_writer.hpp"
@@ -34,21 +36,12 @@ Bytes build(const PlaylistDesc& desc) {
 
 // The console text of a refusal, as the tests keep it.
 std::string refusalText(MessageKey key) {
-    switch (key) {
-    case MsgNotPlaylist:
-        return kMsgNotPlaylist;
-    case MsgNotPlaylistExt:
-        return kMsgNotPlaylistExt;
-    case MsgBadExtStructure:
-        return kMsgBadExtStructure;
-    case MsgBadSceneSize:
-        return kMsgBadSceneSize;
-    case MsgCountMismatch:
-        return kMsgCountMismatch;
-    default:
+    const CheckRefusal* refusal = checkRefusal(key);
+    if (refusal == nullptr) {
         ADD_FAILURE() << "no check refuses a playlist with message " << key;
         return "";
     }
+    return refusal->text;
 }
 
 // The console lines of a PlayItem each, after the count line.
@@ -388,21 +381,49 @@ TEST_F(WholeRun, StopsWhenAnItemFileCannotBeWritten) {
         << "not a prefix of the first two PlayItems' cues";
 }
 
-TEST_F(WholeRun, StopsWhenPlaylistSrtCannotBeWritten) {
-    write("input.mpls", playlistOf({playItem("00001", 2000)}, {kSceneA})());
+// "playlist.srt" on a full disk. Two cues never fill its buffer, and the failure is found when
+// it is closed; ten hours of cues fill it many times, so the failure is found after the first
+// PlayItem, and the run never opens the second one's file. Either way the first PlayItem's own
+// file is whole.
+struct FailingPlaylistSrtCase {
+    const char* name;
+    std::vector<ItemDesc> items;
+    std::vector<SceneDesc> scenes;
+};
+
+void PrintTo(const FailingPlaylistSrtCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailingPlaylistSrt : public WholeRun,
+                           public ::testing::WithParamInterface<FailingPlaylistSrtCase> {};
+
+TEST_P(FailingPlaylistSrt, StopsWithTheWriteFailureAfterTheFirstPlayItem) {
+    PlaylistDesc desc = typicalPlaylist();
+    desc.items = GetParam().items;
+    desc.scenes = GetParam().scenes;
+    write("input.mpls", build(desc));
     fs::create_symlink("/dev/full", dir_ / "playlist.srt");
 
     const RunResult result = run({"input.mpls"});
 
-    EXPECT_EQ(result.out, crlf(echo("input.mpls") + countLine(1) + itemLines("00001", kDateA) +
-                               fill(kMsgWriteFailed, "playlist.srt")));
+    EXPECT_EQ(result.out,
+              crlf(echo("input.mpls") + countLine(static_cast<unsigned>(desc.items.size())) +
+                   itemLines("00001", kDateA) + fill(kMsgWriteFailed, "playlist.srt")));
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(names(), (std::vector<std::string>{"00001.srt", "input.mpls", "playlist.srt"}));
-    const std::string item = read("00001.srt");
-    const std::string full = srt({{1, "00:00:00,000 --> 00:00:01,000", kDateA},
-                                  {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 14:24:21"}});
-    EXPECT_EQ(full.substr(0, item.size()), item) << "not a prefix of the PlayItem's cues";
+    EXPECT_EQ(read("00001.srt"), modelRun(desc).files.at("00001.srt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, FailingPlaylistSrt,
+                         ::testing::Values(FailingPlaylistSrtCase{"FoundAtTheClose",
+                                                                  {playItem("00001", 2000)},
+                                                                  {kSceneA}},
+                                           FailingPlaylistSrtCase{"FoundBetweenPlayItems",
+                                                                  {playItem("00001", 36000000),
+                                                                   playItem("00002", 1000)},
+                                                                  {kSceneA, kSceneB}}),
+                         caseName<FailingPlaylistSrtCase>);
 
 } // namespace
 } // namespace datesrt::test

@@ -62,36 +62,8 @@ bool playItemRecordsWritable(ImageView image, FilePos first, std::uint16_t count
     return true;
 }
 
-int writeAll(ImageView image, const CheckedPlaylist& checked) {
-    OutStream playlistSrt;
-    if (!openPlaylistSrt(playlistSrt)) {
-        printMessage(MsgPlaylistSrtFailed);
-        return kFailure;
-    }
-    const WriteOutcome outcome =
-        writeSubtitleFiles(image, *checked.playItemCount, checked.firstPlayItem, checked.scenes,
-                           checked.entryMarks, playlistSrt);
-    switch (outcome.status) {
-    case WriteStatus::ItemOpenFailed:
-        printMessage(MsgItemSrtFailed);
-        closeOutStream(playlistSrt);
-        return kFailure;
-    case WriteStatus::WriteFailed:
-        printMessage(MsgWriteFailed, outcome.failedFileName);
-        closeOutStream(playlistSrt);
-        return kFailure;
-    case WriteStatus::Done:
-        break;
-    }
-    if (!closeOutStream(playlistSrt)) {
-        printMessage(MsgWriteFailed, kPlaylistSrtName);
-        return kFailure;
-    }
-    return 0;
-}
-
-} // namespace
-
+// Loads the whole file at `path` into `image`. On failure prints MsgOpenFailed or MsgNoMemory,
+// releases what it took and returns false.
 bool loadPlaylistImage(const char* path, PlaylistImage& image) {
     InputFile file(std::fopen(path, "rb"));
     if (file) {
@@ -129,6 +101,37 @@ bool loadPlaylistImage(const char* path, PlaylistImage& image) {
     }
     return true;
 }
+
+// "playlist.srt" and the item files, each closed and checked; a failure prints its message.
+int writeSubtitles(ImageView image, const CheckedPlaylist& checked) {
+    OutStream playlistSrt;
+    if (!openPlaylistSrt(playlistSrt)) {
+        printMessage(MsgPlaylistSrtFailed);
+        return kFailure;
+    }
+    const WriteOutcome outcome =
+        writeSubtitleFiles(image, *checked.playItemCount, checked.firstPlayItem, checked.scenes,
+                           checked.entryMarks, playlistSrt);
+    switch (outcome.status) {
+    case WriteStatus::ItemOpenFailed:
+        printMessage(MsgItemSrtFailed);
+        closeOutStream(playlistSrt);
+        return kFailure;
+    case WriteStatus::WriteFailed:
+        printMessage(MsgWriteFailed, outcome.failedFileName);
+        closeOutStream(playlistSrt);
+        return kFailure;
+    case WriteStatus::Done:
+        break;
+    }
+    if (!closeOutStream(playlistSrt)) {
+        printMessage(MsgWriteFailed, kPlaylistSrtName);
+        return kFailure;
+    }
+    return 0;
+}
+
+} // namespace
 
 // The checks, in their fixed order; the first one that fails decides the message.
 CheckedPlaylist checkPlaylist(ImageView image) {
@@ -199,7 +202,7 @@ int runDatesrt(int argc, char** argv) {
         printMessage(*checked.failure);
         return kFailure;
     }
-    return writeAll(view, checked);
+    return writeSubtitles(view, checked);
 }
 
 } // namespace datesrt

@@ -8,10 +8,6 @@
 
 namespace datesrt {
 
-// Loads the whole file at `path` into `image`. On failure prints MsgOpenFailed or MsgNoMemory,
-// releases what it took and returns false.
-bool loadPlaylistImage(const char* path, PlaylistImage& image);
-
 // What the checks found. `failure` is the message of the first check that failed, none when
 // every check passed; the fields before it hold what was read up to that point. The PlayItem
 // count is known once the ExtensionData has passed, and its console line belongs there even

@@ -56,11 +56,15 @@ PlayItemRead readPlayItem(ImageView image, FilePos record) {
     return read;
 }
 
+namespace {
+
 // IN and OUT times count a 45 kHz clock: 45 ticks make one millisecond; the remainder is dropped.
 std::uint32_t ticksToMilliseconds(std::uint32_t ticks) {
     constexpr std::uint32_t kTicksPerMillisecond = 45;
     return ticks / kTicksPerMillisecond;
 }
+
+} // namespace
 
 // An OUT time below the IN time is not refused: the difference wraps modulo 2^32.
 std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime) {

@@ -68,7 +68,6 @@ struct PlayItemRead {
 };
 PlayItemRead readPlayItem(ImageView image, FilePos record);
 
-std::uint32_t ticksToMilliseconds(std::uint32_t ticks);
 std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime);
 
 } // namespace datesrt

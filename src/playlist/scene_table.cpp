@@ -35,7 +35,7 @@ bool plexHeadInside(ImageView image, FilePos plex) {
 bool checkPlexHeader(ImageView image, FilePos plex) {
     assert(plexHeadInside(image, plex));
     return bytesEqual(image, plex + PlexBlock::kTag, PlexBlock::kTagText, PlexBlock::kTagLength) &&
-           readBe32(image, plex + PlexBlock::kHeaderWord) == PlexBlock::kExpectedHeaderWord;
+           readBe32(image, plex + PlexBlock::kMarkExtStart) == PlexBlock::kExpectedMarkExtStart;
 }
 
 SceneTable readSceneTable(ImageView image, FilePos plex) {
@@ -60,10 +60,14 @@ bool sceneRecordsInside(ImageView image, const SceneTable& table) {
                     SceneRecordLayout::kLength * std::uint32_t{table.sceneCount});
 }
 
+namespace {
+
 // An undated scene record has the year bytes 00 00, whatever else it holds.
 bool isDatedScene(ImageView image, FilePos record) {
     return readBe16(image, record + SceneRecordLayout::kYear) != 0;
 }
+
+} // namespace
 
 std::uint16_t countDatedScenes(ImageView image, const SceneTable& table) {
     assert(sceneRecordsInside(image, table));

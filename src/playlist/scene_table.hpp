@@ -29,14 +29,18 @@ inline constexpr FilePos kTag = 0; // "PLEX"
 inline constexpr char kTagText[] = "PLEX";
 inline constexpr std::uint32_t kTagLength = 4;
 // 4: 4 bytes, not read
-inline constexpr FilePos kHeaderWord = 8; // u32, must be 324
-// 12: 314 bytes, not read
-inline constexpr FilePos kSceneBlockSize = 326; // u16, counts the scene count and the records
-inline constexpr FilePos kSceneCount = 328;     // u16
+// u32, where the PlayListMarkExt block starts, counted from P. The scene table lies in that
+// block; it must start at 324, right after the parts of the head that are not read.
+inline constexpr FilePos kMarkExtStart = 8;
+// 12: 312 bytes (further start addresses, the playlist's own meta data), not read
+// 324: the high half of the PlayListMarkExt block's u32 length, not read
+// u16, the low half of that length: it counts the scene count and the records that follow
+inline constexpr FilePos kSceneBlockSize = 326;
+inline constexpr FilePos kSceneCount = 328; // u16
 inline constexpr FilePos kFirstScene = 330;
 inline constexpr std::uint32_t kHeadLength = 330;
 inline constexpr std::uint32_t kSceneCountLength = 2; // counted in the scene block size
-inline constexpr std::uint32_t kExpectedHeaderWord = 324;
+inline constexpr std::uint32_t kExpectedMarkExtStart = 324;
 } // namespace PlexBlock
 
 // One scene record: 66 bytes, the recording start date-time in BCD at 11..17.
@@ -61,7 +65,7 @@ bool checkExtensionData(ImageView image, FilePos extensionData);
 FilePos locatePlexBlock(ImageView image, FilePos extensionData);
 // Whether the PLEX head (330 bytes, up to the first scene record) is inside the image.
 bool plexHeadInside(ImageView image, FilePos plex);
-// The PLEX head carries the tag and the header word 324.
+// The PLEX head carries the tag, and its PlayListMarkExt block starts at 324.
 bool checkPlexHeader(ImageView image, FilePos plex);
 
 SceneTable readSceneTable(ImageView image, FilePos plex);
@@ -69,7 +73,6 @@ bool sceneTableSizeMatches(const SceneTable& table);
 // Whether all `sceneCount` records lie inside the image.
 bool sceneRecordsInside(ImageView image, const SceneTable& table);
 
-bool isDatedScene(ImageView image, FilePos record);
 std::uint16_t countDatedScenes(ImageView image, const SceneTable& table);
 
 // The next dated record at or after the cursor, moving the cursor past it. False when the table

@@ -16,17 +16,30 @@ std::uint8_t offsetOf(const CueBlockText& text, const char* at) {
     return static_cast<std::uint8_t>(at - text.bytes);
 }
 
+// Writes "%02d:%02d:%02d,%03d" of hours, minutes, seconds and milliseconds, noting where each
+// of the first three fields stands, and returns the position after it.
+char* appendCueTime(const CueBlockText& text, char* out, const CueTime& time, CueTimeDigits& at) {
+    at.hours = offsetOf(text, out);
+    out = appendDecimal(out, time.hours, 2);
+    *out++ = ':';
+    at.minutes = offsetOf(text, out);
+    out = appendPair(out, time.minutes);
+    *out++ = ':';
+    at.seconds = offsetOf(text, out);
+    out = appendPair(out, time.seconds);
+    *out++ = ',';
+    return appendDecimal(out, time.milliseconds, 3);
+}
+
 // One file's block: the timeline's next number and times, then the date-time text made for
 // both files.
 void formatText(CueBlockText& text, const CueTimeline& timeline, const char* dateTime,
                 std::size_t dateTimeLength) {
     char* p = appendSigned(text.bytes, timeline.nextNumber);
     text.lastDigit = offsetOf(text, p - 1);
-    p = appendCueTime(appendLineEnd(p), timeline.start);
-    text.startSeconds = offsetOf(text, p - kSecondsBeforeEnd);
+    p = appendCueTime(text, appendLineEnd(p), timeline.start, text.start);
     std::memcpy(p, kTimingArrow, kTimingArrowLength);
-    p = appendCueTime(p + kTimingArrowLength, timeline.end);
-    text.endSeconds = offsetOf(text, p - kSecondsBeforeEnd);
+    p = appendCueTime(text, p + kTimingArrowLength, timeline.end, text.end);
     p = appendLineEnd(p);
     text.dateTime = offsetOf(text, p);
     std::memcpy(p, dateTime, dateTimeLength);
@@ -34,14 +47,10 @@ void formatText(CueBlockText& text, const CueTimeline& timeline, const char* dat
     text.length = offsetOf(text, p);
 }
 
-// The cue number's text after the number went up by one, counted on its ASCII digits: a 9
-// becomes 0 and carries into the digit before. False when the text cannot follow that way: all
-// nines grow a digit, and a number that wrapped past the largest 32-bit value counts up from
-// below zero.
-bool carryDigits(CueBlockText& text, std::int32_t number) {
-    if (number <= 1) {
-        return false;
-    }
+// The cue number's text after the number went up by one, counted on its ASCII digits from the
+// last: a 9 becomes 0 and carries into the digit before. False when the text cannot follow that
+// way: all nines grow a digit.
+bool carryDigits(CueBlockText& text) {
     for (std::size_t i = text.lastDigit;; --i) {
         char& digit = text.bytes[i];
         if (digit != '9') {
@@ -55,44 +64,48 @@ bool carryDigits(CueBlockText& text, std::int32_t number) {
     }
 }
 
-// Nine numbers in ten change only their last digit.
+// Nine numbers in ten change only their last digit. A number that wrapped past the largest
+// 32-bit value counts up from below zero, where the digits would count down: false from there
+// up to 1.
 inline bool countUp(CueBlockText& text, std::int32_t number) {
+    if (number <= 1) {
+        return false;
+    }
     char& last = text.bytes[text.lastDigit];
-    if (last != '9' && number > 1) {
+    if (last != '9') {
         ++last;
         return true;
     }
-    return carryDigits(text, number);
+    return carryDigits(text);
 }
 
 // The minutes of `time` carried, and perhaps its hours: patchTime's rare part. False when the
 // hours grow a digit (99 to 100) or wrap, which moves everything after them.
-bool patchCarry(char* text, std::size_t seconds, const CueTime& time) {
-    appendPair(text + seconds - 3, time.minutes);
+bool patchCarry(char* text, const CueTimeDigits& at, const CueTime& time) {
+    appendPair(text + at.minutes, time.minutes);
     if (time.minutes != 0) {
         return true;
     }
-    const int width = decimalWidth(time.hours, 2);
-    if (width != decimalWidth(time.hours - 1, 2)) {
+    if (decimalWidth(time.hours, 2) != decimalWidth(time.hours - 1, 2)) {
         return false;
     }
-    appendDecimal(text + seconds - 4 - width, time.hours, 2);
+    appendDecimal(text + at.hours, time.hours, 2);
     return true;
 }
 
-// `time` is one second later than the text at `seconds` shows: its seconds always change, its
+// `time` is one second later than the text at `at` shows: its seconds always change, its
 // minutes when the seconds carried, its hours when the minutes did.
-inline bool patchTime(char* text, std::size_t seconds, const CueTime& time) {
-    appendPair(text + seconds, time.seconds);
-    return time.seconds != 0 || patchCarry(text, seconds, time);
+inline bool patchTime(char* text, const CueTimeDigits& at, const CueTime& time) {
+    appendPair(text + at.seconds, time.seconds);
+    return time.seconds != 0 || patchCarry(text, at, time);
 }
 
 // A whole-second step: the new start is the old end, so the start's digits move on by one
 // second as the end's do.
 inline bool patchTimeline(CueBlockText& text, const CueTimeline& timeline) {
     return countUp(text, timeline.nextNumber) &&
-           patchTime(text.bytes, text.startSeconds, timeline.start) &&
-           patchTime(text.bytes, text.endSeconds, timeline.end);
+           patchTime(text.bytes, text.start, timeline.start) &&
+           patchTime(text.bytes, text.end, timeline.end);
 }
 
 // The date-time after the clock's second carried, made afresh once for both texts. False when
@@ -131,12 +144,9 @@ void formatCueBlock(CueBlock& cue) {
 }
 
 void advanceCue(CueBlock& cue) {
-    // Between whole-second cues the item timeline's milliseconds are 0; only a shortened cue
-    // ends on others, and the cue after it shares no time digits with it to patch.
-    const bool wholeSecond = cue.item.end.milliseconds == 0;
     stepCueNumbers(cue);
-    if (!wholeSecond || !patchTimeline(cue.playlistText, cue.playlist) ||
-        !patchTimeline(cue.itemText, cue.item) || !patchDateTime(cue)) {
+    if (!patchTimeline(cue.playlistText, cue.playlist) || !patchTimeline(cue.itemText, cue.item) ||
+        !patchDateTime(cue)) {
         formatCueBlock(cue);
     }
 }

@@ -20,16 +20,26 @@ namespace datesrt {
 // on both sides of the arrow, a date-time of out-of-range fields, and the four line ends.
 inline constexpr std::size_t kMaxCueBlock = kMaxCueNumberLine + kMaxTimingLine + kMaxCueText;
 
+// Where the fields of one "HH:MM:SS,mmm" stand in a block's text, as formatCueBlock wrote them:
+// the first digit of the hours (two or more of them), the minutes' two and the seconds' two.
+struct CueTimeDigits {
+    std::uint8_t hours = 0;
+    std::uint8_t minutes = 0;
+    std::uint8_t seconds = 0;
+};
+
 // One file's block as text, and where the digits stand that change from cue to cue. Its room
-// is that of the stream's short copy, so that the compiler sees that copy stay inside it.
+// is that of the stream's short copy, so that the compiler sees that copy stay inside it:
+// copyShort is worth the tie, 163 instructions a cue against 170 with a memcpy of the length
+// (bench/callgrind.sh).
 static_assert(kMaxCueBlock <= kMaxShortCopy);
 struct CueBlockText {
     char bytes[kMaxShortCopy] = {};
     std::uint8_t length = 0;
-    std::uint8_t lastDigit = 0;    // the cue number's last digit
-    std::uint8_t startSeconds = 0; // the two digits of the start's seconds
-    std::uint8_t endSeconds = 0;   // the two digits of the end's seconds
-    std::uint8_t dateTime = 0;     // the date-time text; two line ends follow it
+    std::uint8_t lastDigit = 0; // the cue number's last digit
+    CueTimeDigits start;        // the timing line's start
+    CueTimeDigits end;          // and its end
+    std::uint8_t dateTime = 0;  // the date-time text; two line ends follow it
 };
 
 // The next cue of both subtitle files. Its texts are first made by beginPlayItem (or
@@ -45,8 +55,9 @@ struct CueBlock {
 // Formats both texts from the numbers.
 void formatCueBlock(CueBlock& cue);
 
-// To the next cue: both cue numbers up by one, both timelines stepped, the clock one second on,
-// and both texts with them.
+// To the next whole-second cue: both cue numbers up by one, both timelines stepped, the clock
+// one second on, and both texts with them. The cue before was a whole second too: after a
+// shortened cue the PlayItem ends, and the next one begins with beginPlayItem.
 void advanceCue(CueBlock& cue);
 
 // The first cue of a PlayItem: its own timeline from zero, the clock loaded from its scene. The
@@ -69,7 +80,8 @@ inline void shortenCue(CueBlock& cue, std::uint32_t r) {
     formatCueBlock(cue);
 }
 
-// The numbers that advanceCue moves on, without the texts.
+// The numbers that advanceCue moves on, without the texts: after a PlayItem's shortened last
+// cue, whose texts the next beginPlayItem makes afresh.
 inline void stepCueNumbers(CueBlock& cue) {
     // The cue numbers wrap like the signed 32-bit numbers they are.
     for (CueTimeline* timeline : {&cue.playlist, &cue.item}) {

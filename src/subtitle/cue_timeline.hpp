@@ -30,11 +30,10 @@ inline void addOneSecond(CueTime& time) {
         return;
     }
     time.seconds = 0;
-    if (++time.minutes < 60) {
-        return;
+    if (++time.minutes == 60) {
+        time.minutes = 0;
+        ++time.hours;
     }
-    time.minutes = 0;
-    ++time.hours;
 }
 
 // Adds r < 1000 milliseconds; at most one carry into the seconds.
@@ -50,18 +49,8 @@ inline void stepTimeline(CueTimeline& timeline) {
 inline constexpr std::size_t kMaxCueNumberLine = 13;
 inline constexpr std::size_t kMaxTimingLine = 47;
 
-// Writes "%02d:%02d:%02d,%03d" of hours, minutes, seconds and milliseconds and returns the
-// position after it. The seconds' two digits always stand kSecondsBeforeEnd bytes before that.
-char* appendCueTime(char* out, const CueTime& time);
-inline constexpr std::size_t kSecondsBeforeEnd = 6;
-
 // What stands between a cue's start and end on its timing line.
 inline constexpr char kTimingArrow[] = " --> ";
 inline constexpr std::size_t kTimingArrowLength = sizeof kTimingArrow - 1;
-
-// "%d" and a line end.
-std::size_t formatCueNumber(std::int32_t number, char* out);
-// "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d" of start and end, and a line end.
-std::size_t formatTimingLine(const CueTimeline& timeline, char* out);
 
 } // namespace datesrt

@@ -31,7 +31,8 @@ void attachOutStream(OutStream& stream, std::FILE* file, char* buffer, std::size
 
 namespace {
 
-void writeAll(OutStream& stream, const char* bytes, std::size_t count) {
+// One fwrite of the bytes; a short one marks the stream failed.
+void writeBytes(OutStream& stream, const char* bytes, std::size_t count) {
     if (count != 0 && std::fwrite(bytes, 1, count, stream.file) != count) {
         stream.failed = true;
     }
@@ -49,7 +50,7 @@ void flushOutStream(OutStream& stream) {
     if (stream.file == nullptr) {
         return;
     }
-    writeAll(stream, stream.buffer, stream.used);
+    writeBytes(stream, stream.buffer, stream.used);
     stream.used = 0;
 }
 
@@ -61,7 +62,7 @@ void writeThrough(OutStream& stream, const char* bytes, std::size_t count) {
         stream.used = count;
         return;
     }
-    writeAll(stream, bytes, count);
+    writeBytes(stream, bytes, count);
 }
 
 bool closeOutStream(OutStream& stream) {

@@ -21,6 +21,34 @@ std::uint8_t readBcd(const SceneRecord& scene, FilePos offset) {
     return decodeBcd(readU8(scene.image, scene.position + offset));
 }
 
+char* appendDateTime(char* out, const RecordingClock& clock) {
+    out = appendDecimal(out, clock.year, 4);
+    *out++ = '/';
+    out = appendDecimal(out, clock.month, 2);
+    *out++ = '/';
+    out = appendDecimal(out, clock.day, 2);
+    *out++ = ' ';
+    out = appendDecimal(out, clock.hour, 2);
+    *out++ = ':';
+    out = appendDecimal(out, clock.minute, 2);
+    *out++ = ':';
+    return appendDecimal(out, clock.second, 2);
+}
+
+// Gregorian: every fourth year, except centuries not divisible by 400.
+bool isLeapYear(std::uint16_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// A month byte outside 1..12 (0x00, 0x13, ...) has no table entry; such a month counts 31 days
+// and carries on as usual.
+std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month) {
+    if (month < 1 || month > 12) {
+        return 31;
+    }
+    return isLeapYear(year) ? leapYearDays[month - 1] : commonYearDays[month - 1];
+}
+
 } // namespace
 
 RecordingClock loadRecordingClock(const SceneRecord& scene) {
@@ -38,41 +66,8 @@ RecordingClock loadRecordingClock(const SceneRecord& scene) {
     return clock;
 }
 
-char* appendDateTime(char* out, const RecordingClock& clock) {
-    out = appendDecimal(out, clock.year, 4);
-    *out++ = '/';
-    out = appendDecimal(out, clock.month, 2);
-    *out++ = '/';
-    out = appendDecimal(out, clock.day, 2);
-    *out++ = ' ';
-    out = appendDecimal(out, clock.hour, 2);
-    *out++ = ':';
-    out = appendDecimal(out, clock.minute, 2);
-    *out++ = ':';
-    return appendDecimal(out, clock.second, 2);
-}
-
 std::size_t formatDateTime(const RecordingClock& clock, char* out) {
     return static_cast<std::size_t>(appendDateTime(out, clock) - out);
-}
-
-std::size_t formatCueText(const RecordingClock& clock, char* out) {
-    char* p = appendLineEnd(appendLineEnd(appendDateTime(out, clock)));
-    return static_cast<std::size_t>(p - out);
-}
-
-// Gregorian: every fourth year, except centuries not divisible by 400.
-bool isLeapYear(std::uint16_t year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-// A month byte outside 1..12 (0x00, 0x13, ...) has no table entry; such a month counts 31 days
-// and carries on as usual.
-std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month) {
-    if (month < 1 || month > 12) {
-        return 31;
-    }
-    return isLeapYear(year) ? leapYearDays[month - 1] : commonYearDays[month - 1];
 }
 
 // The month's length is that of the month the day lies in before the advance; it is only

@@ -6,23 +6,24 @@
 #include <cstdint>
 
 #include "datesrt/records.hpp"
+#include "subtitle/text_format.hpp"
 
 namespace datesrt {
 
-// "%04d/%02d/%02d %02d:%02d:%02d" of out-of-range fields is at most 25 characters.
+// The date-time text "%04d/%02d/%02d %02d:%02d:%02d" is at most 25 characters: out-of-range
+// fields give a five-digit year and three digits elsewhere ("16665/165/165 165:165:165").
+inline constexpr std::size_t kMaxDateTimeLength = 25;
+// Room for the longest text and a terminator.
 inline constexpr std::size_t kDateTimeBufferSize = 30;
+static_assert(kDateTimeBufferSize > kMaxDateTimeLength);
 
 RecordingClock loadRecordingClock(const SceneRecord& scene);
 
-// Writes the date-time text "%04d/%02d/%02d %02d:%02d:%02d" (no terminator, no line end) and
-// returns the position after it.
-char* appendDateTime(char* out, const RecordingClock& clock);
-// The same into a buffer of kDateTimeBufferSize; returns its length.
+// Writes the date-time text into a buffer of kDateTimeBufferSize (no terminator, no line end)
+// and returns its length.
 std::size_t formatDateTime(const RecordingClock& clock, char* out);
 // The cue's text line and the empty line that closes its block: the date-time and two line ends.
-std::size_t formatCueText(const RecordingClock& clock, char* out);
-// At most 25 characters of date-time and two line ends.
-inline constexpr std::size_t kMaxCueText = 25 + 2 * 2;
+inline constexpr std::size_t kMaxCueText = kMaxDateTimeLength + 2 * kLineEndLength;
 
 // advanceOneSecond from the minute up, once the second has carried.
 void carryIntoMinute(RecordingClock& clock);
@@ -36,8 +37,5 @@ inline void advanceOneSecond(RecordingClock& clock) {
     clock.second = 0;
     carryIntoMinute(clock);
 }
-
-bool isLeapYear(std::uint16_t year);
-std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month);
 
 } // namespace datesrt

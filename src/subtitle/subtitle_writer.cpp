@@ -30,12 +30,14 @@ StreamBuffers streamBuffers;
 // No PlayItem has this index: the entry marks have all been passed.
 constexpr std::uint32_t kNoFurtherMark = 0x10000;
 
-// State of one walk over the PlayItems.
+// State of one walk over the PlayItems: both streams, where it stands among the scenes and the
+// marks, and the next cue.
 struct Walk {
     ImageView image;
     const SceneTable& scenes;
     const std::optional<MarkTable>& entryMarks;
     OutStream& playlistSrt;
+    OutStream itemSrt = {}; // the current PlayItem's file, open while its cues are written
     SceneCursor cursor = {};
     CueBlock cue = {};
     MarkCursor marks = {};
@@ -95,22 +97,18 @@ void carryIntoNextPlayItem(Walk& walk, std::uint32_t remainderMs) {
 }
 
 // One copy of each file's block into its stream.
-void putCue(Walk& walk, OutStream& itemSrt) {
+void putCue(Walk& walk) {
     put(walk.playlistSrt, walk.cue.playlistText.bytes, walk.cue.playlistText.length);
-    put(itemSrt, walk.cue.itemText.bytes, walk.cue.itemText.length);
-}
-
-void writeWholeSecondCue(Walk& walk, OutStream& itemSrt) {
-    putCue(walk, itemSrt);
-    advanceCue(walk.cue);
+    put(walk.itemSrt, walk.cue.itemText.bytes, walk.cue.itemText.length);
 }
 
 // The last, shorter cue of a PlayItem shows the second that a further whole cue would have
-// shown; the playlist timeline goes on from its end.
-void writeRemainderCue(Walk& walk, OutStream& itemSrt, std::uint32_t r) {
+// shown; the playlist timeline goes on from its end. The next PlayItem formats its first cue
+// afresh, so only the numbers move on.
+void writeRemainderCue(Walk& walk, std::uint32_t r) {
     shortenCue(walk.cue, r);
-    putCue(walk, itemSrt);
-    advanceCue(walk.cue);
+    putCue(walk);
+    stepCueNumbers(walk.cue);
 }
 
 // One PlayItem: open its file, take its scene and load the clock (or go on with its recording's
@@ -124,8 +122,8 @@ WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemIn
     printMessage(MsgItemStreamName, streamFileName);
     printMessage(MsgItemSrtName, itemSubtitleFileName);
 
-    OutStream itemSrt;
-    if (!openOutStream(itemSrt, itemSubtitleFileName, streamBuffers.itemSrt, kStreamBufferSize)) {
+    if (!openOutStream(walk.itemSrt, itemSubtitleFileName, streamBuffers.itemSrt,
+                       kStreamBufferSize)) {
         outcome.status = WriteStatus::ItemOpenFailed;
         return outcome;
     }
@@ -137,13 +135,14 @@ WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemIn
     const std::uint32_t wholeSeconds = info.durationMs / 1000;
     const std::uint32_t remainderMs = info.durationMs % 1000;
     for (std::uint32_t cue = 0; cue < wholeSeconds; ++cue) {
-        writeWholeSecondCue(walk, itemSrt);
+        putCue(walk);
+        advanceCue(walk.cue);
     }
     carryIntoNextPlayItem(walk, remainderMs);
     if (remainderMs != 0) {
-        writeRemainderCue(walk, itemSrt, remainderMs);
+        writeRemainderCue(walk, remainderMs);
     }
-    if (!closeOutStream(itemSrt)) {
+    if (!closeOutStream(walk.itemSrt)) {
         outcome.status = WriteStatus::WriteFailed;
         std::memcpy(outcome.failedFileName, itemSubtitleFileName, kFileNameBufferSize);
     }
