@@ -8,6 +8,7 @@
 #include "case_name.hpp"
 #include "playlist_writer.hpp"
 #include "run_program.hpp"
+#include "srt_text.hpp"
 #include "whole_run.hpp"
 #include "worked_example.hpp"
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -54,46 +56,15 @@ std::vector<std::string_view> splitLines(std::string_view text, std::string_view
     return lines;
 }
 
-std::uint64_t digits(std::string_view text) {
-    EXPECT_FALSE(text.empty());
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        EXPECT_TRUE(c >= '0' && c <= '9') << text;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
-// "HH:MM:SS,mmm" (SubRip) or "[HH:]MM:SS.mmm" (WebVTT) in milliseconds; the hours have two
-// digits or more, minutes and seconds two digits below 60.
-std::uint64_t parseTime(const std::string_view time, char fraction) {
-    std::vector<std::string_view> fields;
-    std::string_view rest = time;
-    for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos;) {
-        fields.push_back(rest.substr(0, colon));
-        rest.remove_prefix(colon + 1);
-    }
-    const std::size_t point = rest.find(fraction);
-    EXPECT_TRUE(rest.size() == 6 && point == 2) << time;
-    fields.push_back(rest.substr(0, point));
-    const bool hoursOptional = fraction == '.';
-    EXPECT_TRUE(fields.size() == 3 || (hoursOptional && fields.size() == 2)) << time;
-    EXPECT_TRUE(fields.size() < 3 || fields[0].size() >= 2) << "hours of " << time;
-    for (std::size_t i = fields.size() - 2; i < fields.size(); ++i) {
-        EXPECT_TRUE(fields[i].size() == 2 && fields[i] < "60") << "minutes or seconds of " << time;
-    }
-    std::uint64_t seconds = 0;
-    for (const std::string_view field : fields) {
-        seconds = seconds * 60 + digits(field);
-    }
-    return seconds * 1000 + digits(rest.substr(point + 1));
-}
-
-void parseTiming(std::string_view line, char fraction, ReadCue& cue) {
+// A cue's timing line, "START --> END", with both times of the given form.
+void parseTiming(std::string_view line, TimeForm form, ReadCue& cue) {
     const std::size_t arrow = line.find(" --> ");
     ASSERT_NE(arrow, std::string_view::npos) << line;
-    cue.startMs = parseTime(line.substr(0, arrow), fraction);
-    cue.endMs = parseTime(line.substr(arrow + 5), fraction);
+    const std::optional<std::uint64_t> start = parseTime(line.substr(0, arrow), form);
+    const std::optional<std::uint64_t> end = parseTime(line.substr(arrow + 5), form);
+    ASSERT_TRUE(start && end) << "not a timing line: " << line;
+    cue.startMs = *start;
+    cue.endMs = *end;
 }
 
 // Our SubRip file: blocks of cue number (1, 2, ... without a gap), timing line, one text line
@@ -103,9 +74,9 @@ std::vector<ReadCue> parseOurSrt(const std::string& bytes) {
     EXPECT_EQ(lines.size() % 4, 0u);
     std::vector<ReadCue> cues;
     for (std::size_t i = 0; i + 3 < lines.size(); i += 4) {
-        EXPECT_EQ(digits(lines[i]), cues.size() + 1) << "cue number at line " << i + 1;
+        EXPECT_EQ(decimalDigits(lines[i]), cues.size() + 1) << "cue number at line " << i + 1;
         ReadCue cue;
-        parseTiming(lines[i + 1], ',', cue);
+        parseTiming(lines[i + 1], TimeForm::SubRip, cue);
         cue.text = lines[i + 2];
         EXPECT_EQ(lines[i + 3], "") << "line " << i + 4;
         cues.push_back(cue);
@@ -124,7 +95,7 @@ std::vector<ReadCue> parseFfmpegWebVtt(const std::string& bytes) {
     }
     for (std::size_t i = 2; i < lines.size(); ++i) {
         ReadCue cue;
-        parseTiming(lines[i], '.', cue);
+        parseTiming(lines[i], TimeForm::WebVtt, cue);
         for (++i; i < lines.size() && !lines[i].empty(); ++i) {
             cue.text += cue.text.empty() ? "" : "\n";
             cue.text += lines[i];

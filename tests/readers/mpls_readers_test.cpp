@@ -18,6 +18,7 @@
 #include "playlist_writer.hpp"
 #include "real_shape_playlists.hpp"
 #include "run_program.hpp"
+#include "srt_text.hpp"
 #include "whole_run.hpp"
 #include "worked_example.hpp"
 
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -74,48 +76,11 @@ std::uint64_t totalMs(const PlaylistDesc& desc) {
         [](std::uint64_t sum, const ItemDesc& item) { return sum + durationMs(item); });
 }
 
-// The number that the decimal digits of `text` spell, or -1 when it is empty or holds another
-// byte.
-std::int64_t digits(std::string_view text) {
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return -1;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return text.empty() ? -1 : value;
-}
-
-// "HH:MM:SS,mmm" (SubRip, two hour digits or more) or "S.mmm" (MediaInfo) in milliseconds; -1
-// when it is neither. std::regex is left out: g++ 12 warns inside it in optimised builds.
-std::int64_t parseMs(std::string_view text) {
-    const std::size_t comma = text.size() >= 4 ? text.size() - 4 : std::string_view::npos;
-    if (comma == std::string_view::npos || (text[comma] != ',' && text[comma] != '.')) {
-        return -1;
-    }
-    const std::int64_t ms = digits(text.substr(comma + 1));
-    std::string_view whole = text.substr(0, comma);
-    std::int64_t seconds = 0;
-    if (text[comma] == ',') {
-        if (whole.size() < 8 || whole[whole.size() - 3] != ':' || whole[whole.size() - 6] != ':') {
-            return -1;
-        }
-        const std::int64_t h = digits(whole.substr(0, whole.size() - 6));
-        const std::int64_t m = digits(whole.substr(whole.size() - 5, 2));
-        const std::int64_t s = digits(whole.substr(whole.size() - 2));
-        seconds = h < 0 || m < 0 || s < 0 ? -1 : (h * 60 + m) * 60 + s;
-    } else {
-        seconds = digits(whole);
-    }
-    return seconds < 0 || ms < 0 ? -1 : seconds * 1000 + ms;
-}
-
 // What datesrt printed and wrote for the playlist: the clip names of its console lines and
 // the end of the last cue of "playlist.srt".
 struct DatesrtView {
     std::vector<std::string> clips;
-    std::int64_t playlistEndMs = 0;
+    std::optional<std::uint64_t> playlistEndMs;
 };
 
 // The whole-run scratch directory, holding the playlist where a disc keeps it.
@@ -152,8 +117,8 @@ class MplsReaders : public WholeRun, public ::testing::WithParamInterface<Reader
         const std::size_t arrow = playlist.rfind("--> ");
         if (arrow != std::string::npos) {
             const std::size_t end = playlist.find("\r\n", arrow);
-            view.playlistEndMs =
-                parseMs(std::string_view(playlist).substr(arrow + 4, end - arrow - 4));
+            view.playlistEndMs = parseTime(
+                std::string_view(playlist).substr(arrow + 4, end - arrow - 4), TimeForm::SubRip);
         }
         return view;
     }
@@ -195,7 +160,7 @@ bool expectedBlurayMessage(std::string_view message) {
             file.remove_prefix(7);
         }
         const bool clipInfo = file.size() == 18 && file.substr(0, 8) == "CLIPINF/" &&
-                              digits(file.substr(8, 5)) >= 0 && file.substr(13) == ".clpi";
+                              decimalDigits(file.substr(8, 5)) && file.substr(13) == ".clpi";
         return file == "index.bdmv" || file == "MovieObject.bdmv" || clipInfo;
     }
     return message == "_parse_mpls_extension(): unhandled extension 4096.256" ||
@@ -347,8 +312,9 @@ TEST_P(MplsReaders, MediaInfoGivesTheSumOfThePlayItemDurations) {
     EXPECT_EQ(mediainfo.err, "");
     const std::string duration = generalDuration(mediainfo.out);
     ASSERT_NE(duration, "") << mediainfo.out;
-    const auto total = static_cast<std::int64_t>(totalMs(GetParam().playlist));
-    EXPECT_EQ(parseMs(duration), total) << "MediaInfo's duration " << duration << " s";
+    const std::uint64_t total = totalMs(GetParam().playlist);
+    EXPECT_EQ(parseTime(duration, TimeForm::Seconds), total)
+        << "MediaInfo's duration " << duration << " s";
     EXPECT_EQ(datesrt.playlistEndMs, total) << "the end of the last cue of playlist.srt";
 }
 
