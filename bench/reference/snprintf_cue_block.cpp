@@ -30,4 +30,13 @@ void advanceCue(CueBlock& cue) {
     formatCueBlock(cue);
 }
 
+void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
+                        std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
+        put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+        advanceCue(cue);
+    }
+}
+
 } // namespace datesrt

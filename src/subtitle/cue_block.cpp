@@ -143,11 +143,72 @@ void formatCueBlock(CueBlock& cue) {
     formatText(cue.itemText, cue.item, dateTime, length);
 }
 
-void advanceCue(CueBlock& cue) {
+namespace {
+
+// Whether the next cue changes only last digits: each cue number's last digit, which is not a
+// 9 and counts up (the number is from 1 to below the largest), each timeline's seconds, which
+// neither carry nor have just carried (the new start's minutes stay), and the clock's second,
+// which stays below 60: nine cues in ten. Taking these apart from advanceCueCarrying, inlined
+// into the loop of putWholeSecondCues, brought bench/callgrind.sh from 162 instructions a cue
+// to 143 (149 with the tests joined by & into one branch, no faster in whole runs).
+inline bool changesLastDigitsOnly(const CueBlock& cue) {
+    const auto counts = [](const CueTimeline& timeline, const CueBlockText& text) {
+        return (static_cast<std::uint32_t>(timeline.nextNumber) - 1u < 0x7FFFFFFEu) &&
+               (text.bytes[text.lastDigit] != '9') &&
+               (static_cast<unsigned>(timeline.end.seconds) - 1u < 58u);
+    };
+    return counts(cue.playlist, cue.playlistText) && counts(cue.item, cue.itemText) &&
+           (cue.clock.second < 59);
+}
+
+// The step of such a cue. The numbers are read before any digit is stored, as a store through
+// a char pointer could change them for all the compiler knows.
+inline void stepLastDigits(CueTimeline& timeline, CueBlockText& text) {
+    const std::uint8_t startSeconds = timeline.end.seconds;
+    const auto endSeconds = static_cast<std::uint8_t>(startSeconds + 1);
+    ++timeline.nextNumber;
+    timeline.start = timeline.end;
+    timeline.end.seconds = endSeconds;
+    ++text.bytes[text.lastDigit];
+    appendPair(text.bytes + text.start.seconds, startSeconds);
+    appendPair(text.bytes + text.end.seconds, endSeconds);
+}
+
+// A step whose digits carry somewhere: each text patched where it can be, made afresh if not.
+void advanceCueCarrying(CueBlock& cue) {
     stepCueNumbers(cue);
     if (!patchTimeline(cue.playlistText, cue.playlist) || !patchTimeline(cue.itemText, cue.item) ||
         !patchDateTime(cue)) {
         formatCueBlock(cue);
+    }
+}
+
+// advanceCue, here for the loop below to inline.
+void stepCue(CueBlock& cue) {
+    if (!changesLastDigitsOnly(cue)) {
+        advanceCueCarrying(cue);
+        return;
+    }
+    const std::uint8_t second = ++cue.clock.second;
+    stepLastDigits(cue.playlist, cue.playlistText);
+    stepLastDigits(cue.item, cue.itemText);
+    const char* pair = digitPair(second);
+    std::memcpy(cue.playlistText.bytes + cue.playlistText.length - kClockSecondBeforeEnd, pair, 2);
+    std::memcpy(cue.itemText.bytes + cue.itemText.length - kClockSecondBeforeEnd, pair, 2);
+}
+
+} // namespace
+
+void advanceCue(CueBlock& cue) {
+    stepCue(cue);
+}
+
+void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
+                        std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
+        put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+        stepCue(cue);
     }
 }
 

@@ -60,6 +60,11 @@ void formatCueBlock(CueBlock& cue);
 // shortened cue the PlayItem ends, and the next one begins with beginPlayItem.
 void advanceCue(CueBlock& cue);
 
+// `count` whole-second cues into the two streams, each followed by advanceCue: the loop lives
+// with advanceCue so that its common step is inlined into it.
+void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
+                        std::uint32_t count);
+
 // The first cue of a PlayItem: its own timeline from zero, the clock loaded from its scene. The
 // playlist timeline goes on from where the last PlayItem left it.
 inline void beginPlayItem(CueBlock& cue, const RecordingClock& clock) {

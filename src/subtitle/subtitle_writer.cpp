@@ -134,10 +134,7 @@ WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemIn
 
     const std::uint32_t wholeSeconds = info.durationMs / 1000;
     const std::uint32_t remainderMs = info.durationMs % 1000;
-    for (std::uint32_t cue = 0; cue < wholeSeconds; ++cue) {
-        putCue(walk);
-        advanceCue(walk.cue);
-    }
+    putWholeSecondCues(walk.cue, walk.playlistSrt, walk.itemSrt, wholeSeconds);
     carryIntoNextPlayItem(walk, remainderMs);
     if (remainderMs != 0) {
         writeRemainderCue(walk, remainderMs);
