@@ -227,6 +227,55 @@ TEST(FastFormat, KeptTextsFollowEveryWholeSecondStep) {
     }
 }
 
+std::string contentsOf(std::FILE* file) {
+    std::string bytes;
+    std::rewind(file);
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) != 0;) {
+        bytes.append(chunk, n);
+    }
+    return bytes;
+}
+
+// The writer's loop takes the steps that change only last digits in runs counted ahead, cut
+// short where a call's cues end: through calls of 1 to 19 cues, from every starting point, both
+// streams receive the reference's block of each cue's numbers, and the block is left at the cue
+// after the last.
+TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
+    for (const StartCase& start : kStartCases) {
+        CueBlock cue = blockFrom(start);
+        CueBlock numbers = cue; // stepped one cue at a time, its texts unused
+        std::string expectedPlaylist;
+        std::string expectedItem;
+        std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
+        ASSERT_NE(files[0], nullptr);
+        ASSERT_NE(files[1], nullptr);
+        char buffers[2][4096];
+        OutStream playlistSrt;
+        OutStream itemSrt;
+        attachOutStream(playlistSrt, files[0], buffers[0], sizeof buffers[0]);
+        attachOutStream(itemSrt, files[1], buffers[1], sizeof buffers[1]);
+        for (std::uint32_t count = 1; count < 20; ++count) {
+            putWholeSecondCues(cue, playlistSrt, itemSrt, count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                expectedPlaylist += referenceBlock(numbers.playlist, numbers.clock);
+                expectedItem += referenceBlock(numbers.item, numbers.clock);
+                stepCueNumbers(numbers);
+            }
+        }
+        ASSERT_TRUE(closeOutStream(playlistSrt));
+        ASSERT_TRUE(closeOutStream(itemSrt));
+        EXPECT_EQ(contentsOf(files[0]), expectedPlaylist) << start.name;
+        EXPECT_EQ(contentsOf(files[1]), expectedItem) << start.name;
+        EXPECT_EQ(keptText(cue.playlistText), referenceBlock(numbers.playlist, numbers.clock))
+            << start.name;
+        EXPECT_EQ(keptText(cue.itemText), referenceBlock(numbers.item, numbers.clock))
+            << start.name;
+        std::fclose(files[0]);
+        std::fclose(files[1]);
+    }
+}
+
 struct RemainderCase {
     const char* name;
     CueTimeline playlist;

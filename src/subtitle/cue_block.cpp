@@ -1,5 +1,6 @@
 #include "subtitle/cue_block.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "subtitle/text_format.hpp"
@@ -145,25 +146,28 @@ void formatCueBlock(CueBlock& cue) {
 
 namespace {
 
-// Whether the next cue changes only last digits: each cue number's last digit, which is not a
-// 9 and counts up (the number is from 1 to below the largest), each timeline's seconds, which
-// neither carry nor have just carried (the new start's minutes stay), and the clock's second,
-// which stays below 60: nine cues in ten. Taking these apart from advanceCueCarrying, inlined
-// into the loop of putWholeSecondCues, brought bench/callgrind.sh from 162 instructions a cue
-// to 143 (149 with the tests joined by & into one branch, no faster in whole runs).
-inline bool changesLastDigitsOnly(const CueBlock& cue) {
-    const auto counts = [](const CueTimeline& timeline, const CueBlockText& text) {
-        return (static_cast<std::uint32_t>(timeline.nextNumber) - 1u < 0x7FFFFFFEu) &&
-               (text.bytes[text.lastDigit] != '9') &&
-               (static_cast<unsigned>(timeline.end.seconds) - 1u < 58u);
+// How many steps from this cue on change only last digits: each cue number's last digit,
+// until it is a 9 (the number from 1 to ten below the largest), each timeline's seconds,
+// until its end's reach 59 (and not the step after a carry, when the new start's minutes
+// change), and the clock's second, until it is 59. At most 9, often 0; advanceCueCarrying
+// takes every other step.
+inline std::uint32_t lastDigitSteps(const CueBlock& cue) {
+    const auto steps = [](const CueTimeline& timeline, const CueBlockText& text) -> std::uint32_t {
+        const std::uint32_t digit = static_cast<unsigned char>(text.bytes[text.lastDigit]);
+        const std::uint32_t seconds = timeline.end.seconds;
+        if (static_cast<std::uint32_t>(timeline.nextNumber) - 1u >= 0x7FFFFFF5u || seconds == 0) {
+            return 0;
+        }
+        return std::min('9' - digit, 59 - seconds);
     };
-    return counts(cue.playlist, cue.playlistText) && counts(cue.item, cue.itemText) &&
-           (cue.clock.second < 59);
+    const std::uint32_t second = cue.clock.second;
+    return std::min({steps(cue.playlist, cue.playlistText), steps(cue.item, cue.itemText),
+                     second < 59 ? 59 - second : 0});
 }
 
-// The step of such a cue. The numbers are read before any digit is stored, as a store through
-// a char pointer could change them for all the compiler knows.
-inline void stepLastDigits(CueTimeline& timeline, CueBlockText& text) {
+// One timeline's part of such a step. The numbers are read before any digit is stored, as a
+// store through a char pointer could change them for all the compiler knows.
+inline void stepTimelineDigits(CueTimeline& timeline, CueBlockText& text) {
     const std::uint8_t startSeconds = timeline.end.seconds;
     const auto endSeconds = static_cast<std::uint8_t>(startSeconds + 1);
     ++timeline.nextNumber;
@@ -183,15 +187,11 @@ void advanceCueCarrying(CueBlock& cue) {
     }
 }
 
-// advanceCue, here for the loop below to inline.
-void stepCue(CueBlock& cue) {
-    if (!changesLastDigitsOnly(cue)) {
-        advanceCueCarrying(cue);
-        return;
-    }
+// A step that lastDigitSteps allows.
+inline void stepLastDigits(CueBlock& cue) {
     const std::uint8_t second = ++cue.clock.second;
-    stepLastDigits(cue.playlist, cue.playlistText);
-    stepLastDigits(cue.item, cue.itemText);
+    stepTimelineDigits(cue.playlist, cue.playlistText);
+    stepTimelineDigits(cue.item, cue.itemText);
     const char* pair = digitPair(second);
     std::memcpy(cue.playlistText.bytes + cue.playlistText.length - kClockSecondBeforeEnd, pair, 2);
     std::memcpy(cue.itemText.bytes + cue.itemText.length - kClockSecondBeforeEnd, pair, 2);
@@ -200,15 +200,33 @@ void stepCue(CueBlock& cue) {
 } // namespace
 
 void advanceCue(CueBlock& cue) {
-    stepCue(cue);
+    if (lastDigitSteps(cue) != 0) {
+        stepLastDigits(cue);
+    } else {
+        advanceCueCarrying(cue);
+    }
 }
 
+// The steps come in runs that lastDigitSteps counts once, each taken with no test of its own,
+// and the loop lives here so that those steps are inlined into it. bench/callgrind.sh: 162
+// instructions a cue with advanceCue called for every cue, 143 with one inlined test of the
+// carries a cue, 130 with the runs.
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
-        put(itemSrt, cue.itemText.bytes, cue.itemText.length);
-        stepCue(cue);
+    while (count != 0) {
+        std::uint32_t run = std::min(lastDigitSteps(cue), count);
+        count -= run;
+        for (; run != 0; --run) {
+            put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
+            put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+            stepLastDigits(cue);
+        }
+        if (count != 0) {
+            put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
+            put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+            advanceCueCarrying(cue);
+            --count;
+        }
     }
 }
 
