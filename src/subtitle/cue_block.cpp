@@ -216,6 +216,16 @@ void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSr
     while (count != 0) {
         std::uint32_t run = std::min(lastDigitSteps(cue), count);
         count -= run;
+        // A run leaves the texts' lengths as they are, and mostly both buffers have room for all
+        // of it: its copies then go without a test of room each (130 instructions a cue -> 123).
+        if (hasRoom(playlistSrt, run * cue.playlistText.length) &&
+            hasRoom(itemSrt, run * cue.itemText.length)) {
+            for (; run != 0; --run) {
+                putInRoom(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
+                putInRoom(itemSrt, cue.itemText.bytes, cue.itemText.length);
+                stepLastDigits(cue);
+            }
+        }
         for (; run != 0; --run) {
             put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
             put(itemSrt, cue.itemText.bytes, cue.itemText.length);

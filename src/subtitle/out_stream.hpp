@@ -68,8 +68,19 @@ inline void copyShort(char* to, const char* from, std::size_t count) {
     }
 }
 
+// Whether `count` more bytes fit in the buffer before its next write.
+inline bool hasRoom(const OutStream& stream, std::size_t count) {
+    return count <= stream.capacity - stream.used;
+}
+
+// put() once hasRoom has said that the bytes fit, at most kMaxShortCopy of them: no test.
+inline void putInRoom(OutStream& stream, const char* bytes, std::size_t count) {
+    copyShort(stream.buffer + stream.used, bytes, count);
+    stream.used += count;
+}
+
 inline void put(OutStream& stream, const char* bytes, std::size_t count) {
-    if (count > stream.capacity - stream.used) {
+    if (!hasRoom(stream, count)) {
         writeThrough(stream, bytes, count);
         return;
     }
