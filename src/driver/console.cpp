@@ -33,17 +33,16 @@ OutStream& consoleStream() {
     return console;
 }
 
-// Copies the bytes from `begin` to `end`, each line feed as CR LF.
+// Copies the bytes from `begin` to `end`, each line feed as CR LF. memchr finds the line feeds
+// (a PlayItem's three lines cost some 1,200 instructions with a test of every byte).
 void putTranslated(OutStream& out, const char* begin, const char* end) {
-    const char* run = begin;
-    for (const char* p = begin; p != end; ++p) {
-        if (*p == '\n') {
-            put(out, run, static_cast<std::size_t>(p - run));
-            put(out, kLineEnd, kLineEndLength);
-            run = p + 1;
-        }
+    while (const void* found = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin))) {
+        const char* lineFeed = static_cast<const char*>(found);
+        put(out, begin, static_cast<std::size_t>(lineFeed - begin));
+        put(out, kLineEnd, kLineEndLength);
+        begin = lineFeed + 1;
     }
-    put(out, run, static_cast<std::size_t>(end - run));
+    put(out, begin, static_cast<std::size_t>(end - begin));
 }
 
 const char* endOf(const char* text) {
@@ -56,10 +55,12 @@ void printFormatted(MessageKey key, const char* text, std::int32_t number) {
     OutStream& out = consoleStream();
     const char* format = kMessageTexts[key];
     const char* formatEnd = endOf(format);
-    const char* placeholder = format;
-    while (placeholder != formatEnd &&
-           !(placeholder[0] == '%' && (placeholder[1] == 's' || placeholder[1] == 'd'))) {
-        ++placeholder;
+    const char* placeholder = std::strchr(format, '%');
+    while (placeholder != nullptr && placeholder[1] != 's' && placeholder[1] != 'd') {
+        placeholder = std::strchr(placeholder + 1, '%');
+    }
+    if (placeholder == nullptr) {
+        placeholder = formatEnd;
     }
     putTranslated(out, format, placeholder);
     if (placeholder == formatEnd) {
