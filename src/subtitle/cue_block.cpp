@@ -218,8 +218,8 @@ void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSr
         count -= run;
         // A run leaves the texts' lengths as they are, and mostly both buffers have room for all
         // of it: its copies then go without a test of room each (130 instructions a cue -> 123).
-        if (hasRoom(playlistSrt, run * cue.playlistText.length) &&
-            hasRoom(itemSrt, run * cue.itemText.length)) {
+        if (hasRoom(playlistSrt, std::size_t{run} * cue.playlistText.length) &&
+            hasRoom(itemSrt, std::size_t{run} * cue.itemText.length)) {
             for (; run != 0; --run) {
                 putInRoom(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
                 putInRoom(itemSrt, cue.itemText.bytes, cue.itemText.length);
