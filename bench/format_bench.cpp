@@ -70,8 +70,7 @@ void BlocksPutAndAdvance(benchmark::State& state) {
     attachOutStream(item, null, itemBuffer, sizeof itemBuffer);
     CueBlock cue = startingBlock();
     for (auto _ : state) {
-        put(playlist, cue.playlistText.bytes, cue.playlistText.length);
-        put(item, cue.itemText.bytes, cue.itemText.length);
+        putCueBlocks(cue, playlist, item);
         advanceCue(cue);
     }
     closeOutStream(playlist);

@@ -345,9 +345,7 @@ TEST(FastFormat, PutWritesExactlyTheBytesThroughAFillingBuffer) {
     ASSERT_TRUE(closeOutStream(stream));
     EXPECT_EQ(std::string(storage + kCapacity, sizeof storage - kCapacity),
               std::string(sizeof storage - kCapacity, kGuard));
-    std::rewind(file);
-    std::string written(expected.size() + 1, '\0');
-    written.resize(std::fread(written.data(), 1, written.size(), file));
+    const std::string written = contentsOf(file);
     std::fclose(file);
     EXPECT_EQ(written, expected);
 }
@@ -382,9 +380,7 @@ TEST(FastFormat, StreamTakesMoreOfItsBufferAsTheFileGrows) {
               static_cast<std::ptrdiff_t>(block.size()));
 
     ASSERT_TRUE(closeOutStream(stream));
-    std::rewind(file);
-    std::string written(expected.size() + 1, '\0');
-    written.resize(std::fread(written.data(), 1, written.size(), file));
+    const std::string written = contentsOf(file);
     std::fclose(file);
     EXPECT_EQ(written, expected);
 }

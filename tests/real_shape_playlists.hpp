@@ -33,6 +33,25 @@ inline std::string clipNumber(unsigned number) {
     return clip;
 }
 
+// Appends one recording, given by its clips' durations and numbered on from `firstClip`: its
+// first clip is a new recording (connection condition 1) whose 45 kHz clock starts at
+// `firstIn`, with an entry mark at that IN time; the others continue it seamlessly (condition
+// 6), each IN the OUT of the clip before. desc.marks must be set.
+inline void appendRecording(PlaylistDesc& desc, const std::vector<std::uint32_t>& clipsMs,
+                            std::uint32_t firstIn, unsigned firstClip) {
+    const auto first = static_cast<std::uint16_t>(desc.items.size());
+    for (const std::uint32_t ms : clipsMs) {
+        const bool continuation = desc.items.size() > first;
+        desc.items.push_back(
+            playItem(clipNumber(firstClip + static_cast<unsigned>(desc.items.size())), ms,
+                     continuation ? desc.items.back().outTime : firstIn));
+        if (continuation) {
+            desc.items.back().connectionCondition = kSeamlessContinuation;
+        }
+    }
+    desc.marks->push_back(entryMark(desc, first));
+}
+
 // Three recordings of a day out with one camera: 12.4 s, 1 min 5 s and 3.25 s, their clips
 // numbered on from `firstClip`, each clip's 45 kHz clock starting where a camera starts it.
 inline PlaylistDesc dayOut(std::uint16_t makerId, std::uint16_t modelCode, unsigned firstClip,
@@ -143,22 +162,19 @@ inline PlaylistDesc sonyCard() {
     desc.playlistDate = datedScene(2010, 11, 28, 0, 41, 7);
     desc.marks.emplace();
     for (const Recording& recording : recordings) {
-        const auto first = static_cast<std::uint16_t>(desc.items.size());
-        for (const std::uint32_t ms : recording.clipsMs) {
-            const bool continuation = desc.items.size() > first;
-            ItemDesc item = playItem(clipNumber(21 + static_cast<unsigned>(desc.items.size())), ms,
-                                     continuation ? desc.items.back().outTime : kFirstIn);
-            item.connectionCondition = kConditions[desc.items.size()];
-            item.audioCoding = kAudioLpcm;
-            item.audioLanguage = "und";
-            item.pgLanguage = "und";
-            item.uoMask = 0x000001CF40000000;
-            desc.items.push_back(item);
-        }
-        MarkDesc mark = entryMark(desc, first);
-        mark.entryPid = kNoEntryPid;
-        desc.marks->push_back(mark);
+        appendRecording(desc, recording.clipsMs, kFirstIn, 21);
         desc.scenes.push_back(recording.start);
+    }
+    for (std::size_t i = 0; i < desc.items.size(); ++i) {
+        ItemDesc& item = desc.items[i];
+        item.connectionCondition = kConditions[i];
+        item.audioCoding = kAudioLpcm;
+        item.audioLanguage = "und";
+        item.pgLanguage = "und";
+        item.uoMask = 0x000001CF40000000;
+    }
+    for (MarkDesc& mark : *desc.marks) {
+        mark.entryPid = kNoEntryPid;
     }
     desc.trailing = makersPrivateData(kMakerSony, kModel, 52, "HDR-XX000");
     return desc;
@@ -169,12 +185,8 @@ inline PlaylistDesc sonyCard() {
 inline PlaylistDesc recordingInThreeClips() {
     PlaylistDesc desc;
     desc.makerId = kMakerCanon;
-    desc.items = {playItem("00200", 600999, 27000)};
-    desc.items.push_back(playItem("00201", 600999, desc.items[0].outTime));
-    desc.items.push_back(playItem("00202", 1500, desc.items[1].outTime));
-    desc.items[1].connectionCondition = kSeamlessContinuation;
-    desc.items[2].connectionCondition = kSeamlessContinuation;
-    desc.marks = {entryMark(desc, 0)};
+    desc.marks.emplace();
+    appendRecording(desc, {600999, 600999, 1500}, 27000, 200);
     desc.scenes = {datedScene(2012, 2, 28, 23, 50, 0)};
     return desc;
 }

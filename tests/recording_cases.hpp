@@ -24,26 +24,16 @@ namespace datesrt::test {
 // of the clip before.
 inline constexpr std::uint32_t kRecordingInTime = 46501;
 
-// Recordings, each given by its clips' durations, numbered on from "00001": a recording's first
-// clip is a new recording (connection condition 1) with an entry mark at its IN time; the
-// others continue it seamlessly (condition 6).
+// Recordings, each given by its clips' durations, numbered on from "00001", each clock from
+// where a camcorder starts it (appendRecording).
 inline PlaylistDesc recordingsOf(const std::vector<std::vector<std::uint32_t>>& clipsMs,
                                  std::vector<SceneDesc> scenes) {
     PlaylistDesc desc;
     desc.makerId = kMakerSony;
     desc.scenes = std::move(scenes);
-    desc.marks = std::vector<MarkDesc>{};
+    desc.marks.emplace();
     for (const std::vector<std::uint32_t>& recording : clipsMs) {
-        for (std::size_t k = 0; k < recording.size(); ++k) {
-            const auto index = static_cast<std::uint16_t>(desc.items.size());
-            const std::uint32_t in = k == 0 ? kRecordingInTime : desc.items.back().outTime;
-            desc.items.push_back(playItem(clipNumber(index + 1u), recording[k], in));
-            if (k == 0) {
-                desc.marks->push_back(entryMark(desc, index));
-            } else {
-                desc.items.back().connectionCondition = kSeamlessContinuation;
-            }
-        }
+        appendRecording(desc, recording, kRecordingInTime, 1);
     }
     return desc;
 }

@@ -33,8 +33,7 @@ void advanceCue(CueBlock& cue) {
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
-        put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
-        put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+        putCueBlocks(cue, playlistSrt, itemSrt);
         advanceCue(cue);
     }
 }

@@ -227,13 +227,11 @@ void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSr
             }
         }
         for (; run != 0; --run) {
-            put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
-            put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+            putCueBlocks(cue, playlistSrt, itemSrt);
             stepLastDigits(cue);
         }
         if (count != 0) {
-            put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
-            put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+            putCueBlocks(cue, playlistSrt, itemSrt);
             advanceCueCarrying(cue);
             --count;
         }

@@ -60,6 +60,12 @@ void formatCueBlock(CueBlock& cue);
 // shortened cue the PlayItem ends, and the next one begins with beginPlayItem.
 void advanceCue(CueBlock& cue);
 
+// One copy of each file's block into its stream.
+inline void putCueBlocks(const CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt) {
+    put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
+    put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+}
+
 // `count` whole-second cues into the two streams, each followed by advanceCue: the loop lives
 // with advanceCue so that its common step is inlined into it.
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,

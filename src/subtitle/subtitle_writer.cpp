@@ -96,18 +96,12 @@ void carryIntoNextPlayItem(Walk& walk, std::uint32_t remainderMs) {
     }
 }
 
-// One copy of each file's block into its stream.
-void putCue(Walk& walk) {
-    put(walk.playlistSrt, walk.cue.playlistText.bytes, walk.cue.playlistText.length);
-    put(walk.itemSrt, walk.cue.itemText.bytes, walk.cue.itemText.length);
-}
-
 // The last, shorter cue of a PlayItem shows the second that a further whole cue would have
 // shown; the playlist timeline goes on from its end. The next PlayItem formats its first cue
 // afresh, so only the numbers move on.
 void writeRemainderCue(Walk& walk, std::uint32_t r) {
     shortenCue(walk.cue, r);
-    putCue(walk);
+    putCueBlocks(walk.cue, walk.playlistSrt, walk.itemSrt);
     stepCueNumbers(walk.cue);
 }
 
