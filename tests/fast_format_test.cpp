@@ -237,10 +237,12 @@ std::string contentsOf(std::FILE* file) {
     return bytes;
 }
 
-// The writer's loop takes the steps that change only last digits in runs counted ahead, cut
-// short where a call's cues end: through calls of 1 to 19 cues, from every starting point, both
-// streams receive the reference's block of each cue's numbers, and the block is left at the cue
-// after the last.
+// The writer's loop takes the steps that change only the numbers' last two digits in runs
+// counted ahead, stored straight into the buffers and cut short where a call's cues end or a
+// buffer has no room for the whole run: through calls of 1 to 19 cues and then of a minute and
+// more, from every starting point, both streams receive the reference's block of each cue's
+// numbers, and the block is left at the cue after the last. The buffers are apart, so that a
+// run's copy past its room shows under the address sanitizer.
 TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
     for (const StartCase& start : kStartCases) {
         CueBlock cue = blockFrom(start);
@@ -250,12 +252,18 @@ TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
         std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
         ASSERT_NE(files[0], nullptr);
         ASSERT_NE(files[1], nullptr);
-        char buffers[2][4096];
+        char playlistBuffer[4096];
+        char itemBuffer[4096];
         OutStream playlistSrt;
         OutStream itemSrt;
-        attachOutStream(playlistSrt, files[0], buffers[0], sizeof buffers[0]);
-        attachOutStream(itemSrt, files[1], buffers[1], sizeof buffers[1]);
+        attachOutStream(playlistSrt, files[0], playlistBuffer, sizeof playlistBuffer);
+        attachOutStream(itemSrt, files[1], itemBuffer, sizeof itemBuffer);
+        std::vector<std::uint32_t> counts;
         for (std::uint32_t count = 1; count < 20; ++count) {
+            counts.push_back(count);
+        }
+        counts.insert(counts.end(), {60, 61, 100, 150});
+        for (const std::uint32_t count : counts) {
             putWholeSecondCues(cue, playlistSrt, itemSrt, count);
             for (std::uint32_t i = 0; i < count; ++i) {
                 expectedPlaylist += referenceBlock(numbers.playlist, numbers.clock);

@@ -146,35 +146,35 @@ void formatCueBlock(CueBlock& cue) {
 
 namespace {
 
-// How many steps from this cue on change only last digits: each cue number's last digit,
-// until it is a 9 (the number from 1 to ten below the largest), each timeline's seconds,
-// until its end's reach 59 (and not the step after a carry, when the new start's minutes
-// change), and the clock's second, until it is 59. At most 9, often 0; advanceCueCarrying
-// takes every other step.
-inline std::uint32_t lastDigitSteps(const CueBlock& cue) {
-    const auto steps = [](const CueTimeline& timeline, const CueBlockText& text) -> std::uint32_t {
-        const std::uint32_t digit = static_cast<unsigned char>(text.bytes[text.lastDigit]);
+// How many steps from this cue on change only the last two digits of each number: each cue
+// number's last pair, until it is 99 (the number from 10 to a hundred below the largest), each
+// timeline's seconds, until its end's reach 59 (and not the step after a carry, when the new
+// start's minutes change), and the clock's second, until it is 59. At most 58, often 0;
+// advanceCueCarrying takes every other step.
+inline std::uint32_t lastPairSteps(const CueBlock& cue) {
+    const auto steps = [](const CueTimeline& timeline) -> std::uint32_t {
+        const auto number = static_cast<std::uint32_t>(timeline.nextNumber);
         const std::uint32_t seconds = timeline.end.seconds;
-        if (static_cast<std::uint32_t>(timeline.nextNumber) - 1u >= 0x7FFFFFF5u || seconds == 0) {
+        if (number - 10u >= 0x7FFFFFFFu - 99u - 10u || seconds == 0) {
             return 0;
         }
-        return std::min('9' - digit, 59 - seconds);
+        return std::min(99 - number % 100, 59 - seconds);
     };
     const std::uint32_t second = cue.clock.second;
-    return std::min({steps(cue.playlist, cue.playlistText), steps(cue.item, cue.itemText),
-                     second < 59 ? 59 - second : 0});
+    return std::min({steps(cue.playlist), steps(cue.item), second < 59 ? 59 - second : 0});
 }
 
-// One timeline's part of such a step. The numbers are read before any digit is stored, as a
-// store through a char pointer could change them for all the compiler knows.
-inline void stepTimelineDigits(CueTimeline& timeline, CueBlockText& text) {
-    const std::uint8_t startSeconds = timeline.end.seconds;
-    const auto endSeconds = static_cast<std::uint8_t>(startSeconds + 1);
-    ++timeline.nextNumber;
+// One timeline's part of `steps` such steps at once. The numbers are read before any digit is
+// stored, as a store through a char pointer could change them for all the compiler knows.
+inline void stepTimelineDigits(CueTimeline& timeline, CueBlockText& text, std::uint32_t steps) {
+    const auto endSeconds = static_cast<std::uint8_t>(timeline.end.seconds + steps);
+    const auto number = static_cast<std::uint32_t>(timeline.nextNumber) + steps;
+    timeline.nextNumber = static_cast<std::int32_t>(number);
     timeline.start = timeline.end;
+    timeline.start.seconds = static_cast<std::uint8_t>(endSeconds - 1);
     timeline.end.seconds = endSeconds;
-    ++text.bytes[text.lastDigit];
-    appendPair(text.bytes + text.start.seconds, startSeconds);
+    appendPair(text.bytes + text.lastDigit - 1, number % 100);
+    appendPair(text.bytes + text.start.seconds, endSeconds - 1u);
     appendPair(text.bytes + text.end.seconds, endSeconds);
 }
 
@@ -187,48 +187,102 @@ void advanceCueCarrying(CueBlock& cue) {
     }
 }
 
-// A step that lastDigitSteps allows.
-inline void stepLastDigits(CueBlock& cue) {
-    const std::uint8_t second = ++cue.clock.second;
-    stepTimelineDigits(cue.playlist, cue.playlistText);
-    stepTimelineDigits(cue.item, cue.itemText);
+// `steps` steps that lastPairSteps allows (one or more).
+inline void stepLastPairs(CueBlock& cue, std::uint32_t steps = 1) {
+    const auto second = static_cast<std::uint8_t>(cue.clock.second + steps);
+    cue.clock.second = second;
+    stepTimelineDigits(cue.playlist, cue.playlistText, steps);
+    stepTimelineDigits(cue.item, cue.itemText, steps);
     const char* pair = digitPair(second);
     std::memcpy(cue.playlistText.bytes + cue.playlistText.length - kClockSecondBeforeEnd, pair, 2);
     std::memcpy(cue.itemText.bytes + cue.itemText.length - kClockSecondBeforeEnd, pair, 2);
 }
 
+// A block's bytes held by value: a copy that the compiler can keep in registers over a run,
+// since no store into the stream can change it.
+template <std::size_t Size> struct BlockCopy {
+    char bytes[Size];
+};
+
+// The `run` blocks of one file that a run of such steps writes, stored straight into the
+// stream's buffer: each is the block as it stands before the run, copied whole as `Size` bytes,
+// with the four changing places stored over the copy (the cue number's last two digits, both
+// seconds of the timing line, the clock's second). The copy's bytes past the block's length
+// land where the next block goes, or past the last one, inside the room the caller asked for.
+template <std::size_t Size>
+void putRunOf(OutStream& stream, const CueBlockText& text, std::uint32_t numberPair,
+              std::uint32_t endSeconds, std::uint32_t clockSecond, std::uint32_t run) {
+    BlockCopy<Size> block;
+    std::memcpy(block.bytes, text.bytes, Size);
+    const std::size_t length = text.length;
+    const std::size_t numberAt = text.lastDigit - 1u;
+    const std::size_t startAt = text.start.seconds;
+    const std::size_t endAt = text.end.seconds;
+    const std::size_t clockAt = length - kClockSecondBeforeEnd;
+    // The changing places' digit pairs, block after block, are consecutive pairs of the table.
+    const char* numberDigits = digitPair(numberPair);
+    const char* startDigits = digitPair(endSeconds - 1);
+    const char* clockDigits = digitPair(clockSecond);
+    char* out = stream.buffer + stream.used;
+    for (std::size_t pair = 0; pair < 2 * std::size_t{run}; pair += 2) {
+        std::memcpy(out, block.bytes, Size);
+        std::memcpy(out + numberAt, numberDigits + pair, 2);
+        std::memcpy(out + startAt, startDigits + pair, 2);
+        std::memcpy(out + endAt, startDigits + pair + 2, 2);
+        std::memcpy(out + clockAt, clockDigits + pair, 2);
+        out += length;
+    }
+    stream.used += std::size_t{run} * length;
+}
+
+// Whether a run of `run` blocks of `text` written by putRunOf fits: the last copy ends
+// kMaxShortCopy bytes at most after the last block's start.
+inline bool hasRoomForRun(const OutStream& stream, const CueBlockText& text, std::uint32_t run) {
+    return hasRoom(stream, std::size_t{run} * text.length + kMaxShortCopy);
+}
+
+inline void putRun(OutStream& stream, const CueBlockText& text, const CueTimeline& timeline,
+                   std::uint32_t clockSecond, std::uint32_t run) {
+    const std::uint32_t numberPair = static_cast<std::uint32_t>(timeline.nextNumber) % 100;
+    if (text.length <= 64) {
+        putRunOf<64>(stream, text, numberPair, timeline.end.seconds, clockSecond, run);
+    } else {
+        putRunOf<kMaxShortCopy>(stream, text, numberPair, timeline.end.seconds, clockSecond, run);
+    }
+}
+
 } // namespace
 
 void advanceCue(CueBlock& cue) {
-    if (lastDigitSteps(cue) != 0) {
-        stepLastDigits(cue);
+    if (lastPairSteps(cue) != 0) {
+        stepLastPairs(cue);
     } else {
         advanceCueCarrying(cue);
     }
 }
 
-// The steps come in runs that lastDigitSteps counts once, each taken with no test of its own,
+// The steps come in runs that lastPairSteps counts once, each taken with no test of its own,
 // and the loop lives here so that those steps are inlined into it. bench/callgrind.sh: 162
 // instructions a cue with advanceCue called for every cue, 143 with one inlined test of the
-// carries a cue, 130 with the runs.
+// carries a cue, 130 with runs of last digits, 123 with one test of room a run; 77 with runs of
+// last pairs stored straight into the buffers (a whole run of 4 x 26.5 h: 22 ns a cue -> 11).
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count) {
     while (count != 0) {
-        std::uint32_t run = std::min(lastDigitSteps(cue), count);
+        std::uint32_t run = std::min(lastPairSteps(cue), count);
         count -= run;
         // A run leaves the texts' lengths as they are, and mostly both buffers have room for all
-        // of it: its copies then go without a test of room each (130 instructions a cue -> 123).
-        if (hasRoom(playlistSrt, std::size_t{run} * cue.playlistText.length) &&
-            hasRoom(itemSrt, std::size_t{run} * cue.itemText.length)) {
-            for (; run != 0; --run) {
-                putInRoom(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
-                putInRoom(itemSrt, cue.itemText.bytes, cue.itemText.length);
-                stepLastDigits(cue);
-            }
+        // of it: its blocks are then stored straight into them and the texts stepped once.
+        if (run != 0 && hasRoomForRun(playlistSrt, cue.playlistText, run) &&
+            hasRoomForRun(itemSrt, cue.itemText, run)) {
+            putRun(playlistSrt, cue.playlistText, cue.playlist, cue.clock.second, run);
+            putRun(itemSrt, cue.itemText, cue.item, cue.clock.second, run);
+            stepLastPairs(cue, run);
+            run = 0;
         }
         for (; run != 0; --run) {
             putCueBlocks(cue, playlistSrt, itemSrt);
-            stepLastDigits(cue);
+            stepLastPairs(cue);
         }
         if (count != 0) {
             putCueBlocks(cue, playlistSrt, itemSrt);

@@ -73,12 +73,6 @@ inline bool hasRoom(const OutStream& stream, std::size_t count) {
     return count <= stream.capacity - stream.used;
 }
 
-// put() once hasRoom has said that the bytes fit, at most kMaxShortCopy of them: no test.
-inline void putInRoom(OutStream& stream, const char* bytes, std::size_t count) {
-    copyShort(stream.buffer + stream.used, bytes, count);
-    stream.used += count;
-}
-
 inline void put(OutStream& stream, const char* bytes, std::size_t count) {
     if (!hasRoom(stream, count)) {
         writeThrough(stream, bytes, count);
