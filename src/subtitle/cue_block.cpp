@@ -146,19 +146,45 @@ void formatCueBlock(CueBlock& cue) {
 
 namespace {
 
+// A cue number of one digit changes with the CR after it as a pair: "1\r", "2\r", ... "9\r".
+struct DigitsBeforeLineEnd {
+    char text[20];
+};
+constexpr DigitsBeforeLineEnd kDigitsBeforeLineEnd = [] {
+    DigitsBeforeLineEnd pairs{};
+    for (std::size_t value = 0; value < 10; ++value) {
+        pairs.text[2 * value] = static_cast<char>('0' + value);
+        pairs.text[2 * value + 1] = kLineEnd[0];
+    }
+    return pairs;
+}();
+
+// Where a cue number's changing pair stands and its text, for `number` from 1 to below the
+// largest: its last two digits, or a single digit and the CR after it.
+struct NumberPair {
+    std::size_t at;
+    const char* text;
+};
+inline NumberPair numberPairOf(const CueBlockText& text, std::uint32_t number) {
+    if (number < 10) {
+        return {text.lastDigit, kDigitsBeforeLineEnd.text + 2 * std::size_t{number}};
+    }
+    return {text.lastDigit - 1u, digitPair(number % 100)};
+}
+
 // How many steps from this cue on change only the last two digits of each number: each cue
-// number's last pair, until it is 99 (the number from 10 to a hundred below the largest), each
-// timeline's seconds, until its end's reach 59 (and not the step after a carry, when the new
-// start's minutes change), and the clock's second, until it is 59. At most 58, often 0;
-// advanceCueCarrying takes every other step.
+// number's last pair, until it is 99 or, below 10, until it is 9 (the number from 1 to a hundred
+// below the largest), each timeline's seconds, until its end's reach 59 (and not the step after
+// a carry, when the new start's minutes change), and the clock's second, until it is 59. At most
+// 58, often 0; advanceCueCarrying takes every other step.
 inline std::uint32_t lastPairSteps(const CueBlock& cue) {
     const auto steps = [](const CueTimeline& timeline) -> std::uint32_t {
         const auto number = static_cast<std::uint32_t>(timeline.nextNumber);
         const std::uint32_t seconds = timeline.end.seconds;
-        if (number - 10u >= 0x7FFFFFFFu - 99u - 10u || seconds == 0) {
+        if (number - 1u >= 0x7FFFFFFFu - 99u - 1u || seconds == 0) {
             return 0;
         }
-        return std::min(99 - number % 100, 59 - seconds);
+        return std::min(number < 10 ? 9 - number : 99 - number % 100, 59 - seconds);
     };
     const std::uint32_t second = cue.clock.second;
     return std::min({steps(cue.playlist), steps(cue.item), second < 59 ? 59 - second : 0});
@@ -173,7 +199,8 @@ inline void stepTimelineDigits(CueTimeline& timeline, CueBlockText& text, std::u
     timeline.start = timeline.end;
     timeline.start.seconds = static_cast<std::uint8_t>(endSeconds - 1);
     timeline.end.seconds = endSeconds;
-    appendPair(text.bytes + text.lastDigit - 1, number % 100);
+    const NumberPair pair = numberPairOf(text, number);
+    std::memcpy(text.bytes + pair.at, pair.text, 2);
     appendPair(text.bytes + text.start.seconds, endSeconds - 1u);
     appendPair(text.bytes + text.end.seconds, endSeconds);
 }
@@ -210,17 +237,17 @@ template <std::size_t Size> struct BlockCopy {
 // seconds of the timing line, the clock's second). The copy's bytes past the block's length
 // land where the next block goes, or past the last one, inside the room the caller asked for.
 template <std::size_t Size>
-void putRunOf(OutStream& stream, const CueBlockText& text, std::uint32_t numberPair,
+void putRunOf(OutStream& stream, const CueBlockText& text, NumberPair number,
               std::uint32_t endSeconds, std::uint32_t clockSecond, std::uint32_t run) {
     BlockCopy<Size> block;
     std::memcpy(block.bytes, text.bytes, Size);
     const std::size_t length = text.length;
-    const std::size_t numberAt = text.lastDigit - 1u;
+    const std::size_t numberAt = number.at;
     const std::size_t startAt = text.start.seconds;
     const std::size_t endAt = text.end.seconds;
     const std::size_t clockAt = length - kClockSecondBeforeEnd;
     // The changing places' digit pairs, block after block, are consecutive pairs of the table.
-    const char* numberDigits = digitPair(numberPair);
+    const char* numberDigits = number.text;
     const char* startDigits = digitPair(endSeconds - 1);
     const char* clockDigits = digitPair(clockSecond);
     char* out = stream.buffer + stream.used;
@@ -243,11 +270,12 @@ inline bool hasRoomForRun(const OutStream& stream, const CueBlockText& text, std
 
 inline void putRun(OutStream& stream, const CueBlockText& text, const CueTimeline& timeline,
                    std::uint32_t clockSecond, std::uint32_t run) {
-    const std::uint32_t numberPair = static_cast<std::uint32_t>(timeline.nextNumber) % 100;
+    const NumberPair number =
+        numberPairOf(text, static_cast<std::uint32_t>(timeline.nextNumber));
     if (text.length <= 64) {
-        putRunOf<64>(stream, text, numberPair, timeline.end.seconds, clockSecond, run);
+        putRunOf<64>(stream, text, number, timeline.end.seconds, clockSecond, run);
     } else {
-        putRunOf<kMaxShortCopy>(stream, text, numberPair, timeline.end.seconds, clockSecond, run);
+        putRunOf<kMaxShortCopy>(stream, text, number, timeline.end.seconds, clockSecond, run);
     }
 }
 
