@@ -5,8 +5,11 @@
 # split into 200 clips of 15 min) against the floor measured in the same turns: the spawn of a
 # static no-op program plus the write limit (datesrt's own output written from memory with 1 MiB
 # write calls), on tmpfs (/dev/shm) and on the working disk (build-bench/scratch). It prints each
-# ratio and where the time beyond the floor goes: start-up, page faults, the program's own work
-# per cue and the kernel's copying.
+# ratio and where the time beyond the floor goes: loading the shared C library (a dynamically
+# linked no-op's spawn less the static one's), start-up, page faults, the program's own work per
+# cue and the kernel's copying; in brackets, the ratio against the floor with the dynamic no-op's
+# spawn, which no program linked against the shared C library can go below. Everything runs on
+# one processor (--cpu N or none; by default the last one allowed).
 #
 #   bench/run.sh [--size card|many|long|split]... [--pairs P] [--scratch DIR]...
 #   bench/run.sh --items N --item-ms MS [--one-recording] [--pairs P] [--scratch DIR]...

@@ -3,7 +3,10 @@
 // static program that returns at once, plus the write limit, those bytes loaded into memory
 // beforehand and written to files of the same names with 1 MiB write calls, where only the
 // creates, writes and closes are timed. The ratio says how much more than that floor a user
-// waits; the breakdown says where the difference goes. The reference build, whose cue blocks are
+// waits; the breakdown says where the difference goes. A second floor puts the spawn of the same
+// no-op linked as datesrt is, against the shared C library, in place of the static one: what any
+// program that loads the C library at run time pays at least, so the part of the first ratio
+// that no work of datesrt's own can take away. The reference build, whose cue blocks are
 // made by snprintf, is timed in the same turns. Prints figures only; nothing here passes or
 // fails on time.
 //
@@ -21,9 +24,15 @@
 // should not depend on it.
 //
 // Each --scratch directory is benchmarked in turn (default /dev/shm/datesrt-bench); the
-// benchmark works in subdirectories of it and removes them when done. --write-playlist only
+// benchmark works in subdirectories of it and removes them when done. The benchmark and every
+// program it starts run on one processor (--cpu N; by default the last one this process may
+// use; --cpu none leaves them free): the write limit, timed in this process, then meets the
+// kernel's per-processor caches as the programs do, and a spawn does not wait for another
+// processor to wake. A typical card's ratio, seven runs of 21 to 41 turns each way on the
+// machine of the README's figures: pinned 1.26 to 1.32, free 1.30 to 1.66. --write-playlist only
 // writes the playlist of one size, for callgrind or perf.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -55,6 +64,9 @@
 #endif
 #ifndef DATESRT_BENCH_NOOP
 #error "DATESRT_BENCH_NOOP must name the static no-op program"
+#endif
+#ifndef DATESRT_BENCH_DYNAMIC_NOOP
+#error "DATESRT_BENCH_DYNAMIC_NOOP must name the no-op program linked against the C library"
 #endif
 
 extern char** environ;
@@ -90,11 +102,14 @@ struct Options {
     bool oneRecording = false;
     bool splitVsSeparate = false;
     int pairs = 11;
+    std::optional<int> cpu; // none: not pinned
+    bool cpuGiven = false;
     std::vector<fs::path> scratch;
     fs::path playlistOut;
     std::string program = DATESRT_BENCH_PROGRAM;
     std::string reference = DATESRT_BENCH_REFERENCE;
     std::string noop = DATESRT_BENCH_NOOP;
+    std::string dynamicNoop = DATESRT_BENCH_DYNAMIC_NOOP;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -108,7 +123,8 @@ struct Options {
         "[--scratch DIR]...\n"
         "       datesrt_bench [--size NAME | --items N --item-ms MS [--one-recording]] "
         "--write-playlist FILE\n"
-        "       (and --program, --reference, --noop PATH for other builds)\n",
+        "       (and --cpu N|none; --program, --reference, --noop, --dynamic-noop PATH for "
+        "other builds)\n",
         why);
     std::exit(2);
 }
@@ -163,8 +179,15 @@ Options parseOptions(int argc, char** argv) {
             options.program = value;
         } else if (arg == "--reference") {
             options.reference = value;
+        } else if (arg == "--cpu") {
+            options.cpuGiven = true;
+            if (std::strcmp(value, "none") != 0) {
+                options.cpu = static_cast<int>(parseNumber(value));
+            }
         } else if (arg == "--noop") {
             options.noop = value;
+        } else if (arg == "--dynamic-noop") {
+            options.dynamicNoop = value;
         } else {
             usage("unknown option");
         }
@@ -197,7 +220,8 @@ Options parseOptions(int argc, char** argv) {
         usage("--write-playlist writes the playlist of one size");
     }
     // The programs run in the scratch directories, so a relative path is taken from here.
-    for (std::string* path : {&options.program, &options.reference, &options.noop}) {
+    for (std::string* path :
+         {&options.program, &options.reference, &options.noop, &options.dynamicNoop}) {
         *path = fs::absolute(*path).string();
     }
     if (options.scratch.empty()) {
@@ -484,6 +508,7 @@ struct Outcome {
     std::string size;
     std::string fileSystem;
     std::optional<double> ratio;
+    std::optional<double> ratioToShared; // against the floor with the dynamic no-op's spawn
 };
 
 // One value per turn.
@@ -491,10 +516,12 @@ struct Timings {
     std::vector<double> program;
     std::vector<double> floor;
     std::vector<double> noop;
+    std::vector<double> dynamicNoop;
     std::vector<double> writeLimit;
     std::vector<double> zeroItems;
     std::vector<double> reference;
     std::vector<double> toFloor;
+    std::vector<double> toSharedFloor;
     std::vector<double> referenceToFloor;
     std::vector<double> intoNull; // datesrt with every file it writes a link to /dev/null
     // The write limit less the same calls into those links: what copying the bytes costs it.
@@ -523,10 +550,11 @@ Outcome benchSize(const Options& options, const Size& size, const fs::path& root
     const std::vector<std::string> reference{options.reference, playlist.string()};
     const std::vector<std::string> zeroItems{options.program, emptyPlaylist.string()};
     const std::vector<std::string> noop{options.noop};
+    const std::vector<std::string> dynamicNoop{options.dynamicNoop};
 
     const char* fileSystem = fileSystemName(root);
     std::printf("%s (%s), %s\n", size.what.c_str(), size.name.c_str(), fileSystem);
-    Outcome outcome{size.name, fileSystem, std::nullopt};
+    Outcome outcome{size.name, fileSystem, std::nullopt, std::nullopt};
 
     // A first run of each, untimed: it warms the caches and shows that both builds write the
     // same bytes, so the write limit below, made from datesrt's output, is the reference's floor
@@ -557,6 +585,7 @@ Outcome benchSize(const Options& options, const Size& size, const fs::path& root
         emptyDirectory(limit);
         const double w = timeWriteLimit(output, limit);
         const Run n = mustSucceed(spawnTimed(noop, noopDir), noop, noopDir);
+        const Run d = mustSucceed(spawnTimed(dynamicNoop, noopDir), dynamicNoop, noopDir);
         emptyDirectory(empty);
         const Run z = mustSucceed(spawnTimed(zeroItems, empty), zeroItems, empty);
         const Run v = mustSucceed(spawnTimed(program, nullDir), program, nullDir);
@@ -567,10 +596,12 @@ Outcome benchSize(const Options& options, const Size& size, const fs::path& root
         t.program.push_back(a.seconds);
         t.floor.push_back(n.seconds + w);
         t.noop.push_back(n.seconds);
+        t.dynamicNoop.push_back(d.seconds);
         t.writeLimit.push_back(w);
         t.zeroItems.push_back(z.seconds);
         t.reference.push_back(r.seconds);
         t.toFloor.push_back(a.seconds / (n.seconds + w));
+        t.toSharedFloor.push_back(a.seconds / (d.seconds + w));
         t.referenceToFloor.push_back(r.seconds / (n.seconds + w));
         t.intoNull.push_back(v.seconds);
         t.writeLimitIntoNull.push_back(w - wNull);
@@ -590,13 +621,15 @@ Outcome benchSize(const Options& options, const Size& size, const fs::path& root
     const double programMs = median(t.program) * ms;
     const double floorMs = median(t.floor) * ms;
     const double noopMs = median(t.noop) * ms;
+    const double dynamicNoopMs = median(t.dynamicNoop) * ms;
     const double writeMs = median(t.writeLimit) * ms;
     const double zeroMs = median(t.zeroItems) * ms;
     const double faults = median(t.faultsBeyondZero);
     const double faultMs = faults * faultSeconds * ms;
     const double nullMs = median(t.intoNull) * ms;
     const double copyMs = median(t.writeLimitIntoNull) * ms;
-    const double startUpMs = zeroMs - noopMs;
+    const double libraryStartMs = dynamicNoopMs - noopMs;
+    const double ownStartMs = zeroMs - dynamicNoopMs;
     // The run into /dev/null does all the program's own work, makes the same calls and touches
     // the same buffers, but its writes copy nothing; the write limit's calls into the same links
     // tell what its own copying costs. So the program's work is the run into /dev/null less the
@@ -605,6 +638,7 @@ Outcome benchSize(const Options& options, const Size& size, const fs::path& root
     const double ownMs = nullMs - zeroMs - faultMs - (writeMs - copyMs);
     const double programCopyMs = programMs - nullMs;
     outcome.ratio = median(t.toFloor);
+    outcome.ratioToShared = median(t.toSharedFloor);
 
     std::printf("  %zu files, %.2f MB, %llu cues (each written to both files); the snprintf "
                 "reference writes the same bytes: %s\n",
@@ -615,11 +649,18 @@ Outcome benchSize(const Options& options, const Size& size, const fs::path& root
     std::printf("    datesrt     %8.2f ms   datesrt / floor   %5.2f\n", programMs, *outcome.ratio);
     std::printf("    floor       %8.2f ms   static no-op's spawn %.2f + write limit %.2f\n",
                 floorMs, noopMs, writeMs);
+    std::printf("    with the C library's start: dynamic no-op's spawn %.2f + write limit, "
+                "datesrt / that %.2f\n",
+                dynamicNoopMs, *outcome.ratioToShared);
     std::printf("    reference   %8.2f ms   reference / floor %5.2f\n", median(t.reference) * ms,
                 median(t.referenceToFloor));
     std::printf("  beyond the floor, %.2f ms:\n", programMs - floorMs);
-    std::printf("    start-up    %8.2f ms   a run of no PlayItems %.2f less the no-op's spawn\n",
-                startUpMs, zeroMs);
+    std::printf("    C library   %8.2f ms   loading it at run time: the dynamic no-op's spawn "
+                "less the static one's\n",
+                libraryStartMs);
+    std::printf("    start-up    %8.2f ms   a run of no PlayItems %.2f less the dynamic no-op's "
+                "spawn\n",
+                ownStartMs, zeroMs);
     std::printf("    page faults %8.2f ms   %.0f more than that run's, at %.2f us each\n", faultMs,
                 faults, faultSeconds * 1e6);
     const double perCue = 1e6 / static_cast<double>(std::max<std::uint64_t>(cues, 1));
@@ -707,11 +748,12 @@ void splitVsSeparate(const Options& options, const Size& size, const fs::path& r
 }
 
 void printSummary(const std::vector<Outcome>& outcomes) {
-    std::printf("summary: datesrt / floor (spawn of a static no-op + write limit)\n");
+    std::printf("summary: datesrt / floor (spawn of a static no-op + write limit), and in\n"
+                "brackets against the floor with the C library's start (a dynamic no-op's)\n");
     for (const Outcome& outcome : outcomes) {
         if (outcome.ratio) {
-            std::printf("  %-6s %-10s %5.2f\n", outcome.size.c_str(), outcome.fileSystem.c_str(),
-                        *outcome.ratio);
+            std::printf("  %-6s %-10s %5.2f  (%.2f)\n", outcome.size.c_str(),
+                        outcome.fileSystem.c_str(), *outcome.ratio, *outcome.ratioToShared);
         } else {
             std::printf("  %-6s %-10s refused by this datesrt, skipped\n", outcome.size.c_str(),
                         outcome.fileSystem.c_str());
@@ -721,16 +763,50 @@ void printSummary(const std::vector<Outcome>& outcomes) {
 
 } // namespace
 
+// The last processor this process may run on, if any.
+std::optional<int> lastAllowedCpu() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return std::nullopt;
+    }
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            return cpu;
+        }
+    }
+    return std::nullopt;
+}
+
+// Pins this process, and so every program it starts, to the processor of --cpu.
+void pinToCpu(Options& options) {
+    if (!options.cpuGiven) {
+        options.cpu = lastAllowedCpu();
+    }
+    if (!options.cpu) {
+        std::printf("not pinned: the programs run on any processor\n");
+        return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(*options.cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) {
+        throw std::runtime_error("cannot pin to processor " + std::to_string(*options.cpu));
+    }
+    std::printf("pinned to processor %d, with every program it starts\n", *options.cpu);
+}
+
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--peak-rss-of") == 0) {
         return reportPeakRss(std::vector<std::string>(argv + 2, argv + argc));
     }
-    const Options options = parseOptions(argc, argv);
+    Options options = parseOptions(argc, argv);
     try {
         if (!options.playlistOut.empty()) {
             writeFile(options.playlistOut, playlistOf(options.sizes.front()).bytes);
             return 0;
         }
+        pinToCpu(options);
         if (options.splitVsSeparate) {
             for (const fs::path& root : options.scratch) {
                 splitVsSeparate(options, options.sizes.front(), fs::absolute(root));
