@@ -359,7 +359,7 @@ TEST(FastFormat, PutWritesExactlyTheBytesThroughAFillingBuffer) {
 }
 
 // A stream takes only the first 64 KiB of a larger buffer while its file is small, and the
-// whole buffer once the file has grown to four times its size; the bytes arrive the same.
+// whole buffer once the file has grown to eight times its size; the bytes arrive the same.
 TEST(FastFormat, StreamTakesMoreOfItsBufferAsTheFileGrows) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
@@ -376,13 +376,13 @@ TEST(FastFormat, StreamTakesMoreOfItsBufferAsTheFileGrows) {
             expected += block;
         }
     };
-    // 256 KiB written: a quarter of that is still no more than the first 64 KiB.
-    putUntil(4 * kFirstCapacity);
+    // 512 KiB written: an eighth of that is still no more than the first 64 KiB.
+    putUntil(8 * kFirstCapacity);
     EXPECT_EQ(std::count(storage.begin() + kFirstCapacity, storage.end(), kUntouched),
               static_cast<std::ptrdiff_t>(kBufferSize - kFirstCapacity));
-    // Some six times the buffer written: the whole buffer has filled, but for less than a block
+    // Some ten times the buffer written: the whole buffer has filled, but for less than a block
     // at its end, and no more than the buffer is taken.
-    putUntil(6 * kBufferSize);
+    putUntil(10 * kBufferSize);
     EXPECT_EQ(stream.capacity, kBufferSize);
     EXPECT_LT(std::count(storage.begin(), storage.end(), kUntouched),
               static_cast<std::ptrdiff_t>(block.size()));

@@ -37,10 +37,10 @@ void writeBytes(OutStream& stream, const char* bytes, std::size_t count) {
         stream.failed = true;
     }
     stream.written += count;
-    const std::uint64_t quarter = stream.written / 4;
-    if (quarter > stream.capacity) {
+    const std::uint64_t eighth = stream.written / 8;
+    if (eighth > stream.capacity) {
         stream.capacity =
-            quarter < stream.bufferSize ? static_cast<std::size_t>(quarter) : stream.bufferSize;
+            eighth < stream.bufferSize ? static_cast<std::size_t>(eighth) : stream.bufferSize;
     }
 }
 
