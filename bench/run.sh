@@ -9,7 +9,8 @@
 # linked no-op's spawn less the static one's), start-up, page faults, the program's own work per
 # cue and the kernel's copying; in brackets, the ratio against the floor with the dynamic no-op's
 # spawn, which no program linked against the shared C library can go below. Everything runs on
-# one processor (--cpu N or none; by default the last one allowed).
+# one processor (--cpu N or none; by default the allowed one that has served the fewest
+# interrupts).
 #
 #   bench/run.sh [--size card|many|long|split]... [--pairs P] [--scratch DIR]...
 #   bench/run.sh --items N --item-ms MS [--one-recording] [--pairs P] [--scratch DIR]...

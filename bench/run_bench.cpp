@@ -25,8 +25,8 @@
 //
 // Each --scratch directory is benchmarked in turn (default /dev/shm/datesrt-bench); the
 // benchmark works in subdirectories of it and removes them when done. The benchmark and every
-// program it starts run on one processor (--cpu N; by default the last one this process may
-// use; --cpu none leaves them free): the write limit, timed in this process, then meets the
+// program it starts run on one processor (--cpu N; by default the one of those this process may
+// use that has served the fewest interrupts; --cpu none leaves them free): the write limit, timed in this process, then meets the
 // kernel's per-processor caches as the programs do, and a spawn does not wait for another
 // processor to wake. A typical card's ratio, seven runs of 21 to 41 turns each way on the
 // machine of the README's figures: pinned 1.26 to 1.32, free 1.30 to 1.66. --write-playlist only
@@ -50,6 +50,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -763,25 +764,73 @@ void printSummary(const std::vector<Outcome>& outcomes) {
 
 } // namespace
 
-// The last processor this process may run on, if any.
-std::optional<int> lastAllowedCpu() {
+// The processors this process may run on.
+std::vector<int> allowedCpus() {
+    std::vector<int> cpus;
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-        return std::nullopt;
-    }
-    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            return cpu;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                cpus.push_back(cpu);
+            }
         }
     }
-    return std::nullopt;
+    return cpus;
+}
+
+// The interrupts each processor has served since boot, from /proc/interrupts (a header of
+// "CPUn" names, then a line per source with a count per processor); empty if unreadable.
+std::vector<unsigned long long> interruptsPerCpu() {
+    std::ifstream table("/proc/interrupts");
+    std::string header;
+    if (!std::getline(table, header)) {
+        return {};
+    }
+    std::vector<int> columns;
+    std::istringstream names(header);
+    for (std::string name; names >> name;) {
+        columns.push_back(name.rfind("CPU", 0) == 0 ? std::stoi(name.substr(3)) : -1);
+    }
+    std::vector<unsigned long long> counts;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string source;
+        fields >> source;
+        for (const int cpu : columns) {
+            unsigned long long count = 0;
+            if (cpu < 0 || !(fields >> count)) {
+                break;
+            }
+            if (counts.size() <= static_cast<std::size_t>(cpu)) {
+                counts.resize(static_cast<std::size_t>(cpu) + 1);
+            }
+            counts[static_cast<std::size_t>(cpu)] += count;
+        }
+    }
+    return counts;
+}
+
+// Of the processors allowed, the one that has served the fewest interrupts: on the VM of the
+// README's figures one processor takes the disk's, and runs pinned there moved more.
+std::optional<int> quietestAllowedCpu() {
+    const std::vector<int> cpus = allowedCpus();
+    if (cpus.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<unsigned long long> counts = interruptsPerCpu();
+    const auto served = [&counts](int cpu) {
+        return static_cast<std::size_t>(cpu) < counts.size() ? counts[static_cast<std::size_t>(cpu)]
+                                                             : 0;
+    };
+    return *std::min_element(cpus.begin(), cpus.end(),
+                             [&](int a, int b) { return served(a) < served(b); });
 }
 
 // Pins this process, and so every program it starts, to the processor of --cpu.
 void pinToCpu(Options& options) {
     if (!options.cpuGiven) {
-        options.cpu = lastAllowedCpu();
+        options.cpu = quietestAllowedCpu();
     }
     if (!options.cpu) {
         std::printf("not pinned: the programs run on any processor\n");
