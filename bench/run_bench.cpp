@@ -26,11 +26,11 @@
 // Each --scratch directory is benchmarked in turn (default /dev/shm/datesrt-bench); the
 // benchmark works in subdirectories of it and removes them when done. The benchmark and every
 // program it starts run on one processor (--cpu N; by default the one of those this process may
-// use that has served the fewest interrupts; --cpu none leaves them free): the write limit, timed in this process, then meets the
-// kernel's per-processor caches as the programs do, and a spawn does not wait for another
-// processor to wake. A typical card's ratio, seven runs of 21 to 41 turns each way on the
-// machine of the README's figures: pinned 1.26 to 1.32, free 1.30 to 1.66. --write-playlist only
-// writes the playlist of one size, for callgrind or perf.
+// use that has served the fewest interrupts; --cpu none leaves them free): the write limit, timed
+// in this process, then meets the kernel's per-processor caches as the programs do, and a spawn
+// does not wait for another processor to wake. A typical card's ratio, seven runs of 21 to 41 turns
+// each way on the machine of the README's figures: pinned 1.26 to 1.32, free 1.30 to 1.66.
+// --write-playlist only writes the playlist of one size, for callgrind or perf.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>

@@ -227,9 +227,7 @@ inline void stepLastPairs(CueBlock& cue, std::uint32_t steps = 1) {
 
 // A block's bytes held by value: a copy that the compiler can keep in registers over a run,
 // since no store into the stream can change it.
-template <std::size_t Size> struct BlockCopy {
-    char bytes[Size];
-};
+template <std::size_t Size> struct BlockCopy { char bytes[Size]; };
 
 // The `run` blocks of one file that a run of such steps writes, stored straight into the
 // stream's buffer: each is the block as it stands before the run, copied whole as `Size` bytes,
@@ -270,8 +268,7 @@ inline bool hasRoomForRun(const OutStream& stream, const CueBlockText& text, std
 
 inline void putRun(OutStream& stream, const CueBlockText& text, const CueTimeline& timeline,
                    std::uint32_t clockSecond, std::uint32_t run) {
-    const NumberPair number =
-        numberPairOf(text, static_cast<std::uint32_t>(timeline.nextNumber));
+    const NumberPair number = numberPairOf(text, static_cast<std::uint32_t>(timeline.nextNumber));
     if (text.length <= 64) {
         putRunOf<64>(stream, text, number, timeline.end.seconds, clockSecond, run);
     } else {
