@@ -1,7 +1,7 @@
 // Micro-benchmark of the cue block: for each cue, both files' blocks made by snprintf (the
-// straightforward way), by the program's formatter afresh, and by advancing the kept texts as
-// the writer does. Every iteration makes the block of the next cue, so the carries take place
-// as often as in a real run.
+// straightforward way), by the program's formatter afresh, by advancing the kept texts one cue
+// at a time, and by the writer's loop, 1000 cues an iteration. Every cue is the next one, so the
+// carries take place as often as in a real run.
 //
 //   build-bench/bench/format_bench [--benchmark_filter=Advance]
 #include <benchmark/benchmark.h>
@@ -78,6 +78,26 @@ void BlocksPutAndAdvance(benchmark::State& state) {
     std::fclose(null);
 }
 BENCHMARK(BlocksPutAndAdvance);
+
+// The writer's own loop, whose runs of steps are stored straight into the buffers: the time
+// shown is that of 1000 cues.
+void BlocksWholeSecondLoop(benchmark::State& state) {
+    static char playlistBuffer[std::size_t{1} << 18];
+    static char itemBuffer[std::size_t{1} << 18];
+    std::FILE* null = std::fopen("/dev/null", "wb");
+    OutStream playlist;
+    OutStream item;
+    attachOutStream(playlist, null, playlistBuffer, sizeof playlistBuffer);
+    attachOutStream(item, null, itemBuffer, sizeof itemBuffer);
+    CueBlock cue = startingBlock();
+    for (auto _ : state) {
+        putWholeSecondCues(cue, playlist, item, 1000);
+    }
+    closeOutStream(playlist);
+    closeOutStream(item);
+    std::fclose(null);
+}
+BENCHMARK(BlocksWholeSecondLoop);
 
 } // namespace
 } // namespace datesrt
