@@ -249,12 +249,13 @@ void putRunOf(OutStream& stream, const CueBlockText& text, NumberPair number,
     const char* startDigits = digitPair(endSeconds - 1);
     const char* clockDigits = digitPair(clockSecond);
     char* out = stream.buffer + stream.used;
-    for (std::size_t pair = 0; pair < 2 * std::size_t{run}; pair += 2) {
+    const std::size_t pairsEnd = std::size_t{2} * run;
+    for (std::size_t at = 0; at != pairsEnd; at += 2) {
         std::memcpy(out, block.bytes, Size);
-        std::memcpy(out + numberAt, numberDigits + pair, 2);
-        std::memcpy(out + startAt, startDigits + pair, 2);
-        std::memcpy(out + endAt, startDigits + pair + 2, 2);
-        std::memcpy(out + clockAt, clockDigits + pair, 2);
+        std::memcpy(out + numberAt, numberDigits + at, 2);
+        std::memcpy(out + startAt, startDigits + at, 2);
+        std::memcpy(out + endAt, startDigits + at + 2, 2);
+        std::memcpy(out + clockAt, clockDigits + at, 2);
         out += length;
     }
     stream.used += std::size_t{run} * length;
