@@ -18,11 +18,11 @@ namespace {
 // storage whose pages are touched only as far as a stream uses them: a stream fills 64 KiB
 // before a write at first, more as its file grows (out_stream.hpp). Whole runs of large files
 // timed against the bare writing of their output (bench/run.sh) came out alike from 256 KiB to
-// 1 MiB on tmpfs and ext4; below that the many writes cost on ext4. Each page is a fault the
-// first time it is touched (some 3.5 us where the benchmark ran), so the buffers stop at the low
-// end of that range: against 512 KiB, 4 clips of 26.5 h take 201 faults instead of 328 and
-// 992 clips 181 instead of 245, their runs on ext4 no slower.
-constexpr std::size_t kStreamBufferSize = std::size_t{256} * 1024;
+// 1 MiB on tmpfs and ext4; below that the many writes cost on ext4, above it both got slower.
+// 512 KiB is in the middle of that range. 256 KiB touched fewer pages (4 clips of 26.5 h: 200
+// faults against 330) and was as fast on tmpfs, but its writes made that run some 3 % slower on
+// ext4 (five paired runs), where a user's files go.
+constexpr std::size_t kStreamBufferSize = std::size_t{512} * 1024;
 struct StreamBuffers {
     char playlistSrt[kStreamBufferSize];
     char itemSrt[kStreamBufferSize];
