@@ -290,8 +290,8 @@ void advanceCue(CueBlock& cue) {
 // The steps come in runs that lastPairSteps counts once, each taken with no test of its own,
 // and the loop lives here so that those steps are inlined into it. bench/callgrind.sh: 162
 // instructions a cue with advanceCue called for every cue, 143 with one inlined test of the
-// carries a cue, 130 with runs of last digits, 123 with one test of room a run; 78 with runs of
-// last pairs stored straight into the buffers (whole runs of 4 x 26.5 h: 17 ns a cue -> 9).
+// carries a cue, 130 with runs of last digits, 123 with one test of room a run; 74 with runs of
+// last pairs stored straight into the buffers (whole runs of 4 x 26.5 h: 17 ns a cue -> 8.5).
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count) {
     while (count != 0) {
