@@ -58,44 +58,48 @@ void BlocksAdvance(benchmark::State& state) {
 }
 BENCHMARK(BlocksAdvance);
 
-// What the writer does for each whole-second cue: both blocks into their streams, then the next
-// cue. The streams go to /dev/null, so the figure is the program's own work per cue.
-void BlocksPutAndAdvance(benchmark::State& state) {
-    static char playlistBuffer[std::size_t{1} << 19];
-    static char itemBuffer[std::size_t{1} << 19];
+// Both files' streams as the writer has them, of 512 KiB buffers, into /dev/null: the figures
+// are then the program's own work.
+struct NullStreams {
     std::FILE* null = std::fopen("/dev/null", "wb");
     OutStream playlist;
     OutStream item;
-    attachOutStream(playlist, null, playlistBuffer, sizeof playlistBuffer);
-    attachOutStream(item, null, itemBuffer, sizeof itemBuffer);
+
+    NullStreams() {
+        static char playlistBuffer[std::size_t{1} << 19];
+        static char itemBuffer[std::size_t{1} << 19];
+        attachOutStream(playlist, null, playlistBuffer, sizeof playlistBuffer);
+        attachOutStream(item, null, itemBuffer, sizeof itemBuffer);
+    }
+    NullStreams(const NullStreams&) = delete;
+    NullStreams& operator=(const NullStreams&) = delete;
+    ~NullStreams() {
+        closeOutStream(playlist);
+        closeOutStream(item);
+        std::fclose(null);
+    }
+};
+
+// What the writer did for each whole-second cue before its runs: both blocks into their
+// streams, then the next cue.
+void BlocksPutAndAdvance(benchmark::State& state) {
+    NullStreams streams;
     CueBlock cue = startingBlock();
     for (auto _ : state) {
-        putCueBlocks(cue, playlist, item);
+        putCueBlocks(cue, streams.playlist, streams.item);
         advanceCue(cue);
     }
-    closeOutStream(playlist);
-    closeOutStream(item);
-    std::fclose(null);
 }
 BENCHMARK(BlocksPutAndAdvance);
 
 // The writer's own loop, whose runs of steps are stored straight into the buffers: the time
 // shown is that of 1000 cues.
 void BlocksWholeSecondLoop(benchmark::State& state) {
-    static char playlistBuffer[std::size_t{1} << 18];
-    static char itemBuffer[std::size_t{1} << 18];
-    std::FILE* null = std::fopen("/dev/null", "wb");
-    OutStream playlist;
-    OutStream item;
-    attachOutStream(playlist, null, playlistBuffer, sizeof playlistBuffer);
-    attachOutStream(item, null, itemBuffer, sizeof itemBuffer);
+    NullStreams streams;
     CueBlock cue = startingBlock();
     for (auto _ : state) {
-        putWholeSecondCues(cue, playlist, item, 1000);
+        putWholeSecondCues(cue, streams.playlist, streams.item, 1000);
     }
-    closeOutStream(playlist);
-    closeOutStream(item);
-    std::fclose(null);
 }
 BENCHMARK(BlocksWholeSecondLoop);
 
