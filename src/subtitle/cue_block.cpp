@@ -123,15 +123,21 @@ bool patchCarriedDateTime(CueBlock& cue) {
     return true;
 }
 
+// The clock's second, below 100, into both texts, where their date-times end.
+inline void storeClockSecond(CueBlock& cue, std::uint32_t second) {
+    const char* pair = digitPair(second);
+    for (CueBlockText* text : {&cue.playlistText, &cue.itemText}) {
+        std::memcpy(text->bytes + text->length - kClockSecondBeforeEnd, pair, 2);
+    }
+}
+
 // The clock's new date-time into both texts. Without a carry only the second changed, from
 // below 59, with two digits before and after: one pair for both texts.
 inline bool patchDateTime(CueBlock& cue) {
     if (cue.clock.second == 0) {
         return patchCarriedDateTime(cue);
     }
-    const char* pair = digitPair(cue.clock.second);
-    std::memcpy(cue.playlistText.bytes + cue.playlistText.length - kClockSecondBeforeEnd, pair, 2);
-    std::memcpy(cue.itemText.bytes + cue.itemText.length - kClockSecondBeforeEnd, pair, 2);
+    storeClockSecond(cue, cue.clock.second);
     return true;
 }
 
@@ -220,9 +226,7 @@ inline void stepLastPairs(CueBlock& cue, std::uint32_t steps = 1) {
     cue.clock.second = second;
     stepTimelineDigits(cue.playlist, cue.playlistText, steps);
     stepTimelineDigits(cue.item, cue.itemText, steps);
-    const char* pair = digitPair(second);
-    std::memcpy(cue.playlistText.bytes + cue.playlistText.length - kClockSecondBeforeEnd, pair, 2);
-    std::memcpy(cue.itemText.bytes + cue.itemText.length - kClockSecondBeforeEnd, pair, 2);
+    storeClockSecond(cue, second);
 }
 
 // A block's bytes held by value: a copy that the compiler can keep in registers over a run,
@@ -306,6 +310,7 @@ void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSr
             stepLastPairs(cue, run);
             run = 0;
         }
+        // Otherwise block by block, testing room for each.
         for (; run != 0; --run) {
             putCueBlocks(cue, playlistSrt, itemSrt);
             stepLastPairs(cue);

@@ -29,9 +29,8 @@ struct CueTimeDigits {
 };
 
 // One file's block as text, and where the digits stand that change from cue to cue. Its room
-// is that of the stream's short copy, so that the compiler sees that copy stay inside it:
-// copyShort is worth the tie, 163 instructions a cue against 170 with a memcpy of the length
-// (bench/callgrind.sh).
+// is that of the stream's short copy: the writer's runs copy a block as a fixed 64 or
+// kMaxShortCopy bytes, and copyShort, for the other blocks, stays inside it too.
 static_assert(kMaxCueBlock <= kMaxShortCopy);
 struct CueBlockText {
     char bytes[kMaxShortCopy] = {};
