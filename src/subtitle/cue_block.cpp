@@ -143,6 +143,11 @@ inline bool patchDateTime(CueBlock& cue) {
 
 } // namespace
 
+void formatBlockText(CueBlockText& text, const CueTimeline& timeline, const char* dateTime,
+                     std::size_t dateTimeLength) {
+    formatText(text, timeline, dateTime, dateTimeLength);
+}
+
 void formatCueBlock(CueBlock& cue) {
     char dateTime[kDateTimeBufferSize];
     const std::size_t length = formatDateTime(cue.clock, dateTime);

@@ -54,6 +54,12 @@ struct CueBlock {
 // Formats both texts from the numbers.
 void formatCueBlock(CueBlock& cue);
 
+// One file's block from any timeline: its next number, its start and end, and a date-time text
+// of at most kMaxDateTimeLength characters. For writers whose cues are not the whole seconds of
+// a PlayItem (a clip's own dates).
+void formatBlockText(CueBlockText& text, const CueTimeline& timeline, const char* dateTime,
+                     std::size_t dateTimeLength);
+
 // To the next whole-second cue: both cue numbers up by one, both timelines stepped, the clock
 // one second on, and both texts with them. The cue before was a whole second too: after a
 // shortened cue the PlayItem ends, and the next one begins with beginPlayItem.
