@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
 source bench/lib/build-bench.bash
-install_missing cmake g++ libbenchmark-dev valgrind
+# hyperfine times the whole runs, jq reads its figures, GNU time takes faults and peak RSS.
+install_missing cmake g++ libbenchmark-dev valgrind hyperfine jq time
 
 # Warnings fatal; bench/run.sh and bench/callgrind.sh below keep that setting of build-bench/.
 build_bench -DDATESRT_WERROR=ON
@@ -16,12 +17,14 @@ trap 'rm -rf "$scratch"' EXIT
 # three; the runs also check that the reference build writes the same bytes.
 # The benchmark reports a playlist that datesrt refuses and goes on; here that is a failure.
 smoke() {
-    bench/run.sh "$@" --items 3 --item-ms 2500 --pairs 1 --scratch "$scratch" | tee "$scratch/out"
+    bench/run.sh "$@" --turns 1 --runs 1 --scratch "$scratch" | tee "$scratch/out"
     ! grep -q REFUSED "$scratch/out" || { echo "datesrt refused a benchmark playlist" >&2; exit 1; }
 }
-smoke
-smoke --one-recording
-smoke --split-vs-separate
+smoke --items 3 --item-ms 2500
+smoke --items 3 --item-ms 2500 --one-recording
+smoke --split-vs-separate --items 3 --item-ms 2500
+# The archive of cards, three typical ones, one at a time and nproc at a time.
+smoke --archive --cards 3 --archive-turns 1
 build-bench/bench/format_bench --benchmark_min_time=0.001
 # The instruction count per cue, on PlayItems short enough for a few seconds under callgrind.
 bench/callgrind.sh --items 3 --item-ms 20000

@@ -1,0 +1,300 @@
+// The archive benchmark: a folder of many cards, each run by its own datesrt process, the way a
+// user works through years of them, against the floor of the same work. Each card is a folder
+// CARD/PLAYLIST/00000.MPL (the typical card: 50 clips of 3 min) whose run writes into
+// CARD/STREAM, started there as `datesrt ../PLAYLIST/00000.MPL`. --jobs runs go at a time, each
+// from a thread of this process that starts the next card's run as soon as its last ends; this
+// process starts them itself (posix_spawn), since a shell around each run would cost more than
+// the run. The floor goes the same way, card for card: the static no-op started in the card's
+// folder, then the card's files written from memory with 1 MiB write calls. Each turn times
+// every program given and the floor, in an order that turns round from turn to turn, each
+// start from empty STREAM folders (emptied, and with --sync the file system synced, untimed).
+// Prints each turn and then, for each program, the median playlists per second and the median
+// of the turns' ratios to the floor with their range.
+//
+//   datesrt_archive_bench --root DIR --program [LABEL=]PATH... --noop PATH
+//                         [--cards N] [--jobs P] [--turns T] [--sync]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_playlist.hpp"
+#include "floor_io.hpp"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+namespace bench = datesrt::bench;
+
+namespace {
+
+struct Options {
+    fs::path root;
+    std::vector<std::string> programs;
+    std::vector<std::string> labels; // what the figures call each program
+    std::string noop;
+    unsigned cards = 200;
+    unsigned jobs = 1;
+    unsigned turns = 5;
+    bool sync = false;
+};
+
+[[noreturn]] void usage(const char* why) {
+    std::fprintf(stderr,
+                 "datesrt_archive_bench: %s\n"
+                 "usage: datesrt_archive_bench --root DIR --program [LABEL=]PATH... "
+                 "--noop PATH [--cards N] [--jobs P] [--turns T] [--sync]\n",
+                 why);
+    std::exit(2);
+}
+
+unsigned parseCount(const char* text) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > 100000) {
+        usage("a count from 1 to 100000");
+    }
+    return static_cast<unsigned>(value);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--sync") {
+            options.sync = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            usage("an option lacks its value");
+        }
+        const char* value = argv[++i];
+        if (arg == "--root") {
+            options.root = fs::absolute(value);
+        } else if (arg == "--program") {
+            // LABEL=PATH, or PATH alone, labelled by itself
+            const char* path = std::strchr(value, '=');
+            options.labels.emplace_back(value, path ? path : value + std::strlen(value));
+            options.programs.push_back(fs::absolute(path ? path + 1 : value).string());
+            if (!path) {
+                options.labels.back() = value;
+            }
+        } else if (arg == "--noop") {
+            options.noop = fs::absolute(value).string();
+        } else if (arg == "--cards") {
+            options.cards = parseCount(value);
+        } else if (arg == "--jobs") {
+            options.jobs = parseCount(value);
+        } else if (arg == "--turns") {
+            options.turns = parseCount(value);
+        } else {
+            usage("unknown option");
+        }
+    }
+    if (options.root.empty() || options.programs.empty() || options.noop.empty()) {
+        usage("--root, --program and --noop are needed");
+    }
+    return options;
+}
+
+// Starts `argv` in `cwd` with standard output to /dev/null and returns its exit status, or -1
+// when it did not start or a signal ended it.
+int runIn(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (failed != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+struct Archive {
+    std::vector<fs::path> streams;         // each card's STREAM folder
+    std::vector<bench::OutputFile> output; // a card's run's files, the floor writes them
+};
+
+// The card's work of one phase: a program's run, or the floor's (no-op, then the files).
+using CardWork = bool (*)(const Options&, const Archive&, const std::string&, const fs::path&);
+
+bool programWork(const Options&, const Archive&, const std::string& program,
+                 const fs::path& stream) {
+    return runIn({program, "../PLAYLIST/00000.MPL"}, stream) == 0;
+}
+
+bool floorWork(const Options& options, const Archive& archive, const std::string&,
+               const fs::path& stream) {
+    if (runIn({options.noop}, stream) != 0) {
+        return false;
+    }
+    bench::writeOutput(archive.output, stream);
+    return true;
+}
+
+void emptyStreams(const Options& options, const Archive& archive) {
+    for (const fs::path& stream : archive.streams) {
+        bench::emptyDirectory(stream);
+    }
+    if (options.sync) {
+        ::sync();
+    }
+}
+
+// Runs every card, --jobs at a time; returns the seconds from the first start to the last end.
+double timePhase(const Options& options, const Archive& archive, CardWork work,
+                 const std::string& program) {
+    emptyStreams(options, archive);
+    std::atomic<unsigned> next{0};
+    std::atomic<unsigned> failures{0};
+    const auto worker = [&]() {
+        for (unsigned card; (card = next++) < archive.streams.size();) {
+            if (!work(options, archive, program, archive.streams[card])) {
+                ++failures;
+            }
+        }
+    };
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (unsigned job = 0; job < options.jobs; ++job) {
+        threads.emplace_back(worker);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    if (failures != 0) {
+        throw std::runtime_error((work == floorWork ? options.noop : program) + " failed on " +
+                                 std::to_string(failures.load()) + " cards");
+    }
+    return std::chrono::duration<double>(end - begin).count();
+}
+
+Archive layOut(const Options& options) {
+    const datesrt::test::BuiltPlaylist card = bench::benchPlaylist(50, 180000);
+    Archive archive;
+    for (unsigned i = 0; i < options.cards; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "card%03u", i);
+        const fs::path folder = options.root / name;
+        fs::create_directories(folder / "PLAYLIST");
+        std::ofstream out(folder / "PLAYLIST" / "00000.MPL", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(card.bytes.data()),
+                  static_cast<std::streamsize>(card.bytes.size()));
+        if (!out) {
+            throw std::runtime_error("cannot write " + folder.string());
+        }
+        archive.streams.push_back(folder / "STREAM");
+    }
+    return archive;
+}
+
+bool sameOutput(const std::vector<bench::OutputFile>& a, const std::vector<bench::OutputFile>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const bench::OutputFile& x, const bench::OutputFile& y) {
+                          return x.name == y.name && x.bytes == y.bytes;
+                      });
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void run(const Options& options) {
+    Archive archive = layOut(options);
+    // A first run of each program, untimed: it warms the caches, and every card of every program
+    // must hold the same files, which the floor then writes.
+    for (const std::string& program : options.programs) {
+        timePhase(options, archive, programWork, program);
+        for (const fs::path& stream : archive.streams) {
+            std::vector<bench::OutputFile> files = bench::loadOutput(stream);
+            if (archive.output.empty()) {
+                archive.output = std::move(files);
+            } else if (!sameOutput(files, archive.output)) {
+                throw std::runtime_error(program + " wrote other files in " + stream.string());
+            }
+        }
+    }
+    timePhase(options, archive, floorWork, "");
+
+    const std::size_t phases = options.programs.size() + 1; // the floor last
+    std::vector<std::vector<double>> seconds(phases);
+    std::vector<std::vector<double>> ratios(options.programs.size());
+    std::printf("  %u cards of 51 files, %u at a time%s; seconds of each turn:", options.cards,
+                options.jobs, options.sync ? ", synced before each" : "");
+    for (const std::string& label : options.labels) {
+        std::printf(" %s", label.c_str());
+    }
+    std::printf(" floor\n");
+    for (unsigned turn = 0; turn < options.turns; ++turn) {
+        std::vector<double> now(phases);
+        for (std::size_t k = 0; k < phases; ++k) {
+            const std::size_t phase = (k + turn) % phases;
+            now[phase] = phase + 1 == phases
+                             ? timePhase(options, archive, floorWork, "")
+                             : timePhase(options, archive, programWork, options.programs[phase]);
+        }
+        std::printf("    turn %2u:", turn + 1);
+        for (std::size_t phase = 0; phase < phases; ++phase) {
+            seconds[phase].push_back(now[phase]);
+            std::printf(" %.4f", now[phase]);
+            if (phase + 1 < phases) {
+                ratios[phase].push_back(now[phase] / now.back());
+            }
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    const double cards = options.cards;
+    std::printf("  medians of %u turns, playlists a second (range):\n", options.turns);
+    for (std::size_t phase = 0; phase < phases; ++phase) {
+        const auto [low, high] = std::minmax_element(seconds[phase].begin(), seconds[phase].end());
+        std::printf("    %-28s %7.0f (%.0f-%.0f)",
+                    phase + 1 == phases ? "floor" : options.labels[phase].c_str(),
+                    cards / median(seconds[phase]), cards / *high, cards / *low);
+        if (phase + 1 < phases) {
+            const auto [lo, hi] = std::minmax_element(ratios[phase].begin(), ratios[phase].end());
+            std::printf("   / floor %.2f (%.2f-%.2f)", median(ratios[phase]), *lo, *hi);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    try {
+        run(options);
+        fs::remove_all(options.root);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "datesrt_archive_bench: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}
