@@ -9,7 +9,7 @@
 // every program given and the floor, in an order that turns round from turn to turn, each
 // start from empty STREAM folders (emptied, and with --sync the file system synced, untimed).
 // Prints each turn and then, for each program, the median playlists per second and the median
-// of the turns' ratios to the floor with their range.
+// of the turns' ratios to the floor, with their quartiles.
 //
 //   datesrt_archive_bench --root DIR --program [LABEL=]PATH... --noop PATH
 //                         [--cards N] [--jobs P] [--turns T] [--sync]
@@ -218,10 +218,13 @@ bool sameOutput(const std::vector<bench::OutputFile>& a, const std::vector<bench
                       });
 }
 
-double median(std::vector<double> values) {
+// The value at fraction p of the sorted values, between neighbours where it falls between (the
+// quartiles, as bench/run.sh takes them for the single runs).
+double quantile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const double at = static_cast<double>(values.size() - 1) * p;
+    const auto i = static_cast<std::size_t>(at);
+    return i + 1 < values.size() ? values[i] + (at - i) * (values[i + 1] - values[i]) : values[i];
 }
 
 void run(const Options& options) {
@@ -270,15 +273,16 @@ void run(const Options& options) {
         std::fflush(stdout);
     }
     const double cards = options.cards;
-    std::printf("  medians of %u turns, playlists a second (range):\n", options.turns);
+    std::printf("  medians of %u turns, playlists a second (quartiles):\n", options.turns);
     for (std::size_t phase = 0; phase < phases; ++phase) {
-        const auto [low, high] = std::minmax_element(seconds[phase].begin(), seconds[phase].end());
+        const std::vector<double>& s = seconds[phase];
         std::printf("    %-28s %7.0f (%.0f-%.0f)",
                     phase + 1 == phases ? "floor" : options.labels[phase].c_str(),
-                    cards / median(seconds[phase]), cards / *high, cards / *low);
+                    cards / quantile(s, 0.5), cards / quantile(s, 0.75), cards / quantile(s, 0.25));
         if (phase + 1 < phases) {
-            const auto [lo, hi] = std::minmax_element(ratios[phase].begin(), ratios[phase].end());
-            std::printf("   / floor %.2f (%.2f-%.2f)", median(ratios[phase]), *lo, *hi);
+            const std::vector<double>& r = ratios[phase];
+            std::printf("   / floor %.2f (%.2f-%.2f)", quantile(r, 0.5), quantile(r, 0.25),
+                        quantile(r, 0.75));
         }
         std::printf("\n");
     }

@@ -31,7 +31,7 @@
 # Options: --turns T (default 21), --runs R (runs of each program a turn, default 1),
 # --scratch DIR (repeatable; replaces both default places), --cpu N|none, --baseline PATH
 # (another datesrt build, timed in the same turns and the same archive turns: it must write the
-# same bytes), --cards N and --archive-turns T (default 200 and 5), --archive-sync (sync the file
+# same bytes), --cards N and --archive-turns T (default 200 and 11), --archive-sync (sync the file
 # system after emptying the archive's folders, before each timed phase). With --size or
 # --items, the archive runs only if --archive is given; --archive alone runs only the archive.
 # JOBS sets the build's parallel jobs (default: the number of cores); BENCH_KEEP=1 keeps the
@@ -59,7 +59,7 @@ declare -A standard=(
 )
 sizes=()
 items="" item_ms="" one_recording=0 split_vs_separate=0 archive=""
-turns=21 runs=1 cpu=auto baseline="" cards=200 archive_turns=5 archive_sync=""
+turns=21 runs=1 cpu=auto baseline="" cards=200 archive_turns=11 archive_sync=""
 scratch=()
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -165,18 +165,20 @@ file_system() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One turn: hyperfine times each "name|prepare|command" of the array `specs` in the working
-# directory $run, the commands in an order turned round by the turn's number; appends
+# One turn: hyperfine times each "name|prepare|command" of the array named $3 in the working
+# directory $2, the commands in an order turned round by the turn's number; appends
 # "turn name median" lines to $figures.
 hyperfine_turn() {
-    local turn=$1 count=${#specs[@]} k args=()
+    local turn=$1 dir=$2
+    local -n list=$3
+    local count=${#list[@]} k args=()
     for ((k = 0; k < count; k++)); do
-        local spec=${specs[$(((k + turn) % count))]}
+        local spec=${list[$(((k + turn) % count))]}
         local name=${spec%%|*} rest=${spec#*|}
         args+=(-n "$name" --prepare "${rest%%|*}" "${rest#*|}")
     done
     # Its warnings (outliers, a slow first run) go to a file: the medians are made for them.
-    (cd "$run" && "${pin[@]}" hyperfine -N --style none --warmup 1 --runs "$runs" \
+    (cd "$dir" && "${pin[@]}" hyperfine -N --style none --warmup 1 --runs "$runs" \
         --export-json "$work/turn.json" "${args[@]}" 2>"$work/hyperfine.log") ||
         { cat "$work/hyperfine.log" >&2; return 1; }
     jq -r --arg turn "$turn" '.results[] | "\($turn) \(.command) \(.median)"' "$work/turn.json" \
@@ -242,20 +244,23 @@ bench_size() {
         "zero|$reset|$program $input/empty.mpls"
         "datesrt|$reset|$program $input/bench.mpls"
         "reference|$reset|$reference $input/bench.mpls"
-        "into-null|sh -c '$reset && cp -a $links/. .'|$program $input/bench.mpls"
     )
     [ -n "$baseline" ] && specs+=("baseline|$reset|$baseline $input/bench.mpls")
+    # The run whose files are links to /dev/null, in the folder of the links, which stay.
+    null_specs=("into-null|true|$program $input/bench.mpls")
     figures=$work/figures
     : >"$figures"
     for ((turn = 1; turn <= turns; turn++)); do
         if ((turn % 2)); then
-            hyperfine_turn "$turn"
+            hyperfine_turn "$turn" "$run" specs
+            hyperfine_turn "$turn" "$links" null_specs
             write_limit_turn "$turn" write-limit "$limit"
             write_limit_turn "$turn" write-limit-into-null "$links" --through
         else
-            write_limit_turn "$turn" write-limit "$limit"
             write_limit_turn "$turn" write-limit-into-null "$links" --through
-            hyperfine_turn "$turn"
+            write_limit_turn "$turn" write-limit "$limit"
+            hyperfine_turn "$turn" "$links" null_specs
+            hyperfine_turn "$turn" "$run" specs
         fi
     done
     local faults=() zero_faults=() rss=0 zero_rss=0 f m
@@ -311,7 +316,7 @@ split_vs_separate() {
     figures=$work/figures
     : >"$figures"
     for ((turn = 1; turn <= turns; turn++)); do
-        hyperfine_turn "$turn"
+        hyperfine_turn "$turn" "$run" specs
     done
     awk -v turns="$turns" -v runs="$runs" -v files="$(find "$run" -type f | wc -l)" \
         -v cues="$((items * (item_ms / 1000 + (item_ms % 1000 != 0))))" '
@@ -340,9 +345,20 @@ bench_archive() {
     [ -n "$baseline" ] && programs+=(--program "baseline=$baseline")
     local common=(--root "$root/archive" "${programs[@]}" --noop "$noop" --cards "$cards"
         --turns "$archive_turns" $archive_sync)
-    echo "archive of $cards typical cards (50 clips of 3 min), one process each, $(file_system "$root")"
-    "${pin[@]}" "$archive_tool" "${common[@]}" --jobs 1
-    "$archive_tool" "${common[@]}" --jobs "$(nproc)"
+    local fs jobs
+    fs=$(file_system "$root")
+    echo "archive of $cards typical cards (50 clips of 3 min), one process each, $fs"
+    for jobs in 1 "$(nproc)"; do
+        if [ "$jobs" = 1 ]; then
+            "${pin[@]}" "$archive_tool" "${common[@]}" --jobs 1
+        else
+            "$archive_tool" "${common[@]}" --jobs "$jobs"
+        fi | tee "$root/archive.out"
+        summary+=("$(awk -v what="archive $fs" -v jobs="$jobs" '$1 == "datesrt" && $4 == "/" {
+            printf "  %-13s %5s (%s)  %s a second, %d at a time\n", what, $6, substr($7, 2, length($7) - 2), $2, jobs
+        }' "$root/archive.out")")
+        rm "$root/archive.out"
+    done
 }
 
 summary=()
