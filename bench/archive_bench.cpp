@@ -15,6 +15,7 @@
 //                         [--cards N] [--jobs P] [--turns T] [--sync]
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,10 +163,35 @@ void emptyStreams(const Options& options, const Archive& archive) {
     }
 }
 
-// Runs every card, --jobs at a time; returns the seconds from the first start to the last end.
-double timePhase(const Options& options, const Archive& archive, CardWork work,
-                 const std::string& program) {
+// What a phase took: its wall time, and the processor time and context switches of all it ran
+// (the programs, and this process's threads, which write the floor's files).
+struct Phase {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long waits = 0;     // voluntary switches: a process slept (on a lock, the disk, its child)
+    long preempted = 0; // involuntary switches: a process gave way to another
+};
+
+// The sum of this process's and its reaped children's usage so far, as a Phase.
+Phase usageSoFar() {
+    Phase sum;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        sum.cpuSeconds +=
+            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        sum.waits += usage.ru_nvcsw;
+        sum.preempted += usage.ru_nivcsw;
+    }
+    return sum;
+}
+
+// Runs every card, --jobs at a time; the wall time is from the first start to the last end.
+Phase timePhase(const Options& options, const Archive& archive, CardWork work,
+                const std::string& program) {
     emptyStreams(options, archive);
+    const Phase before = usageSoFar();
     std::atomic<unsigned> next{0};
     std::atomic<unsigned> failures{0};
     const auto worker = [&]() {
@@ -184,11 +210,14 @@ double timePhase(const Options& options, const Archive& archive, CardWork work,
         thread.join();
     }
     const auto end = std::chrono::steady_clock::now();
+    const Phase after = usageSoFar();
     if (failures != 0) {
         throw std::runtime_error((work == floorWork ? options.noop : program) + " failed on " +
                                  std::to_string(failures.load()) + " cards");
     }
-    return std::chrono::duration<double>(end - begin).count();
+    return Phase{std::chrono::duration<double>(end - begin).count(),
+                 after.cpuSeconds - before.cpuSeconds, after.waits - before.waits,
+                 after.preempted - before.preempted};
 }
 
 Archive layOut(const Options& options) {
@@ -247,6 +276,9 @@ void run(const Options& options) {
     const std::size_t phases = options.programs.size() + 1; // the floor last
     std::vector<std::vector<double>> seconds(phases);
     std::vector<std::vector<double>> ratios(options.programs.size());
+    std::vector<std::vector<double>> cpu(phases);
+    std::vector<std::vector<double>> waits(phases);
+    std::vector<std::vector<double>> preempted(phases);
     std::printf("  %u cards of 51 files, %u at a time%s; seconds of each turn:", options.cards,
                 options.jobs, options.sync ? ", synced before each" : "");
     for (const std::string& label : options.labels) {
@@ -257,9 +289,13 @@ void run(const Options& options) {
         std::vector<double> now(phases);
         for (std::size_t k = 0; k < phases; ++k) {
             const std::size_t phase = (k + turn) % phases;
-            now[phase] = phase + 1 == phases
-                             ? timePhase(options, archive, floorWork, "")
-                             : timePhase(options, archive, programWork, options.programs[phase]);
+            const Phase took = phase + 1 == phases ? timePhase(options, archive, floorWork, "")
+                                                   : timePhase(options, archive, programWork,
+                                                               options.programs[phase]);
+            now[phase] = took.seconds;
+            cpu[phase].push_back(took.cpuSeconds);
+            waits[phase].push_back(static_cast<double>(took.waits));
+            preempted[phase].push_back(static_cast<double>(took.preempted));
         }
         std::printf("    turn %2u:", turn + 1);
         for (std::size_t phase = 0; phase < phases; ++phase) {
@@ -285,6 +321,14 @@ void run(const Options& options) {
                         quantile(r, 0.75));
         }
         std::printf("\n");
+    }
+    std::printf("  a card, medians: processor time (programs and this process), and context "
+                "switches: voluntary (sleeps), involuntary (preempted)\n");
+    for (std::size_t phase = 0; phase < phases; ++phase) {
+        std::printf("    %-28s %.3f ms   %.1f   %.1f\n",
+                    phase + 1 == phases ? "floor" : options.labels[phase].c_str(),
+                    quantile(cpu[phase], 0.5) * 1e3 / cards, quantile(waits[phase], 0.5) / cards,
+                    quantile(preempted[phase], 0.5) / cards);
     }
     std::fflush(stdout);
 }
