@@ -21,8 +21,8 @@
 # round from turn to turn, and the write limit as many times; a turn's figure is the median of
 # its runs, a ratio is taken within each turn, and the figures printed are the medians over the
 # turns, with the quartiles of the turns' ratios. Everything but the archive's nproc runs is pinned
-# to one processor (taskset; --cpu N, or none; by default the allowed one that has served the
-# fewest interrupts).
+# to one processor (taskset; --cpu N, or none; by default the allowed one that was idle the most
+# over a second before the start).
 #
 #   bench/run.sh [--size card|many|long|split]... [--archive] [options]
 #   bench/run.sh --items N --item-ms MS [--one-recording] [options]
@@ -120,14 +120,18 @@ dynamic_noop=$built/bench/datesrt_bench_dynamic_noop
 tool=$built/bench/datesrt_bench
 archive_tool=$built/bench/datesrt_archive_bench
 
-# Of the processors this shell may use, the one that has served the fewest interrupts
-# (/proc/interrupts: a header of CPUn names, then a line per source with a count for each): on
-# the VM of the README's figures one processor takes the disk's, and runs pinned there moved
-# more.
+# Of the processors this shell may use, the one that was idle the most over a second
+# (/proc/stat: a line "cpuN user nice system idle ..." each), and of those within 2 % of it the
+# one that has served the fewest interrupts (/proc/interrupts: a header of CPUn names, then a
+# line per source with a count for each). Other programs share the machine: a processor that
+# one of them keeps busy slows a pinned run down by half and more; and on the VM of the README's
+# figures one processor takes the disk's interrupts, and runs pinned there moved more.
 quietest_cpu() {
-    local allowed
+    local allowed before
     allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
-    awk -v allowed="$allowed" '
+    before=$(grep '^cpu[0-9]' /proc/stat)
+    sleep 1
+    { echo "$before"; echo; grep '^cpu[0-9]' /proc/stat; echo; cat /proc/interrupts; } | awk -v allowed="$allowed" '
         BEGIN {
             n = split(allowed, ranges, ",")
             for (i = 1; i <= n; i++) {
@@ -135,13 +139,18 @@ quietest_cpu() {
                 for (c = ends[1]; c <= (ends[2] == "" ? ends[1] : ends[2]); c++) ok[c] = 1
             }
         }
-        NR == 1 { for (i = 1; i <= NF; i++) column[i] = substr($i, 4) + 0; cpus = NF; next }
+        /^$/ { part++; next }
+        part < 2 { idle[substr($1, 4) + 0] += (part ? 1 : -1) * ($5 + $6); next }
+        !header++ { for (i = 1; i <= NF; i++) column[i] = substr($i, 4) + 0; cpus = NF; next }
         { for (i = 1; i <= cpus && $(i + 1) ~ /^[0-9]+$/; i++) served[column[i]] += $(i + 1) }
         END {
+            most = -1
+            for (c in ok) if (idle[c] > most) most = idle[c]
             best = -1
-            for (c in ok) if (best < 0 || served[c] < served[best]) best = c
+            for (c in ok)
+                if (idle[c] >= 0.98 * most && (best < 0 || served[c] < served[best])) best = c
             print best
-        }' /proc/interrupts
+        }'
 }
 if [ "$cpu" = auto ]; then
     cpu=$(quietest_cpu)
