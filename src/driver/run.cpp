@@ -48,16 +48,12 @@ std::int64_t querySize(std::FILE* file) {
 // Each of the `count` records from `first` is inside the image and its clip name makes a file
 // name of its own in the current directory on every platform.
 bool playItemRecordsWritable(ImageView image, FilePos first, std::uint16_t count) {
-    FilePos record = first;
-    for (std::uint16_t index = 0; index < count; ++index) {
-        if (!playItemRecordInside(image, record)) {
+    RecordCursor records{0, first};
+    while (records.index < count) {
+        PlayItemInfo info;
+        if (!nextPlayItem(image, records, info) || !isPortableFileName(info.clipName)) {
             return false;
         }
-        const PlayItemRead read = readPlayItem(image, record);
-        if (!isPortableFileName(read.info.clipName)) {
-            return false;
-        }
-        record = read.nextPosition;
     }
     return true;
 }
@@ -170,11 +166,11 @@ CheckedPlaylist checkPlaylist(ImageView image) {
     checked.firstPlayItem = firstPlayItemPosition(playList);
     const std::uint16_t datedScenes = countDatedScenes(image, checked.scenes);
     if (datedScenes != count) {
-        const FilePos markBlock = locatePlayListMark(image);
-        if (!entryMarksLeadScenes(image, markBlock, checked.firstPlayItem, count, datedScenes)) {
+        checked.entryMarks = entryMarksLeadingScenes(image, locatePlayListMark(image),
+                                                     checked.firstPlayItem, count, datedScenes);
+        if (!checked.entryMarks) {
             return refuse(MsgCountMismatch);
         }
-        checked.entryMarks = readMarkTable(image, markBlock);
     }
     // Last, so that the writer never meets a broken record half-way through its files.
     if (!playItemRecordsWritable(image, checked.firstPlayItem, count)) {

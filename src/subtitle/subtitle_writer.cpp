@@ -40,9 +40,9 @@ struct Walk {
     const std::optional<MarkTable>& entryMarks;
     OutStream& playlistSrt;
     OutStream itemSrt = {}; // the current PlayItem's file, open while its cues are written
-    SceneCursor cursor = {};
+    RecordCursor sceneCursor = {};
     CueBlock cue = {};
-    MarkCursor marks = {};
+    RecordCursor markCursor = {};
     std::uint32_t nextEntryMarkItem = kNoFurtherMark; // where the next recording begins
     // Where the PlayItem after this one starts in its recording, should it continue it: the
     // clock at the start of that PlayItem's second, and the milliseconds past that second.
@@ -53,7 +53,7 @@ struct Walk {
 // Finds the PlayItem of the next entry mark.
 void passEntryMark(Walk& walk) {
     EntryMark mark;
-    walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.marks, mark)
+    walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.markCursor, mark)
                                  ? mark.playItem
                                  : kNoFurtherMark;
 }
@@ -79,7 +79,8 @@ RecordingClock playItemClock(Walk& walk, std::uint16_t index) {
     }
     // The checks gave each recording a dated scene, so there is one.
     SceneRecord scene;
-    [[maybe_unused]] const bool dated = nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
+    [[maybe_unused]] const bool dated =
+        nextDatedScene(walk.image, walk.scenes, walk.sceneCursor, scene);
     assert(dated);
     walk.continuedMs = 0;
     return loadRecordingClock(scene);
@@ -156,17 +157,20 @@ WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos fi
               .scenes = scenes,
               .entryMarks = entryMarks,
               .playlistSrt = playlistSrt,
-              .cursor = SceneCursor{0, scenes.firstScenePosition},
-              .marks = MarkCursor{0, entryMarks ? entryMarks->firstMarkPosition : 0}};
+              .sceneCursor = RecordCursor{0, scenes.firstScenePosition},
+              .markCursor = RecordCursor{0, entryMarks ? entryMarks->firstMarkPosition : 0}};
     if (entryMarks) {
         passEntryMark(walk); // the checks put the first one at PlayItem 0
     }
-    FilePos position = firstPlayItem;
-    for (std::uint16_t index = 0; index < count; ++index) {
-        // The checks walked these same records: each lies inside the image (readPlayItem
-        // asserts it) and its clip name makes a portable file name.
-        const PlayItemRead read = readPlayItem(image, position);
-        WriteOutcome outcome = writePlayItemCues(walk, index, read.info);
+    RecordCursor records{0, firstPlayItem};
+    while (records.index < count) {
+        const std::uint16_t index = records.index;
+        // The checks walked these same records: each lies inside the image and its clip name
+        // makes a portable file name.
+        PlayItemInfo info;
+        [[maybe_unused]] const bool inside = nextPlayItem(image, records, info);
+        assert(inside);
+        WriteOutcome outcome = writePlayItemCues(walk, index, info);
         if (outcome.status == WriteStatus::Done && playlistSrt.failed) {
             outcome.status = WriteStatus::WriteFailed;
             std::memcpy(outcome.failedFileName, kPlaylistSrtName, sizeof kPlaylistSrtName);
@@ -174,7 +178,6 @@ WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos fi
         if (outcome.status != WriteStatus::Done) {
             return outcome;
         }
-        position = read.nextPosition;
     }
     return WriteOutcome{};
 }
