@@ -32,6 +32,13 @@ StreamBuffers streamBuffers;
 // No PlayItem has this index: the entry marks have all been passed.
 constexpr std::uint32_t kNoFurtherMark = 0x10000;
 
+// Where the PlayItem after this one starts in its recording, should it continue it: the clock at
+// the start of that PlayItem's second, and the milliseconds past that second.
+struct Continuation {
+    RecordingClock clock;
+    std::uint32_t ms = 0;
+};
+
 // State of one walk over the PlayItems: both streams, where it stands among the scenes and the
 // marks, and the next cue.
 struct Walk {
@@ -44,13 +51,10 @@ struct Walk {
     CueBlock cue = {};
     RecordCursor markCursor = {};
     std::uint32_t nextEntryMarkItem = kNoFurtherMark; // where the next recording begins
-    // Where the PlayItem after this one starts in its recording, should it continue it: the
-    // clock at the start of that PlayItem's second, and the milliseconds past that second.
-    RecordingClock continuedClock = {};
-    std::uint32_t continuedMs = 0;
+    Continuation continued = {};
 };
 
-// Finds the PlayItem of the next entry mark.
+// Moves on to the next entry mark and notes its PlayItem.
 void passEntryMark(Walk& walk) {
     EntryMark mark;
     walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.markCursor, mark)
@@ -60,43 +64,36 @@ void passEntryMark(Walk& walk) {
 
 // Whether PlayItem `index` begins a recording and takes the next dated scene: each one does when
 // every PlayItem has a scene of its own; otherwise the PlayItem of the next entry mark.
-bool beginsRecording(Walk& walk, std::uint16_t index) {
-    if (!walk.entryMarks) {
-        return true;
-    }
-    if (index != walk.nextEntryMarkItem) {
-        return false;
-    }
-    passEntryMark(walk);
-    return true;
+bool beginsRecording(const Walk& walk, std::uint16_t index) {
+    return !walk.entryMarks || index == walk.nextEntryMarkItem;
 }
 
-// The clock of a PlayItem's first cue: its recording's scene when it begins one; otherwise
-// where its recording stands after the PlayItems before it, in whole seconds.
-RecordingClock playItemClock(Walk& walk, std::uint16_t index) {
-    if (!beginsRecording(walk, index)) {
-        return walk.continuedClock;
+// Begins the next recording: takes its dated scene, passes its entry mark, and gives the
+// scene's clock. No milliseconds are carried into it yet.
+RecordingClock startRecording(Walk& walk) {
+    if (walk.entryMarks) {
+        passEntryMark(walk);
     }
     // The checks gave each recording a dated scene, so there is one.
     SceneRecord scene;
     [[maybe_unused]] const bool dated =
         nextDatedScene(walk.image, walk.scenes, walk.sceneCursor, scene);
     assert(dated);
-    walk.continuedMs = 0;
+    walk.continued.ms = 0;
     return loadRecordingClock(scene);
 }
 
-// After the whole-second cues the clock stands one second past the last of them; the
-// remainder's milliseconds add to those the recording had carried, and a full second of them
-// moves the next PlayItem's clock on by one. Summing milliseconds, not rounded seconds, keeps
-// the clips' clocks on the recording's own: ten clips of 1.999 s start 0, 1, 3, 5, 7, ... s in.
-void carryIntoNextPlayItem(Walk& walk, std::uint32_t remainderMs) {
-    walk.continuedClock = walk.cue.clock;
-    walk.continuedMs += remainderMs;
-    if (walk.continuedMs >= 1000) {
-        walk.continuedMs -= 1000;
-        advanceOneSecond(walk.continuedClock);
+// Where the next PlayItem of the recording starts, from `clock`, one second past this
+// PlayItem's last whole-second cue, and `carriedMs`, the recording's leftover milliseconds with
+// this PlayItem's remainder added: a full second of them moves the clock on by one. Summing
+// milliseconds, not rounded seconds, keeps the clips' clocks on the recording's own: ten clips
+// of 1.999 s start 0, 1, 3, 5, 7, ... s in.
+Continuation continuationAfter(RecordingClock clock, std::uint32_t carriedMs) {
+    if (carriedMs >= 1000) {
+        carriedMs -= 1000;
+        advanceOneSecond(clock);
     }
+    return Continuation{clock, carriedMs};
 }
 
 // The last, shorter cue of a PlayItem shows the second that a further whole cue would have
@@ -124,7 +121,8 @@ WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemIn
         outcome.status = WriteStatus::ItemOpenFailed;
         return outcome;
     }
-    beginPlayItem(walk.cue, playItemClock(walk, index));
+    beginPlayItem(walk.cue,
+                  beginsRecording(walk, index) ? startRecording(walk) : walk.continued.clock);
     char dateTime[kDateTimeBufferSize] = {};
     formatDateTime(walk.cue.clock, dateTime);
     printMessage(MsgSceneDate, dateTime);
@@ -132,7 +130,9 @@ WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemIn
     const std::uint32_t wholeSeconds = info.durationMs / 1000;
     const std::uint32_t remainderMs = info.durationMs % 1000;
     putWholeSecondCues(walk.cue, walk.playlistSrt, walk.itemSrt, wholeSeconds);
-    carryIntoNextPlayItem(walk, remainderMs);
+    // Here, between the whole-second cues and the remainder cue, which moves the clock on, the
+    // clock stands where a PlayItem that continues this recording goes on.
+    walk.continued = continuationAfter(walk.cue.clock, walk.continued.ms + remainderMs);
     if (remainderMs != 0) {
         writeRemainderCue(walk, remainderMs);
     }
