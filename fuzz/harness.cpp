@@ -70,7 +70,7 @@ std::uint64_t totalCues(ImageView image, const CheckedPlaylist& checked) {
     RecordCursor records{0, checked.firstPlayItem};
     while (records.index < *checked.playItemCount) {
         PlayItemInfo info;
-        require(nextPlayItem(image, records, info), "the checks found every record inside");
+        require(readPlayItem(image, records, info), "the checks found every record inside");
         total += cuesOf(info.durationMs);
     }
     return total;
@@ -119,7 +119,7 @@ ExpectedFiles expectedFiles(ImageView image, const CheckedPlaylist& checked) {
     while (records.index < *checked.playItemCount) {
         const bool begins = starts[records.index];
         PlayItemInfo info;
-        require(nextPlayItem(image, records, info), "the checks found every record inside");
+        require(readPlayItem(image, records, info), "the checks found every record inside");
         items.push_back(
             {std::string(info.clipName, sizeof info.clipName), info.durationMs, begins});
     }

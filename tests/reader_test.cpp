@@ -46,7 +46,7 @@ TEST_P(PlaylistChecks, GiveTheFirstFailureAndTheCount) {
     RecordCursor records{0, checked.firstPlayItem};
     for (const test::PlayItemRun& item : c.output.items) {
         PlayItemInfo info;
-        ASSERT_TRUE(nextPlayItem(image, records, info)) << item.clip;
+        ASSERT_TRUE(readPlayItem(image, records, info)) << item.clip;
         EXPECT_EQ(std::string(info.clipName, sizeof info.clipName), item.clip);
         EXPECT_EQ(info.durationMs, item.durationMs) << item.clip;
     }
@@ -89,9 +89,9 @@ TEST(PlaylistReader, ZeroLengthRecordOverlapsTheNext) {
     const BuiltPlaylist built = test::buildPlaylist(desc);
     RecordCursor records{0, built.at.playItems[0]};
     PlayItemInfo info;
-    ASSERT_TRUE(nextPlayItem(viewOf(built.bytes), records, info));
+    ASSERT_TRUE(readPlayItem(viewOf(built.bytes), records, info));
     EXPECT_EQ(records.position, built.at.playItems[0] + test::kLengthFieldSize);
-    ASSERT_TRUE(nextPlayItem(viewOf(built.bytes), records, info));
+    ASSERT_TRUE(readPlayItem(viewOf(built.bytes), records, info));
     // Its clip name starts at the first record's fifth byte: "000" then "M2" of "M2TS".
     EXPECT_EQ(std::string(info.clipName, sizeof info.clipName), "000M2");
 }

@@ -69,6 +69,8 @@ struct RecordCursor {
     std::uint16_t index = 0;
     FilePos position = 0;
 };
+// The writer's place in the scene table.
+using SceneCursor = RecordCursor;
 
 // The PlayListMark block's marks: how many there are and where the first one starts. Marks
 // are 14 bytes each, one after another.

@@ -115,7 +115,7 @@ bool playItemRecordsWritable(ImageView image, FilePos first, std::uint16_t count
     RecordCursor records{0, first};
     while (records.index < count) {
         PlayItemInfo info;
-        if (!nextPlayItem(image, records, info) || !isPortableFileName(info.clipName)) {
+        if (!readPlayItem(image, records, info) || !isPortableFileName(info.clipName)) {
             return false;
         }
     }

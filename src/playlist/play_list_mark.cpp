@@ -55,7 +55,7 @@ namespace {
 bool walkTo(ImageView image, RecordCursor& records, std::uint16_t target, PlayItemInfo& info) {
     assert(target >= records.index);
     while (records.index <= target) {
-        if (!nextPlayItem(image, records, info)) {
+        if (!readPlayItem(image, records, info)) {
             return false;
         }
     }

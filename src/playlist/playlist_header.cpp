@@ -39,7 +39,7 @@ FilePos firstPlayItemPosition(FilePos playList) {
     return playList + PlayListBlock::kFirstPlayItem;
 }
 
-bool nextPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info) {
+bool readPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info) {
     const FilePos record = cursor.position;
     if (!contains(image, record, PlayItem::kReadExtent)) {
         return false;

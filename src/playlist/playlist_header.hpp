@@ -2,7 +2,7 @@
 //
 // Each structure has a `...Inside` test of its extent beside its layout. The driver runs the test
 // before the structure's fields are read; the readers below assert it. The PlayItem records,
-// walked one at a time, are the exception: nextPlayItem tests each record as it meets it.
+// walked one at a time, are the exception: readPlayItem tests each record as it meets it.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +62,7 @@ FilePos firstPlayItemPosition(FilePos playList);
 // Reads the PlayItem record at the cursor and moves the cursor on to the next record. False,
 // the cursor unmoved, when the record's bytes 0..21, all that is read of it, are not inside the
 // image. Its length field may point anywhere: the next record's position is only computed.
-bool nextPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info);
+bool readPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info);
 
 std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime);
 

@@ -79,7 +79,7 @@ std::uint16_t countDatedScenes(ImageView image, const SceneTable& table) {
     return dated;
 }
 
-bool nextDatedScene(ImageView image, const SceneTable& table, RecordCursor& cursor,
+bool nextDatedScene(ImageView image, const SceneTable& table, SceneCursor& cursor,
                     SceneRecord& scene) {
     assert(sceneRecordsInside(image, table));
     FilePos record = 0;

@@ -77,7 +77,7 @@ std::uint16_t countDatedScenes(ImageView image, const SceneTable& table);
 
 // The next dated record at or after the cursor, moving the cursor past it. False when the table
 // ends first (the cursor then stays at the end).
-bool nextDatedScene(ImageView image, const SceneTable& table, RecordCursor& cursor,
+bool nextDatedScene(ImageView image, const SceneTable& table, SceneCursor& cursor,
                     SceneRecord& scene);
 
 } // namespace datesrt

@@ -47,7 +47,7 @@ struct Walk {
     const std::optional<MarkTable>& entryMarks;
     OutStream& playlistSrt;
     OutStream itemSrt = {}; // the current PlayItem's file, open while its cues are written
-    RecordCursor sceneCursor = {};
+    SceneCursor sceneCursor = {};
     CueBlock cue = {};
     RecordCursor markCursor = {};
     std::uint32_t nextEntryMarkItem = kNoFurtherMark; // where the next recording begins
@@ -157,7 +157,7 @@ WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos fi
               .scenes = scenes,
               .entryMarks = entryMarks,
               .playlistSrt = playlistSrt,
-              .sceneCursor = RecordCursor{0, scenes.firstScenePosition},
+              .sceneCursor = SceneCursor{0, scenes.firstScenePosition},
               .markCursor = RecordCursor{0, entryMarks ? entryMarks->firstMarkPosition : 0}};
     if (entryMarks) {
         passEntryMark(walk); // the checks put the first one at PlayItem 0
@@ -168,7 +168,7 @@ WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos fi
         // The checks walked these same records: each lies inside the image and its clip name
         // makes a portable file name.
         PlayItemInfo info;
-        [[maybe_unused]] const bool inside = nextPlayItem(image, records, info);
+        [[maybe_unused]] const bool inside = readPlayItem(image, records, info);
         assert(inside);
         WriteOutcome outcome = writePlayItemCues(walk, index, info);
         if (outcome.status == WriteStatus::Done && playlistSrt.failed) {
