@@ -8,10 +8,11 @@ cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
+source .ci/lib/file-size-limit.bash
 install_missing cmake g++ libgtest-dev ffmpeg
 ffmpeg -hide_banner -version | head -n 1
 
 shared_build
 
 # CI=true: a test that finds ffmpeg missing fails, so ctest's status says that all of them ran.
-CI=true ctest --test-dir build --output-on-failure --no-tests=error -R '/FfmpegReads\.'
+(limit_file_size && CI=true ctest --test-dir build --output-on-failure --no-tests=error -R '/FfmpegReads\.')

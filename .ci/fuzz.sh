@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
+source .ci/lib/file-size-limit.bash
 install_missing cmake g++ clang clang-tidy clang-format cppcheck libgtest-dev
 # The sanitizer and libFuzzer runtimes of the installed clang, by its major version as the
 # compiler itself states it.
@@ -21,7 +22,7 @@ jobs=$(nproc)
 echo "== sanitizer build: ASan + UBSan, whole test suite"
 cmake -S . -B build-sanitize -DDATESRT_SANITIZE=ON -DDATESRT_WERROR=ON
 cmake --build build-sanitize --parallel "$jobs"
-ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
+(limit_file_size && ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs")
 
 echo "== clang-format"
 git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -Werror
@@ -42,4 +43,4 @@ echo "== fuzz targets, 30 s each"
 BUILD_DIR=build-fuzz bash fuzz/run_fuzz.sh 30
 echo "== the test suite of the clang fuzz build (ASan + UBSan)"
 cmake --build build-fuzz --parallel "$jobs"
-ctest --test-dir build-fuzz --output-on-failure --parallel "$jobs"
+(limit_file_size && ctest --test-dir build-fuzz --output-on-failure --parallel "$jobs")

@@ -9,10 +9,11 @@ cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
+source .ci/lib/file-size-limit.bash
 install_missing cmake g++ libgtest-dev pkg-config libbluray-dev mediainfo
 echo "libbluray $(pkg-config --modversion libbluray), $(mediainfo --Version | tail -n 1)"
 
 # Run on its own, this configures build/ again, so that a build made before libbluray-dev was
 # installed links it now.
 shared_build
-CI=true ctest --test-dir build --output-on-failure --no-tests=error -R '/MplsReaders\.'
+(limit_file_size && CI=true ctest --test-dir build --output-on-failure --no-tests=error -R '/MplsReaders\.')

@@ -4,7 +4,8 @@
 # command, as on a machine with only cmake and a compiler): configuring says in one line that the
 # tests were skipped and which package brings them, and the program is built and writes the
 # sample's subtitle files. Asked for by name (-DDATESRT_BUILD_TESTS=ON), the tests still stop
-# the configuring without GoogleTest; with GoogleTest in sight, configuring says it builds them.
+# the configuring without GoogleTest; with GoogleTest in sight, configuring says it builds them,
+# and the quick start, as it is written, still builds the program alone: it runs nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,3 +64,15 @@ cmake -S "$src" -B "$scratch/build-auto" >"$scratch/log" 2>&1 || fail "configuri
 grep -q -x -F -- "-- GoogleTest found: building the tests (ctest --test-dir $scratch/build-auto)" "$scratch/log" ||
     fail "configuring did not say that it builds the tests: $(cat "$scratch/log")"
 echo "configuring said it builds the tests"
+
+echo "== the quick start as it is written, GoogleTest in sight"
+rm -rf "$src/build" "$src/scratch"
+(cd "$src" && bash -e -c "$quick_start") >"$scratch/log" 2>&1 || fail "the quick start failed: $(cat "$scratch/log")"
+# Every program the build made, outside CMake's own probes.
+built=$(cd "$src/build" && find . -path ./CMakeFiles -prune -o -type f -perm -u+x -print | sort)
+[ "$built" = ./datesrt ] || fail "the quick start built more than datesrt:
+$built"
+for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
+    cmp "$src/scratch/$name" tests/reference/worked_example/$name || fail "$name differs"
+done
+echo "the quick start built datesrt alone and wrote the reference files"

@@ -3,7 +3,9 @@
 # text, on short test clips named and timed like those of examples/00001.mpls, and checks what
 # each made with ffprobe and ffmpeg (tests/recipes/recipes.py): the subtitle tracks and their
 # cues, the burnt-in date, the joined file, the WebVTT file, and that mpv and VLC load the
-# subtitle file beside the clip.
+# subtitle file beside the clip; that the tracks marked default are shown by mpv with no
+# subtitle file beside; and, on test clips of a Sony card's lengths, that the join keeps every
+# clip's first picture within a picture of its first cue in playlist.srt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,5 +19,7 @@ install_missing cmake g++ libgtest-dev python3 ffmpeg fonts-dejavu-core mpv vlc-
 ffmpeg -hide_banner -version | head -n 1
 
 shared_build
+# make_sample writes the Sony card's playlist that the join is measured on.
+cmake --build build --target make_sample --parallel "$(nproc)"
 
-python3 tests/recipes/recipes.py check --datesrt build/datesrt
+python3 tests/recipes/recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample

@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
 source .ci/lib/readme.bash
+source .ci/lib/file-size-limit.bash
 install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 locales
 if [[ ${CI:-} == true ]] || ((EUID == 0)); then
     install_missing wine wine64
@@ -109,7 +110,7 @@ export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 # Only the tests that start the program go through the runner: those of the WholeRun fixture and
 # of the fixtures derived from it. The rest of the suite is native code that ran in .ci/run.
 whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|FailingPlaylistSrt|RealShapeRun|MplsReaders|FfmpegReads))\.'
-ctest --test-dir build --output-on-failure --no-tests=error -R "$whole_runs"
+(limit_file_size && ctest --test-dir build --output-on-failure --no-tests=error -R "$whole_runs")
 
 # The program as the zip ships it (stripped) on the sample playlist as the zip ships it: the
 # reference console and files, byte for byte.

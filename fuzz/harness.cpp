@@ -67,12 +67,11 @@ std::uint64_t cuesOf(std::uint32_t durationMs) {
 // The total number of cues the PlayItems of a checked playlist ask for.
 std::uint64_t totalCues(ImageView image, const CheckedPlaylist& checked) {
     std::uint64_t total = 0;
-    FilePos record = checked.firstPlayItem;
-    for (std::uint16_t index = 0; index < *checked.playItemCount; ++index) {
-        // The checks have made sure that every record is inside the image.
-        const PlayItemRead read = readPlayItem(image, record);
-        total += cuesOf(read.info.durationMs);
-        record = read.nextPosition;
+    RecordCursor records{0, checked.firstPlayItem};
+    while (records.index < *checked.playItemCount) {
+        PlayItemInfo info;
+        require(readPlayItem(image, records, info), "the checks found every record inside");
+        total += cuesOf(info.durationMs);
     }
     return total;
 }
@@ -98,7 +97,7 @@ test::SceneDesc sceneOf(ImageView image, FilePos scene) {
 std::vector<bool> recordingStarts(ImageView image, const CheckedPlaylist& checked) {
     std::vector<bool> starts(*checked.playItemCount, !checked.entryMarks);
     if (checked.entryMarks) {
-        MarkCursor cursor{0, checked.entryMarks->firstMarkPosition};
+        RecordCursor cursor{0, checked.entryMarks->firstMarkPosition};
         EntryMark mark;
         while (nextEntryMark(image, *checked.entryMarks, cursor, mark)) {
             require(mark.playItem < starts.size(), "an entry mark stands in a PlayItem");
@@ -116,15 +115,16 @@ using ExpectedFiles = std::map<std::string, std::string>;
 ExpectedFiles expectedFiles(ImageView image, const CheckedPlaylist& checked) {
     const std::vector<bool> starts = recordingStarts(image, checked);
     std::vector<test::ModelItem> items;
-    FilePos record = checked.firstPlayItem;
-    for (std::uint16_t index = 0; index < *checked.playItemCount; ++index) {
-        const PlayItemRead read = readPlayItem(image, record);
-        items.push_back({std::string(read.info.clipName, sizeof read.info.clipName),
-                         read.info.durationMs, starts[index]});
-        record = read.nextPosition;
+    RecordCursor records{0, checked.firstPlayItem};
+    while (records.index < *checked.playItemCount) {
+        const bool begins = starts[records.index];
+        PlayItemInfo info;
+        require(readPlayItem(image, records, info), "the checks found every record inside");
+        items.push_back(
+            {std::string(info.clipName, sizeof info.clipName), info.durationMs, begins});
     }
     std::vector<test::SceneDesc> dated;
-    SceneCursor cursor{0, checked.scenes.firstScenePosition};
+    RecordCursor cursor{0, checked.scenes.firstScenePosition};
     for (SceneRecord scene; nextDatedScene(image, checked.scenes, cursor, scene);) {
         dated.push_back(sceneOf(image, scene.position));
     }

@@ -43,12 +43,12 @@ TEST_P(PlaylistChecks, GiveTheFirstFailureAndTheCount) {
     if (checked.failure || c.refusal) {
         return;
     }
-    FilePos record = checked.firstPlayItem;
+    RecordCursor records{0, checked.firstPlayItem};
     for (const test::PlayItemRun& item : c.output.items) {
-        const PlayItemRead read = readPlayItem(image, record);
-        EXPECT_EQ(std::string(read.info.clipName, sizeof read.info.clipName), item.clip);
-        EXPECT_EQ(read.info.durationMs, item.durationMs) << item.clip;
-        record = read.nextPosition;
+        PlayItemInfo info;
+        ASSERT_TRUE(readPlayItem(image, records, info)) << item.clip;
+        EXPECT_EQ(std::string(info.clipName, sizeof info.clipName), item.clip);
+        EXPECT_EQ(info.durationMs, item.durationMs) << item.clip;
     }
 }
 
@@ -87,11 +87,13 @@ TEST(PlaylistReader, ZeroLengthRecordOverlapsTheNext) {
     PlaylistDesc desc = test::typicalPlaylist();
     desc.items[0].lengthField = 0;
     const BuiltPlaylist built = test::buildPlaylist(desc);
-    const PlayItemRead first = readPlayItem(viewOf(built.bytes), built.at.playItems[0]);
-    EXPECT_EQ(first.nextPosition, built.at.playItems[0] + test::kLengthFieldSize);
-    const PlayItemRead second = readPlayItem(viewOf(built.bytes), first.nextPosition);
+    RecordCursor records{0, built.at.playItems[0]};
+    PlayItemInfo info;
+    ASSERT_TRUE(readPlayItem(viewOf(built.bytes), records, info));
+    EXPECT_EQ(records.position, built.at.playItems[0] + test::kLengthFieldSize);
+    ASSERT_TRUE(readPlayItem(viewOf(built.bytes), records, info));
     // Its clip name starts at the first record's fifth byte: "000" then "M2" of "M2TS".
-    EXPECT_EQ(std::string(second.info.clipName, sizeof second.info.clipName), "000M2");
+    EXPECT_EQ(std::string(info.clipName, sizeof info.clipName), "000M2");
 }
 
 TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
@@ -103,16 +105,16 @@ TEST(SceneCursor, PairsPlayItemsWithDatedScenesInOrder) {
     const SceneTable table = readSceneTable(image, built.at.plex);
     EXPECT_EQ(countDatedScenes(image, table), 2);
 
-    SceneCursor cursor{0, table.firstScenePosition};
+    RecordCursor cursor{0, table.firstScenePosition};
     SceneRecord scene;
     ASSERT_TRUE(nextDatedScene(image, table, cursor, scene));
     EXPECT_EQ(scene.position, built.at.scenes[1]);
-    EXPECT_EQ(cursor.sceneIndex, 2);
+    EXPECT_EQ(cursor.index, 2);
     ASSERT_TRUE(nextDatedScene(image, table, cursor, scene));
     EXPECT_EQ(scene.position, built.at.scenes[3]);
-    EXPECT_EQ(cursor.sceneIndex, 4);
+    EXPECT_EQ(cursor.index, 4);
     EXPECT_FALSE(nextDatedScene(image, table, cursor, scene));
-    EXPECT_EQ(cursor.sceneIndex, 4);
+    EXPECT_EQ(cursor.index, 4);
 }
 
 } // namespace

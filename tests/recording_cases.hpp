@@ -132,6 +132,10 @@ inline std::vector<PlaylistCase> recordingCases() {
         recordingPasses("SonyCard", sonyCard()),
         recordingPasses("MillisecondsAddUpAcrossClips",
                         recordingsOf({std::vector<std::uint32_t>(10, 1999)}, {kSceneA})),
+        // The leftovers of 1.5 s and 1.5 s make exactly one second: the third clip starts 3 s in,
+        // 14:24:23, not 14:24:22.
+        recordingPasses("LeftoversMakingExactlyOneSecondMoveTheClockOn",
+                        recordingsOf({{1500, 1500, 1000}}, {kSceneA})),
         recordingPasses("TwoRecordingsOfTwoClips", twoRecordingsOfTwoClips()),
         // The second clip starts on the next day, and on the leap day.
         recordingPasses("ContinuationStartsOnTheLeapDay",
@@ -204,6 +208,17 @@ inline std::vector<PlaylistCase> recordingCases() {
                              past.playItem = 4;
                              marksOf(s)[1] = past;
                          })),
+        // The file holds a sound fifth record after the four the count says, and the second
+        // recording's entry mark stands in it: the mark is still past the last PlayItem.
+        recordingRefused(
+            "EntryMarkOnARecordPastTheCount",
+            [] {
+                PlaylistDesc d =
+                    recordingsOf({{1500, 1700, 2200, 800}, {1000}}, {kSceneA, kSceneB});
+                d.playItemCount = 4;
+                return bytesOf(d)();
+            },
+            4),
         // The bytes the marks are read from: the block's head, every mark, and each PlayItem
         // record up to the last entry mark's.
         recordingRefused(

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -18,6 +19,25 @@
 namespace datesrt::test {
 
 namespace {
+
+// Every process a test starts may write files of at most this size, so that a fault that writes
+// without end (a cue loop that never stops) dies of SIGXFSZ and fails its test instead of
+// filling the disk. The largest file a test has a process write is some 24 MB: "playlist.srt"
+// of four PlayItems of 26.5 hours, and ffmpeg's WebVTT copy of it.
+constexpr rlim_t kFileSizeLimit = rlim_t{64} << 20;
+
+// The limits the child takes: the lower of the above and the one it would inherit. The hard
+// limit stays, since a process that is not privileged cannot raise it again.
+rlimit childFileSizeLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        throw std::runtime_error("getrlimit failed");
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kFileSizeLimit) {
+        limit.rlim_cur = kFileSizeLimit;
+    }
+    return limit;
+}
 
 std::vector<std::string> commandPrefix() {
     std::vector<std::string> words;
@@ -92,6 +112,7 @@ RunResult runCommand(const std::filesystem::path& cwd, std::vector<std::string> 
         throw std::runtime_error("pipe failed");
     }
     const std::string dir = cwd.string();
+    const rlimit fileSizeLimit = childFileSizeLimit();
     const pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
@@ -100,7 +121,7 @@ RunResult runCommand(const std::filesystem::path& cwd, std::vector<std::string> 
         // Child: only async-signal-safe calls until exec.
         const int in = open("/dev/null", O_RDONLY);
         if (in < 0 || dup2(in, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0 ||
-            chdir(dir.c_str()) != 0) {
+            chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &fileSizeLimit) != 0) {
             _exit(127);
         }
         close(in);

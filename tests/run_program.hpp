@@ -24,11 +24,12 @@ struct RunResult {
 };
 
 // Starts the program with `args` after its own name, in the working directory `cwd`, with
-// standard input from /dev/null, and waits for it.
+// standard input from /dev/null and a limit of 64 MiB on the size of any file it writes, and
+// waits for it.
 RunResult runProgram(const std::filesystem::path& cwd, const std::vector<std::string>& args);
 
-// The same for any command, looked up on PATH: `words` are its name and arguments. A command
-// that cannot be started gives the status 127.
+// The same for any command, looked up on PATH, under the same limit: `words` are its name and
+// arguments. A command that cannot be started gives the status 127.
 RunResult runCommand(const std::filesystem::path& cwd, std::vector<std::string> words);
 
 // True when the tests drive the program through DATESRT_RUNNER.

@@ -61,11 +61,16 @@ struct SceneRecord {
     FilePos position = 0;
 };
 
-// The writer's place in the scene table; it runs on from one PlayItem to the next.
-struct SceneCursor {
-    std::uint16_t sceneIndex = 0;
-    FilePos scenePosition = 0;
+// A place among the records of one table (the scene records, the marks, the PlayItem records):
+// the index of the next record and where it starts. It starts at the table's first record and
+// only moves forward, one record at a time. The writer's scene cursor runs on from one PlayItem
+// to the next.
+struct RecordCursor {
+    std::uint16_t index = 0;
+    FilePos position = 0;
 };
+// The writer's place in the scene table.
+using SceneCursor = RecordCursor;
 
 // The PlayListMark block's marks: how many there are and where the first one starts. Marks
 // are 14 bytes each, one after another.
@@ -78,12 +83,6 @@ struct MarkTable {
 struct EntryMark {
     std::uint16_t playItem = 0;
     std::uint32_t timeStamp = 0; // 45 kHz ticks
-};
-
-// A place among the marks; like the SceneCursor it only moves forward.
-struct MarkCursor {
-    std::uint16_t markIndex = 0;
-    FilePos markPosition = 0;
 };
 
 // The wall-clock date and time that the cues show, decoded from a scene's BCD bytes.

@@ -2,10 +2,17 @@
 // held (open files first, then the image) and ends the run with -1.
 #include "driver/run.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "datesrt/messages.hpp"
 #include "playlist/play_list_mark.hpp"
@@ -21,43 +28,96 @@ namespace {
 
 constexpr int kFailure = -1;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+// The playlist is read with the system's own calls, not stdio's: a FILE would add a 1-byte read
+// of its own, a second seek and a buffer to copy the bytes through. The Windows C runtime has
+// the same calls with a leading underscore, a 64-bit seek and a binary mode to ask for, but no
+// read at a position.
+#ifdef _WIN32
+int openForReading(const char* path) {
+    return _open(path, _O_RDONLY | _O_BINARY);
+}
+void closeFile(int fd) {
+    _close(fd);
+}
+// On Windows `long` has 32 bits, and a 32-bit seek would take a file of 4 GiB and 8 bytes for
+// one of 8 bytes: the 64-bit seek sees the whole size.
+std::int64_t seekToEnd(int fd) {
+    return _lseeki64(fd, 0, SEEK_END);
+}
+std::int64_t readNext(int fd, void* bytes, std::size_t count) {
+    return _read(fd, bytes, static_cast<unsigned>(count));
+}
+std::int64_t readAt(int fd, void* bytes, std::size_t count, std::size_t position) {
+    if (_lseeki64(fd, static_cast<std::int64_t>(position), SEEK_SET) < 0) {
+        return -1;
+    }
+    return readNext(fd, bytes, count);
+}
+#else
+int openForReading(const char* path) {
+    return open(path, O_RDONLY);
+}
+void closeFile(int fd) {
+    close(fd);
+}
+std::int64_t seekToEnd(int fd) {
+    return lseek(fd, 0, SEEK_END);
+}
+std::int64_t readNext(int fd, void* bytes, std::size_t count) {
+    return read(fd, bytes, count);
+}
+std::int64_t readAt(int fd, void* bytes, std::size_t count, std::size_t position) {
+    return pread(fd, bytes, count, static_cast<off_t>(position));
+}
+#endif
 
-// Opening a directory for reading succeeds on Linux; its first read then fails. An empty file
-// reads end-of-file without an error and is fine.
-bool isReadable(std::FILE* file) {
-    return !(std::fgetc(file) == EOF && std::ferror(file));
+// Reads `count` bytes from the start of the file into `bytes`. A read may give fewer bytes than
+// asked (Linux gives at most 2 GiB less 4 KiB at once), so it reads on until all are there.
+// False when the file ends or fails first: it shrank, or it is a directory.
+bool readFromStart(int fd, std::uint8_t* bytes, std::size_t count) {
+    std::size_t got = 0;
+    while (got < count) {
+        const std::int64_t n = readAt(fd, bytes + got, count - got, got);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
-// The size, by seeking to the end and asking the position; -1 when that fails. On Windows
-// `long` has 32 bits, so ftell would take a file of 4 GiB and 8 bytes for one of 8 bytes: the
-// 64-bit calls see the whole size there.
-std::int64_t querySize(std::FILE* file) {
-#ifdef _WIN32
-    _fseeki64(file, 0, SEEK_END);
-    return _ftelli64(file);
-#else
-    std::fseek(file, 0, SEEK_END);
-    return std::ftell(file);
-#endif
+// Closes the file when the load ends.
+struct InputFile {
+    int fd = -1;
+    explicit InputFile(int opened) : fd(opened) {}
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() { release(); }
+    void release() {
+        if (fd >= 0) {
+            closeFile(fd);
+            fd = -1;
+        }
+    }
+};
+
+// Whether the file can be read, asked only of a file whose size the seek did not give: on Linux
+// a directory opens for reading and then fails its reads, and on tmpfs its seek fails too. A
+// regular file stands at its end here and reads nothing, without an error.
+bool isReadable(int fd) {
+    char byte = 0;
+    return readNext(fd, &byte, 1) >= 0;
 }
 
 // Each of the `count` records from `first` is inside the image and its clip name makes a file
 // name of its own in the current directory on every platform.
 bool playItemRecordsWritable(ImageView image, FilePos first, std::uint16_t count) {
-    FilePos record = first;
-    for (std::uint16_t index = 0; index < count; ++index) {
-        if (!playItemRecordInside(image, record)) {
+    RecordCursor records{0, first};
+    while (records.index < count) {
+        PlayItemInfo info;
+        if (!readPlayItem(image, records, info) || !isPortableFileName(info.clipName)) {
             return false;
         }
-        const PlayItemRead read = readPlayItem(image, record);
-        if (!isPortableFileName(read.info.clipName)) {
-            return false;
-        }
-        record = read.nextPosition;
     }
     return true;
 }
@@ -65,20 +125,16 @@ bool playItemRecordsWritable(ImageView image, FilePos first, std::uint16_t count
 // Loads the whole file at `path` into `image`. On failure prints MsgOpenFailed or MsgNoMemory,
 // releases what it took and returns false.
 bool loadPlaylistImage(const char* path, PlaylistImage& image) {
-    InputFile file(std::fopen(path, "rb"));
-    if (file) {
-        // One read into the image: stdio's own buffer would only copy the bytes again.
-        std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    }
-    if (!file || !isReadable(file.get())) {
+    InputFile file(openForReading(path));
+    if (file.fd < 0) {
         printMessage(MsgOpenFailed);
         return false;
     }
-    const std::int64_t size = querySize(file.get());
-    std::rewind(file.get());
-    // A failed size query gives -1; a file of 2 GiB or more does not fit the 32-bit size.
+    // The size, by seeking to the end and asking the position: -1 when that fails. A file of
+    // 2 GiB or more does not fit the 32-bit size.
+    const std::int64_t size = seekToEnd(file.fd);
     if (size < 0 || size > INT32_MAX) {
-        printMessage(MsgNoMemory);
+        printMessage(isReadable(file.fd) ? MsgNoMemory : MsgOpenFailed);
         return false;
     }
     const auto byteCount = static_cast<std::size_t>(size);
@@ -91,10 +147,10 @@ bool loadPlaylistImage(const char* path, PlaylistImage& image) {
     }
     image.size = static_cast<std::int32_t>(size);
     // The checks rely on the image holding the whole file: a read that falls short (the file
-    // shrank, a read error) is refused.
-    if (std::fread(image.bytes.get(), 1, byteCount, file.get()) != byteCount) {
+    // shrank, a read error, a directory) is refused.
+    if (!readFromStart(file.fd, image.bytes.get(), byteCount)) {
         printMessage(MsgOpenFailed);
-        file.reset();
+        file.release();
         image.bytes.reset();
         image.size = 0;
         return false;
@@ -170,11 +226,11 @@ CheckedPlaylist checkPlaylist(ImageView image) {
     checked.firstPlayItem = firstPlayItemPosition(playList);
     const std::uint16_t datedScenes = countDatedScenes(image, checked.scenes);
     if (datedScenes != count) {
-        const FilePos markBlock = locatePlayListMark(image);
-        if (!entryMarksLeadScenes(image, markBlock, checked.firstPlayItem, count, datedScenes)) {
+        checked.entryMarks = entryMarksLeadingScenes(image, locatePlayListMark(image),
+                                                     checked.firstPlayItem, count, datedScenes);
+        if (!checked.entryMarks) {
             return refuse(MsgCountMismatch);
         }
-        checked.entryMarks = readMarkTable(image, markBlock);
     }
     // Last, so that the writer never meets a broken record half-way through its files.
     if (!playItemRecordsWritable(image, checked.firstPlayItem, count)) {

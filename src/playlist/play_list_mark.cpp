@@ -2,6 +2,7 @@
 
 #include "playlist/image_reader.hpp"
 #include "playlist/playlist_header.hpp"
+#include "playlist/record_cursor.hpp"
 
 namespace datesrt {
 
@@ -9,6 +10,8 @@ FilePos locatePlayListMark(ImageView image) {
     assert(headerInside(image));
     return readBe32(image, FileHeader::kPlayListMarkStart);
 }
+
+namespace {
 
 bool markBlockHeadInside(ImageView image, FilePos markBlock) {
     return contains(image, markBlock, PlayListMarkBlock::kHeadLength);
@@ -22,80 +25,77 @@ MarkTable readMarkTable(ImageView image, FilePos markBlock) {
     return marks;
 }
 
+// Whether all `markCount` marks lie inside the image.
 bool marksInside(ImageView image, const MarkTable& marks) {
     return contains(image, marks.firstMarkPosition, Mark::kLength * std::uint32_t{marks.markCount});
 }
 
-bool nextEntryMark(ImageView image, const MarkTable& marks, MarkCursor& cursor, EntryMark& mark) {
-    assert(marksInside(image, marks));
-    while (cursor.markIndex < marks.markCount) {
-        const FilePos at = cursor.markPosition;
-        ++cursor.markIndex;
-        cursor.markPosition += Mark::kLength;
-        if (readU8(image, at + Mark::kType) == Mark::kEntryMarkType) {
-            mark.playItem = readBe16(image, at + Mark::kPlayItemId);
-            mark.timeStamp = readBe32(image, at + Mark::kTimeStamp);
-            return true;
-        }
-    }
-    return false;
-}
-
-namespace {
-
-// Walks the PlayItem records forward, one at a time, so that all entry marks together cost one
-// pass over the records up to the last mark's.
-struct RecordWalk {
-    FilePos position = 0;
-    std::uint16_t index = 0;
-};
-
-// The record of PlayItem `target` (not before the walk's), if it and every record before it
-// are inside the image.
-bool walkTo(ImageView image, RecordWalk& walk, std::uint16_t target, PlayItemInfo& info) {
-    for (;;) {
-        if (!playItemRecordInside(image, walk.position)) {
-            return false;
-        }
-        const PlayItemRead read = readPlayItem(image, walk.position);
-        if (walk.index == target) {
-            info = read.info;
-            return true;
-        }
-        walk.position = read.nextPosition;
-        ++walk.index;
-    }
+bool isEntryMark(ImageView image, FilePos mark) {
+    return readU8(image, mark + Mark::kType) == Mark::kEntryMarkType;
 }
 
 } // namespace
 
-bool entryMarksLeadScenes(ImageView image, FilePos markBlock, FilePos firstPlayItem,
-                          std::uint16_t playItemCount, std::uint16_t datedScenes) {
-    if (!markBlockHeadInside(image, markBlock)) {
+bool nextEntryMark(ImageView image, const MarkTable& marks, RecordCursor& cursor, EntryMark& mark) {
+    assert(marksInside(image, marks));
+    FilePos at = 0;
+    if (!nextRecordWhere(image, cursor, marks.markCount, Mark::kLength, isEntryMark, at)) {
         return false;
+    }
+    mark.playItem = readBe16(image, at + Mark::kPlayItemId);
+    mark.timeStamp = readBe32(image, at + Mark::kTimeStamp);
+    return true;
+}
+
+namespace {
+
+// Reads PlayItem `target`, not before the cursor, moving the cursor on past it; false when it or
+// a record before it is not inside the image. The cursor only moves forward, so all entry marks
+// together cost one pass over the records up to the last mark's.
+bool walkTo(ImageView image, RecordCursor& records, std::uint16_t target, PlayItemInfo& info) {
+    assert(target >= records.index);
+    while (records.index <= target) {
+        if (!readPlayItem(image, records, info)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<MarkTable> entryMarksLeadingScenes(ImageView image, FilePos markBlock,
+                                                 FilePos firstPlayItem, std::uint16_t playItemCount,
+                                                 std::uint16_t datedScenes) {
+    if (!markBlockHeadInside(image, markBlock)) {
+        return std::nullopt;
     }
     const MarkTable marks = readMarkTable(image, markBlock);
     if (!marksInside(image, marks)) {
-        return false;
+        return std::nullopt;
     }
-    MarkCursor cursor{0, marks.firstMarkPosition};
-    RecordWalk records{firstPlayItem, 0};
+    RecordCursor markCursor{0, marks.firstMarkPosition};
+    RecordCursor records{0, firstPlayItem};
     std::uint16_t entryMarks = 0;
     EntryMark mark;
-    while (nextEntryMark(image, marks, cursor, mark)) {
-        // The first recording begins with the playlist; each later one in a later PlayItem.
-        const bool inOrder = entryMarks == 0 ? mark.playItem == 0 : mark.playItem > records.index;
+    while (nextEntryMark(image, marks, markCursor, mark)) {
+        // The first recording begins with the playlist; each later one in a later PlayItem than
+        // the one before, and the record cursor stands just past that one.
+        const bool inOrder = entryMarks == 0 ? mark.playItem == 0 : mark.playItem >= records.index;
         PlayItemInfo item;
         if (!inOrder || mark.playItem >= playItemCount ||
             !walkTo(image, records, mark.playItem, item)) {
-            return false;
+            return std::nullopt;
         }
         if (mark.timeStamp < item.inTime || mark.timeStamp > item.outTime) {
-            return false;
+            return std::nullopt;
         }
         ++entryMarks;
     }
-    return entryMarks != 0 && entryMarks == datedScenes;
+    if (entryMarks == 0 || entryMarks != datedScenes) {
+        return std::nullopt;
+    }
+    return marks;
 }
 
 } // namespace datesrt

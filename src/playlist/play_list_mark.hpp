@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "datesrt/records.hpp"
 
@@ -34,22 +35,17 @@ inline constexpr std::uint8_t kEntryMarkType = 1; // others (2: a link point) ar
 
 FilePos locatePlayListMark(ImageView image);
 
-// Whether the block's head (its length and mark count) is inside the image.
-bool markBlockHeadInside(ImageView image, FilePos markBlock);
-MarkTable readMarkTable(ImageView image, FilePos markBlock);
-// Whether all `markCount` marks lie inside the image.
-bool marksInside(ImageView image, const MarkTable& marks);
-
 // The next entry mark at or after the cursor, moving the cursor past it. False when the marks
-// end first (the cursor then stays at the end).
-bool nextEntryMark(ImageView image, const MarkTable& marks, MarkCursor& cursor, EntryMark& mark);
+// end first (the cursor then stays at the end). The marks are those entryMarksLeadingScenes gave.
+bool nextEntryMark(ImageView image, const MarkTable& marks, RecordCursor& cursor, EntryMark& mark);
 
-// Whether the entry marks can lead the dated scenes, when those are not as many as the
-// PlayItems: every byte this reads is inside the image; there are exactly `datedScenes` entry
-// marks, at least one; the first stands in PlayItem 0 and each later one in a higher PlayItem,
-// the last below `playItemCount`; and each time stamp lies within its PlayItem, IN <= time
-// stamp <= OUT.
-bool entryMarksLeadScenes(ImageView image, FilePos markBlock, FilePos firstPlayItem,
-                          std::uint16_t playItemCount, std::uint16_t datedScenes);
+// The block's marks, when their entry marks can lead the dated scenes (which are not as many as
+// the PlayItems): every byte this reads is inside the image; there are exactly `datedScenes`
+// entry marks, at least one; the first stands in PlayItem 0 and each later one in a higher
+// PlayItem, the last below `playItemCount`; and each time stamp lies within its PlayItem,
+// IN <= time stamp <= OUT. None when they cannot.
+std::optional<MarkTable> entryMarksLeadingScenes(ImageView image, FilePos markBlock,
+                                                 FilePos firstPlayItem, std::uint16_t playItemCount,
+                                                 std::uint16_t datedScenes);
 
 } // namespace datesrt

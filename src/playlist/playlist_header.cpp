@@ -1,6 +1,7 @@
 #include "playlist/playlist_header.hpp"
 
 #include "playlist/image_reader.hpp"
+#include "playlist/record_cursor.hpp"
 
 namespace datesrt {
 
@@ -38,22 +39,20 @@ FilePos firstPlayItemPosition(FilePos playList) {
     return playList + PlayListBlock::kFirstPlayItem;
 }
 
-bool playItemRecordInside(ImageView image, FilePos record) {
-    return contains(image, record, PlayItem::kReadExtent);
-}
-
-PlayItemRead readPlayItem(ImageView image, FilePos record) {
-    assert(playItemRecordInside(image, record));
-    PlayItemRead read;
-    copyBytes(image, record + PlayItem::kClipName, read.info.clipName, PlayItem::kClipNameLength);
-    read.info.inTime = readBe32(image, record + PlayItem::kInTime);
-    read.info.outTime = readBe32(image, record + PlayItem::kOutTime);
-    read.info.durationMs = playItemDurationMs(read.info.inTime, read.info.outTime);
+bool readPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info) {
+    const FilePos record = cursor.position;
+    if (!contains(image, record, PlayItem::kReadExtent)) {
+        return false;
+    }
+    copyBytes(image, record + PlayItem::kClipName, info.clipName, PlayItem::kClipNameLength);
+    info.inTime = readBe32(image, record + PlayItem::kInTime);
+    info.outTime = readBe32(image, record + PlayItem::kOutTime);
+    info.durationMs = playItemDurationMs(info.inTime, info.outTime);
     // The length counts the bytes after the length field; it is used as it stands, even when it
     // is shorter than the fields just read.
-    read.nextPosition =
-        record + PlayItem::kAfterLengthField + readBe16(image, record + PlayItem::kLength);
-    return read;
+    passRecord(cursor,
+               record + PlayItem::kAfterLengthField + readBe16(image, record + PlayItem::kLength));
+    return true;
 }
 
 namespace {

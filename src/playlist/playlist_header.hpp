@@ -1,7 +1,8 @@
 // The MPLS file header, the PlayList block and its PlayItem records.
 //
 // Each structure has a `...Inside` test of its extent beside its layout. The driver runs the test
-// before the structure's fields are read; the readers below assert it.
+// before the structure's fields are read; the readers below assert it. The PlayItem records,
+// walked one at a time, are the exception: readPlayItem tests each record as it meets it.
 #pragma once
 
 #include <cstdint>
@@ -58,15 +59,10 @@ bool playItemCountInside(ImageView image, FilePos playList);
 std::uint16_t readPlayItemCount(ImageView image, FilePos playList);
 FilePos firstPlayItemPosition(FilePos playList);
 
-// Whether a PlayItem record's bytes 0..21, all that is read of it, are inside the image. Its
-// length field may point anywhere: the next record's position is only computed.
-bool playItemRecordInside(ImageView image, FilePos record);
-
-struct PlayItemRead {
-    PlayItemInfo info;
-    FilePos nextPosition = 0;
-};
-PlayItemRead readPlayItem(ImageView image, FilePos record);
+// Reads the PlayItem record at the cursor and moves the cursor on to the next record. False,
+// the cursor unmoved, when the record's bytes 0..21, all that is read of it, are not inside the
+// image. Its length field may point anywhere: the next record's position is only computed.
+bool readPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info);
 
 std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime);
 

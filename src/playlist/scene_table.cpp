@@ -2,6 +2,7 @@
 
 #include "playlist/image_reader.hpp"
 #include "playlist/playlist_header.hpp"
+#include "playlist/record_cursor.hpp"
 
 namespace datesrt {
 
@@ -70,12 +71,10 @@ bool isDatedScene(ImageView image, FilePos record) {
 } // namespace
 
 std::uint16_t countDatedScenes(ImageView image, const SceneTable& table) {
-    assert(sceneRecordsInside(image, table));
     std::uint16_t dated = 0;
-    FilePos record = table.firstScenePosition;
-    for (std::uint16_t index = 0; index < table.sceneCount; ++index) {
-        dated = static_cast<std::uint16_t>(dated + (isDatedScene(image, record) ? 1 : 0));
-        record += SceneRecordLayout::kLength;
+    RecordCursor cursor{0, table.firstScenePosition};
+    for (SceneRecord scene; nextDatedScene(image, table, cursor, scene);) {
+        ++dated;
     }
     return dated;
 }
@@ -83,16 +82,13 @@ std::uint16_t countDatedScenes(ImageView image, const SceneTable& table) {
 bool nextDatedScene(ImageView image, const SceneTable& table, SceneCursor& cursor,
                     SceneRecord& scene) {
     assert(sceneRecordsInside(image, table));
-    while (cursor.sceneIndex < table.sceneCount) {
-        const FilePos record = cursor.scenePosition;
-        ++cursor.sceneIndex;
-        cursor.scenePosition += SceneRecordLayout::kLength;
-        if (isDatedScene(image, record)) {
-            scene = SceneRecord{image, record};
-            return true;
-        }
+    FilePos record = 0;
+    if (!nextRecordWhere(image, cursor, table.sceneCount, SceneRecordLayout::kLength, isDatedScene,
+                         record)) {
+        return false;
     }
-    return false;
+    scene = SceneRecord{image, record};
+    return true;
 }
 
 } // namespace datesrt

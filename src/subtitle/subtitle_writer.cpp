@@ -32,6 +32,13 @@ StreamBuffers streamBuffers;
 // No PlayItem has this index: the entry marks have all been passed.
 constexpr std::uint32_t kNoFurtherMark = 0x10000;
 
+// Where the PlayItem after this one starts in its recording, should it continue it: the clock at
+// the start of that PlayItem's second, and the milliseconds past that second.
+struct Continuation {
+    RecordingClock clock;
+    std::uint32_t ms = 0;
+};
+
 // State of one walk over the PlayItems: both streams, where it stands among the scenes and the
 // marks, and the next cue.
 struct Walk {
@@ -40,62 +47,53 @@ struct Walk {
     const std::optional<MarkTable>& entryMarks;
     OutStream& playlistSrt;
     OutStream itemSrt = {}; // the current PlayItem's file, open while its cues are written
-    SceneCursor cursor = {};
+    SceneCursor sceneCursor = {};
     CueBlock cue = {};
-    MarkCursor marks = {};
+    RecordCursor markCursor = {};
     std::uint32_t nextEntryMarkItem = kNoFurtherMark; // where the next recording begins
-    // Where the PlayItem after this one starts in its recording, should it continue it: the
-    // clock at the start of that PlayItem's second, and the milliseconds past that second.
-    RecordingClock continuedClock = {};
-    std::uint32_t continuedMs = 0;
+    Continuation continued = {};
 };
 
-// Finds the PlayItem of the next entry mark.
+// Moves on to the next entry mark and notes its PlayItem.
 void passEntryMark(Walk& walk) {
     EntryMark mark;
-    walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.marks, mark)
+    walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.markCursor, mark)
                                  ? mark.playItem
                                  : kNoFurtherMark;
 }
 
 // Whether PlayItem `index` begins a recording and takes the next dated scene: each one does when
 // every PlayItem has a scene of its own; otherwise the PlayItem of the next entry mark.
-bool beginsRecording(Walk& walk, std::uint16_t index) {
-    if (!walk.entryMarks) {
-        return true;
-    }
-    if (index != walk.nextEntryMarkItem) {
-        return false;
-    }
-    passEntryMark(walk);
-    return true;
+bool beginsRecording(const Walk& walk, std::uint16_t index) {
+    return !walk.entryMarks || index == walk.nextEntryMarkItem;
 }
 
-// The clock of a PlayItem's first cue: its recording's scene when it begins one; otherwise
-// where its recording stands after the PlayItems before it, in whole seconds.
-RecordingClock playItemClock(Walk& walk, std::uint16_t index) {
-    if (!beginsRecording(walk, index)) {
-        return walk.continuedClock;
+// Begins the next recording: takes its dated scene, passes its entry mark, and gives the
+// scene's clock. No milliseconds are carried into it yet.
+RecordingClock startRecording(Walk& walk) {
+    if (walk.entryMarks) {
+        passEntryMark(walk);
     }
     // The checks gave each recording a dated scene, so there is one.
     SceneRecord scene;
-    [[maybe_unused]] const bool dated = nextDatedScene(walk.image, walk.scenes, walk.cursor, scene);
+    [[maybe_unused]] const bool dated =
+        nextDatedScene(walk.image, walk.scenes, walk.sceneCursor, scene);
     assert(dated);
-    walk.continuedMs = 0;
+    walk.continued.ms = 0;
     return loadRecordingClock(scene);
 }
 
-// After the whole-second cues the clock stands one second past the last of them; the
-// remainder's milliseconds add to those the recording had carried, and a full second of them
-// moves the next PlayItem's clock on by one. Summing milliseconds, not rounded seconds, keeps
-// the clips' clocks on the recording's own: ten clips of 1.999 s start 0, 1, 3, 5, 7, ... s in.
-void carryIntoNextPlayItem(Walk& walk, std::uint32_t remainderMs) {
-    walk.continuedClock = walk.cue.clock;
-    walk.continuedMs += remainderMs;
-    if (walk.continuedMs >= 1000) {
-        walk.continuedMs -= 1000;
-        advanceOneSecond(walk.continuedClock);
+// Where the next PlayItem of the recording starts, from `clock`, one second past this
+// PlayItem's last whole-second cue, and `carriedMs`, the recording's leftover milliseconds with
+// this PlayItem's remainder added: a full second of them moves the clock on by one. Summing
+// milliseconds, not rounded seconds, keeps the clips' clocks on the recording's own: ten clips
+// of 1.999 s start 0, 1, 3, 5, 7, ... s in.
+Continuation continuationAfter(RecordingClock clock, std::uint32_t carriedMs) {
+    if (carriedMs >= 1000) {
+        carriedMs -= 1000;
+        advanceOneSecond(clock);
     }
+    return Continuation{clock, carriedMs};
 }
 
 // The last, shorter cue of a PlayItem shows the second that a further whole cue would have
@@ -123,7 +121,8 @@ WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemIn
         outcome.status = WriteStatus::ItemOpenFailed;
         return outcome;
     }
-    beginPlayItem(walk.cue, playItemClock(walk, index));
+    beginPlayItem(walk.cue,
+                  beginsRecording(walk, index) ? startRecording(walk) : walk.continued.clock);
     char dateTime[kDateTimeBufferSize] = {};
     formatDateTime(walk.cue.clock, dateTime);
     printMessage(MsgSceneDate, dateTime);
@@ -131,7 +130,9 @@ WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemIn
     const std::uint32_t wholeSeconds = info.durationMs / 1000;
     const std::uint32_t remainderMs = info.durationMs % 1000;
     putWholeSecondCues(walk.cue, walk.playlistSrt, walk.itemSrt, wholeSeconds);
-    carryIntoNextPlayItem(walk, remainderMs);
+    // Here, between the whole-second cues and the remainder cue, which moves the clock on, the
+    // clock stands where a PlayItem that continues this recording goes on.
+    walk.continued = continuationAfter(walk.cue.clock, walk.continued.ms + remainderMs);
     if (remainderMs != 0) {
         writeRemainderCue(walk, remainderMs);
     }
@@ -156,17 +157,20 @@ WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos fi
               .scenes = scenes,
               .entryMarks = entryMarks,
               .playlistSrt = playlistSrt,
-              .cursor = SceneCursor{0, scenes.firstScenePosition},
-              .marks = MarkCursor{0, entryMarks ? entryMarks->firstMarkPosition : 0}};
+              .sceneCursor = SceneCursor{0, scenes.firstScenePosition},
+              .markCursor = RecordCursor{0, entryMarks ? entryMarks->firstMarkPosition : 0}};
     if (entryMarks) {
         passEntryMark(walk); // the checks put the first one at PlayItem 0
     }
-    FilePos position = firstPlayItem;
-    for (std::uint16_t index = 0; index < count; ++index) {
-        // The checks walked these same records: each lies inside the image (readPlayItem
-        // asserts it) and its clip name makes a portable file name.
-        const PlayItemRead read = readPlayItem(image, position);
-        WriteOutcome outcome = writePlayItemCues(walk, index, read.info);
+    RecordCursor records{0, firstPlayItem};
+    while (records.index < count) {
+        const std::uint16_t index = records.index;
+        // The checks walked these same records: each lies inside the image and its clip name
+        // makes a portable file name.
+        PlayItemInfo info;
+        [[maybe_unused]] const bool inside = readPlayItem(image, records, info);
+        assert(inside);
+        WriteOutcome outcome = writePlayItemCues(walk, index, info);
         if (outcome.status == WriteStatus::Done && playlistSrt.failed) {
             outcome.status = WriteStatus::WriteFailed;
             std::memcpy(outcome.failedFileName, kPlaylistSrtName, sizeof kPlaylistSrtName);
@@ -174,7 +178,6 @@ WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos fi
         if (outcome.status != WriteStatus::Done) {
             return outcome;
         }
-        position = read.nextPosition;
     }
     return WriteOutcome{};
 }

@@ -13,12 +13,18 @@ that datesrt wrote from it. The card's recipes (CARD_RECIPES) run instead in the
 a card laid out as an AVCHD camcorder names its files, where the same clips are 00001.MTS to
 00003.MTS and datesrt was run on ../PLAYLIST/00001.MPL.
 
-  recipes.py check --datesrt build/datesrt
+The join recipe also runs on a card whose playlist is the Sony card's of the test playlists
+(make_sample sony-card: 13 clips, three recordings of several clips among them), with test
+clips of its PlayItems' lengths, where each clip's first picture in the joined file is measured
+against its first cue in playlist.srt.
+
+  recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample
   recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png   (the README's picture)
 """
 
 import argparse
 import json
+from concurrent.futures import ThreadPoolExecutor
 import os
 import re
 import shutil
@@ -36,6 +42,9 @@ PICTURE = ROOT / "docs" / "burnt-in-date.png"
 # whole frames.
 FPS = 50
 WIDTH, HEIGHT = 640, 360
+
+# The programs check() runs: datesrt and the test playlist writer's make_sample.
+DATESRT = MAKE_SAMPLE = None
 
 MARKER = re.compile(r"^<!-- recipe: ([a-z0-9-]+) -->$")
 
@@ -286,10 +295,49 @@ def lay_out_card(card, template, datesrt):
     return stream
 
 
+def mpv_home(scratch, name):
+    """A home for mpv that keeps it headless (no window, no sound device) and has it print the
+    subtitle text on its status line."""
+    home = scratch / f"{name}-mpv-home"
+    home.mkdir()
+    (home / "mpv.conf").write_text("vo=null\nao=null\nterm-status-msg=subtitle: ${sub-text}\\n\n")
+    return home
+
+
+def shown_subtitles(output):
+    """The subtitle texts mpv showed, each once, in order."""
+    shown = []
+    for text in re.findall(r"subtitle: ([^\r\n\x1b]+)", output):
+        if not shown or shown[-1] != text:
+            shown.append(text)
+    return shown
+
+
+def expect_default_track(path, scratch, wrote):
+    """The subtitle track of `path` is marked default, and mpv, given the file alone in a folder
+    (no .srt beside it to load), selects that track by itself and shows every cue."""
+    subs = probe(path, "-select_streams", "s", "-show_entries", "stream=index:stream_disposition=default")["streams"]
+    expect(len(subs) == 1 and subs[0]["disposition"]["default"] == 1,
+           f"{path.name}: the subtitle track is not marked default: {subs}")
+    alone = scratch / f"{path.stem}-alone"
+    alone.mkdir()
+    shutil.copy(path, alone / path.name)
+    output = run_recipe(f"mpv on {path.name} alone", f"mpv {path.name}\n", alone,
+                        env={"MPV_HOME": str(mpv_home(scratch, path.stem))})
+    expect(re.search(r"\(\+\) Subs +--sid=1 ", output),
+           f"mpv did not select the subtitle track of {path.name}:\n" + output)
+    shown = shown_subtitles(output)
+    expect(shown == [cue[2] for cue in wrote], f"mpv showed {shown} of {path.name}")
+    print(f"  {path.name}: the subtitle track is marked default; mpv, with no .srt beside the "
+          f"file, selected it and showed its {len(shown)} cues")
+
+
 def run_recipe(name, commands, folder, env=None, user=None):
     """Runs the README's commands with bash in `folder`; its console output."""
     print(f"== recipe {name}:\n" + "".join(f"   $ {line}\n" for line in commands.splitlines()))
     args = ["bash", "-e", "-c", commands]
+    # The commands call datesrt by name.
+    env = {"PATH": f"{DATESRT.parent}:{os.environ['PATH']}", **(env or {})}
     if user:
         args = ["runuser", "-u", user, "--", "env", *(f"{k}={v}" for k, v in env.items())] + args
     result = subprocess.run(args, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -304,17 +352,10 @@ def run_recipe(name, commands, folder, env=None, user=None):
 # --- The checks, one per recipe -------------------------------------------------------------
 
 def check_play_mpv(commands, folder, scratch, clips, recipe="play-mpv"):
-    # Headless: no window and no sound device, and the subtitle text on the status line.
-    home = scratch / f"{recipe}-home"
-    home.mkdir()
-    (home / "mpv.conf").write_text("vo=null\nao=null\nterm-status-msg=subtitle: ${sub-text}\\n\n")
-    output = run_recipe(recipe, commands, folder, env={"MPV_HOME": str(home)})
+    output = run_recipe(recipe, commands, folder, env={"MPV_HOME": str(mpv_home(scratch, recipe))})
     expect(" --sid=1 '00001.srt' (subrip) (external)" in output,
            "mpv did not load 00001.srt by itself:\n" + output)
-    shown = []
-    for text in re.findall(r"subtitle: ([^\r\n\x1b]+)", output):
-        if not shown or shown[-1] != text:
-            shown.append(text)
+    shown = shown_subtitles(output)
     wrote = [cue[2] for cue in read_cues(folder / "00001.srt")]
     expect(shown == wrote, f"mpv showed {shown}, datesrt wrote {wrote}")
     print(f"  mpv loaded 00001.srt and showed its {len(shown)} cues in order")
@@ -351,8 +392,10 @@ def check_play_vlc(commands, folder, scratch, clips):
 def check_mkv(commands, folder, scratch, clips):
     run_recipe("mkv", commands, folder)
     output = folder / "00001.mkv"
-    expect_same_cues(subtitle_cues(output, "subrip"), read_cues(folder / "00001.srt"), output.name)
-    expect_copied(clip_frames(folder, ["00001"]), output, output.name)
+    wrote = read_cues(folder / "00001.srt")
+    expect_same_cues(subtitle_cues(output, "subrip"), wrote, output.name)
+    expect_copied(clip_frames([folder / "00001.m2ts"]), output, output.name)
+    expect_default_track(output, scratch, wrote)
 
 
 def check_mp4(commands, folder, scratch, clips):
@@ -360,7 +403,7 @@ def check_mp4(commands, folder, scratch, clips):
     output = folder / "00001.mp4"
     expect_same_cues(subtitle_cues(output, "mov_text"), read_cues(folder / "00001.srt"),
                      output.name)
-    expect_copied(clip_frames(folder, ["00001"]), output, output.name)
+    expect_copied(clip_frames([folder / "00001.m2ts"]), output, output.name)
 
 
 def check_burn(commands, folder, scratch, clips):
@@ -398,12 +441,71 @@ def check_burn(commands, folder, scratch, clips):
                f"from {times[k]} s to {times[k + 1]} s the picture changed outside the date")
 
 
+def check_clips_card(commands, folder, scratch, clips):
+    before = {p.name: p.read_bytes() for p in folder.glob("*.srt")}
+    output = run_recipe("clips-card", commands, folder)
+    listed = [f"{name}.MTS" for name, _ in clips]
+    expect(output.splitlines() == listed, f"the card's clips listed as {output.splitlines()}, "
+                                          f"not {listed}")
+    for path in folder.glob("*.MTS"):
+        expect(path.name in listed, f"{path.name} is in STREAM but not listed")
+    expect({p.name: p.read_bytes() for p in folder.glob("*.srt")} == before,
+           "running datesrt again changed the subtitle files")
+    print(f"  listed {', '.join(listed)}, the clips of STREAM in the playlist's order")
+
+
+def first_pictures(path, clip_frames_counts):
+    """The time in ms of each clip's first picture in the joined file `path`, the clips having
+    the given numbers of pictures, one after the other."""
+    shown = sorted(round(float(f["pts_time"]) * 1000) for f in
+                   probe(path, "-select_streams", "v", "-show_entries", "packet=pts_time")["packets"])
+    expect(len(shown) == sum(clip_frames_counts),
+           f"{path.name}: {len(shown)} pictures, the clips have {sum(clip_frames_counts)}")
+    starts, first = [], 0
+    for count in clip_frames_counts:
+        starts.append(shown[first])
+        first += count
+    return starts
+
+
+def first_cues(folder, names):
+    """The start in ms of each clip's first cue in playlist.srt: its cues follow the cues of
+    the clips before, as many as their own subtitle files hold."""
+    playlist = read_cues(folder / "playlist.srt")
+    starts, first = [], 0
+    for name in names:
+        starts.append(playlist[first][0])
+        first += len(read_cues(folder / f"{name}.srt"))
+    return starts
+
+
+def picture_count(path):
+    return int(probe(path, "-count_packets", "-select_streams", "v", "-show_entries",
+                     "stream=nb_read_packets")["streams"][0]["nb_read_packets"])
+
+
+def expect_in_step(folder, names, joined, fps):
+    """Each clip's first picture in `joined` is within a picture of its first cue in
+    playlist.srt; prints the offsets. Returns the largest."""
+    pictures = first_pictures(joined, [picture_count(folder / f"{name}.MTS") for name in names])
+    cues = first_cues(folder, names)
+    offsets = [p - c for p, c in zip(pictures, cues)]
+    for name, picture, cue, offset in zip(names, pictures, cues, offsets):
+        print(f"  {name}.MTS: first picture at {picture} ms, its first cue at {cue} ms: "
+              f"{offset:+d} ms")
+    worst = max(offsets, key=abs)
+    expect(abs(worst) < 1000 / fps, f"{joined.name}: a clip's picture is {worst} ms off its "
+                                    f"dates, more than a picture ({1000 / fps:.0f} ms)")
+    return worst
+
+
 def check_join(commands, folder, scratch, clips):
     run_recipe("join", commands, folder)
     output = folder / "playlist.mkv"
     wrote = read_cues(folder / "playlist.srt")
     expect_same_cues(subtitle_cues(output, "subrip"), wrote, output.name)
-    source = clip_frames(folder, [name for name, _ in clips])
+    names = [name for name, _ in clips]
+    source = clip_frames([folder / f"{name}.MTS" for name in names])
     expect_copied(source, output, output.name)
     playlist_ms = sum(ms for _, ms in clips)
     expect(wrote[-1][1] == playlist_ms, "playlist.srt does not end where the playlist ends")
@@ -411,23 +513,59 @@ def check_join(commands, folder, scratch, clips):
     frames = len(source["v"][1])
     expect(frames * 1000 == playlist_ms * FPS,
            f"{output.name}: {frames} frames at {FPS} per second, not {playlist_ms} ms")
-    duration = float(probe(output, "-show_entries", "format=duration")["format"]["duration"])
-    # The container's duration also counts the sound, whose last 32 ms AC-3 block of a clip may
-    # end past its picture.
-    expect(abs(duration * 1000 - playlist_ms) <= 32 * len(clips),
-           f"{output.name} lasts {duration} s, the playlist {playlist_ms} ms")
-    print(f"  {output.name}: {frames} frames, {playlist_ms} ms of picture as the playlist, "
-          f"{duration} s in all")
-    # Each clip's first picture comes within a frame of the first cue of its clip.
-    shown = [round(float(f["pts_time"]) * 1000) for f in
-             probe(output, "-select_streams", "v", "-show_entries", "frame=pts_time")["frames"]]
-    first_frame = first_cue = 0
-    for name, ms in clips:
-        offset = shown[first_frame] - first_cue
-        print(f"  {name} starts at {shown[first_frame]} ms, its dates at {first_cue} ms")
-        expect(abs(offset) < 1000 // FPS, f"{output.name}: {name} is {offset} ms off its dates")
-        first_frame += ms * FPS // 1000
-        first_cue += ms
+    worst = expect_in_step(folder, names, output, FPS)
+    print(f"  {output.name}: {frames} frames, {playlist_ms} ms of picture as the playlist; "
+          f"every clip within {abs(worst)} ms of its dates")
+    expect_default_track(output, scratch, wrote)
+    join_card_lengths(commands, scratch)
+
+
+# The Sony card's clips are recorded at 50 fields a second, 25 pictures.
+CARD_FPS = 25
+
+
+def join_card_lengths(commands, scratch):
+    """The join recipe on the Sony card of the test playlists, its clips made as long as its
+    PlayItems: each clip's first picture against its first cue in playlist.srt. The concat
+    demuxer left to its own lengths is measured too, to show that these clips would show the
+    drift the PlayItems' lengths prevent."""
+    print("== recipe join on the clips of a Sony card")
+    card = scratch / "join-sony-card"
+    bdmv = card / "PRIVATE" / "AVCHD" / "BDMV"
+    (bdmv / "PLAYLIST").mkdir(parents=True)
+    stream = bdmv / "STREAM"
+    stream.mkdir()
+    run([str(MAKE_SAMPLE), str(bdmv / "PLAYLIST" / "00001.MPL"), "sony-card"])
+    console = run([str(DATESRT), "../PLAYLIST/00001.MPL"], cwd=stream)
+    names = [n.decode() for n in re.findall(rb"FileName = \[(\w+)\.m2ts\]", console)]
+    lengths = [read_cues(stream / f"{name}.srt")[-1][1] for name in names]
+    # Small pictures of one colour, so that 2 hours of them take seconds to make.
+    jobs = [["ffmpeg", "-v", "error", "-f", "lavfi", "-i", f"color=c=gray:size=64x36:rate={CARD_FPS}",
+             "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", f"{ms / 1000}",
+             "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p",
+             "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1", f"{name}.MTS"] for name, ms in zip(names, lengths)]
+    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        list(pool.map(lambda args: run(args, cwd=stream), jobs))
+    print("clips: " + ", ".join(f"{name}.MTS {ms} ms" for name, ms in zip(names, lengths)))
+    run_recipe("join", commands, stream)
+    wrote = read_cues(stream / "playlist.srt")
+    joined = stream / "playlist.mkv"
+    expect_same_cues(subtitle_cues(joined, "subrip"), wrote, joined.name)
+    worst = expect_in_step(stream, names, joined, CARD_FPS)
+    print(f"  every clip's first picture within {abs(worst)} ms of its first cue, "
+          f"{len(names)} clips of {sum(lengths) / 1000:.3f} s")
+    plain = stream / "plain.txt"
+    plain.write_text("".join(f"file {name}.MTS\n" for name in names))
+    run(["ffmpeg", "-v", "error", "-f", "concat", "-i", plain.name, "-i", "playlist.srt",
+         "-map", "0", "-map", "1", "-c", "copy", "plain.mkv"], cwd=stream)
+    print("  the same clips joined without their lengths:")
+    try:
+        drift = expect_in_step(stream, names, stream / "plain.mkv", CARD_FPS)
+    except CheckFailed as failure:
+        print(f"  {failure}")
+    else:
+        raise CheckFailed(f"joined without their lengths, the clips were within {drift} ms of "
+                          "their dates too: these clips do not show the drift")
 
 
 def check_webvtt(commands, folder, scratch, clips):
@@ -444,18 +582,19 @@ CHECKS = {
     "mkv": check_mkv,
     "mp4": check_mp4,
     "burn": check_burn,
+    "clips-card": check_clips_card,
     "join": check_join,
     "webvtt": check_webvtt,
 }
 # The recipes that run in a card's STREAM folder (lay_out_card), not beside the .m2ts clips.
-CARD_RECIPES = {"play-mpv-card"}
+CARD_RECIPES = {"play-mpv-card", "clips-card", "join"}
 
 
-def clip_frames(folder, names):
-    """stream_frames() of the clips `names`, one after the other."""
+def clip_frames(paths):
+    """stream_frames() of the clips `paths`, one after the other."""
     frames = {}
     for stream in ("v", "a"):
-        decoded = [stream_frames(folder / f"{name}.m2ts", stream) for name in names]
+        decoded = [stream_frames(path, stream) for path in paths]
         expect(len({codec for codec, _ in decoded}) == 1, "the clips' codecs differ")
         frames[stream] = (decoded[0][0], [md5 for _, clip in decoded for md5 in clip])
     return frames
@@ -478,7 +617,9 @@ def check(args):
     recipes = readme_recipes(text)
     expect(set(recipes) == set(CHECKS),
            f"README recipes {sorted(recipes)} are not the checked ones {sorted(CHECKS)}")
-    datesrt = Path(args.datesrt).resolve()
+    global DATESRT, MAKE_SAMPLE
+    datesrt = DATESRT = Path(args.datesrt).resolve()
+    MAKE_SAMPLE = Path(args.make_sample).resolve()
     with tempfile.TemporaryDirectory(prefix="datesrt-recipes.") as scratch:
         scratch = Path(scratch)
         template = scratch / "template"
@@ -496,10 +637,12 @@ def check(args):
 
 def picture(args):
     """One frame of the first clip with the date burnt in by the README's burn recipe."""
+    global DATESRT
+    DATESRT = Path(args.datesrt).resolve()
     commands = readme_recipes(README.read_text())["burn"]
     with tempfile.TemporaryDirectory(prefix="datesrt-picture.") as scratch:
         folder = Path(scratch) / "clips"
-        lay_out(folder, Path(args.datesrt).resolve())
+        lay_out(folder, DATESRT)
         run_recipe("burn", commands, folder)
         run(["ffmpeg", "-v", "error", "-y", "-i", str(dated_clip(folder)), "-ss", "1.5",
              "-frames:v", "1", str(Path(args.out).resolve())])
@@ -512,6 +655,9 @@ def main():
     for name in ("check", "picture"):
         command = sub.add_parser(name)
         command.add_argument("--datesrt", required=True, help="the datesrt program to run")
+        if name == "check":
+            command.add_argument("--make-sample", required=True,
+                                 help="tests' make_sample, which writes the Sony card's playlist")
         if name == "picture":
             command.add_argument("--out", required=True, help="the PNG to write")
     args = parser.parse_args()

@@ -1,0 +1,36 @@
+// Stepping through a table's records with a RecordCursor: the one way the reader walks the scene
+// records, the marks and the PlayItem records.
+#pragma once
+
+#include <cstdint>
+
+#include "datesrt/records.hpp"
+
+namespace datesrt {
+
+// Moves the cursor past the record at it, to the next one at `next`; gives where the record it
+// passed starts.
+inline FilePos passRecord(RecordCursor& cursor, FilePos next) {
+    const FilePos record = cursor.position;
+    ++cursor.index;
+    cursor.position = next;
+    return record;
+}
+
+// The next of a table's `count` records of `length` bytes each, at or after the cursor, for
+// which `wanted` holds, moving the cursor past it. False when the table ends first (the cursor
+// then stays at its end). The caller has checked that all `count` records are inside the image.
+inline bool nextRecordWhere(ImageView image, RecordCursor& cursor, std::uint16_t count,
+                            std::uint32_t length, bool (*wanted)(ImageView, FilePos),
+                            FilePos& found) {
+    while (cursor.index < count) {
+        const FilePos record = passRecord(cursor, cursor.position + length);
+        if (wanted(image, record)) {
+            found = record;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace datesrt
