@@ -276,6 +276,7 @@ void run(const Options& options) {
     const std::size_t phases = options.programs.size() + 1; // the floor last
     std::vector<std::vector<double>> seconds(phases);
     std::vector<std::vector<double>> ratios(options.programs.size());
+    std::vector<std::vector<double>> toFirst(options.programs.size()); // each against the first
     std::vector<std::vector<double>> cpu(phases);
     std::vector<std::vector<double>> waits(phases);
     std::vector<std::vector<double>> preempted(phases);
@@ -303,6 +304,7 @@ void run(const Options& options) {
             std::printf(" %.4f", now[phase]);
             if (phase + 1 < phases) {
                 ratios[phase].push_back(now[phase] / now.back());
+                toFirst[phase].push_back(now[phase] / now.front());
             }
         }
         std::printf("\n");
@@ -319,6 +321,11 @@ void run(const Options& options) {
             const std::vector<double>& r = ratios[phase];
             std::printf("   / floor %.2f (%.2f-%.2f)", quantile(r, 0.5), quantile(r, 0.25),
                         quantile(r, 0.75));
+            if (phase > 0) {
+                const std::vector<double>& f = toFirst[phase];
+                std::printf("   / %s %.3f (%.3f-%.3f)", options.labels.front().c_str(),
+                            quantile(f, 0.5), quantile(f, 0.25), quantile(f, 0.75));
+            }
         }
         std::printf("\n");
     }
