@@ -299,21 +299,38 @@ std::optional<EncodedVideo> encodeTestVideo(const fs::path& cacheDir, const Vide
     fs::create_directories(cacheDir);
     const std::string stem =
         "video-" + std::to_string(request.frames) + "-" + std::to_string(request.rateNumerator) +
-        "-" + std::to_string(request.rateDenominator) + (request.bFrames ? "-b" : "-p");
+        "-" + std::to_string(request.rateDenominator) + (request.bFrames ? "-b-" : "-p-") +
+        request.size + "-" + std::to_string(request.kilobitsPerSecond) +
+        (request.noise ? "-noise" : "");
     const fs::path h264 = cacheDir / (stem + ".h264");
     const fs::path crc = cacheDir / (stem + ".crc");
     if (!fs::exists(h264) || !fs::exists(crc)) {
         const std::string rate =
             std::to_string(request.rateNumerator) + "/" + std::to_string(request.rateDenominator);
-        const std::vector<std::string> common = {"-f",           "lavfi",
-                                                 "-i",           "testsrc=size=160x90:rate=" + rate,
-                                                 "-frames:v",    std::to_string(request.frames),
-                                                 "-c:v",         "libx264",
-                                                 "-threads",     "1",
-                                                 "-g",           "25",
-                                                 "-pix_fmt",     "yuv420p",
-                                                 "-bf",          request.bFrames ? "2" : "0",
-                                                 "-x264-params", "aud=1:b-adapt=0:b-pyramid=none"};
+        std::vector<std::string> common = {"-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=" + request.size + ":rate=" + rate +
+                                               (request.noise ? ",noise=alls=40:allf=t" : ""),
+                                           "-frames:v",
+                                           std::to_string(request.frames),
+                                           "-c:v",
+                                           "libx264",
+                                           "-threads",
+                                           "1",
+                                           "-g",
+                                           "25",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-bf",
+                                           request.bFrames ? "2" : "0",
+                                           "-x264-params",
+                                           "aud=1:b-adapt=0:b-pyramid=none"};
+        if (request.kilobitsPerSecond > 0) {
+            const std::string bitrate = std::to_string(request.kilobitsPerSecond) + "k";
+            common.insert(common.end(), {"-b:v", bitrate, "-maxrate", bitrate, "-bufsize", bitrate,
+                                         "-preset", "ultrafast"});
+        }
         std::vector<std::string> toH264 = common;
         toH264.insert(toH264.end(), {"-f", "h264", "@OUT@"});
         std::vector<std::string> toCrc = common;
