@@ -299,6 +299,32 @@ TEST_F(ClipRun, ClipShorterThanFourPackets) {
     }
 }
 
+// More runs than the reader keeps in memory (4096) go through its scratch file, which is gone
+// afterwards. A second a frame, at 25 frames a second; frames of an access unit delimiter, the
+// SEI and the start of a slice, one packet each.
+TEST_F(ClipRun, RunsPastTheBufferGoThroughTheScratchFile) {
+    constexpr std::size_t kFrames = 9000;
+    std::vector<ClipFrame> frames;
+    std::vector<std::optional<ClipDate>> dates;
+    ClipDate date{2021, 12, 31, 21, 0, 0};
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        ClipFrame frame;
+        frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
+        frame.pts = frame.dts = static_cast<std::int64_t>(i) * 3600;
+        frame.sei = dateSei(date);
+        frames.push_back(frame);
+        dates.push_back(date);
+        date = nextSecond(date);
+    }
+    write("00010.MTS", muxClip(frames, {}));
+    const ModelSrt model = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);
+    ASSERT_EQ(model.cues, kFrames);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
 // Clips that are refused: the reason on standard error, status 1, no file.
 struct RefusalCase {
     const char* name;
