@@ -20,7 +20,7 @@ void save(const std::filesystem::path& dir, const std::string& name, const ClipB
 std::vector<std::optional<ClipDate>> everyFrame(std::size_t count, ClipDate date) {
     std::vector<std::optional<ClipDate>> dates;
     for (std::size_t i = 0; i < count; ++i) {
-        dates.push_back(date);
+        dates.emplace_back(date);
         date = nextSecond(date);
     }
     return dates;

@@ -168,7 +168,7 @@ TEST_F(ClipRun, PiecesOfAnySizeReadAsOne) {
     std::vector<std::optional<ClipDate>> dates;
     ClipDate date;
     for (std::size_t i = 0; i < v.frames.size(); ++i) {
-        dates.push_back(date);
+        dates.emplace_back(date);
         date = nextSecond(date);
     }
     std::vector<ClipFrame> frames = datedFrames(v, dates);

@@ -26,7 +26,7 @@ std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipD
         for (std::int64_t s = 0; s < (pts + shift) / 90000; ++s) {
             date = nextSecond(date);
         }
-        dates.push_back(date);
+        dates.emplace_back(date);
     }
     return dates;
 }
@@ -313,7 +313,7 @@ TEST_F(ClipRun, RunsPastTheBufferGoThroughTheScratchFile) {
         frame.pts = frame.dts = static_cast<std::int64_t>(i) * 3600;
         frame.sei = dateSei(date);
         frames.push_back(frame);
-        dates.push_back(date);
+        dates.emplace_back(date);
         date = nextSecond(date);
     }
     write("00010.MTS", muxClip(frames, {}));
@@ -390,7 +390,7 @@ TEST_P(ClipRefusals, NamesTheClipAndLeavesNoFile) {
     std::vector<std::string> others;
     if (c.clip) {
         write("00010.MTS", c.clip(v));
-        others.push_back("00010.MTS");
+        others.emplace_back("00010.MTS");
     }
     const RunResult result = run({"00010.MTS"});
     EXPECT_EQ(result.out, "");

@@ -27,7 +27,7 @@ PlayerClip playerClip(const EncodedVideo& v, std::vector<ClipBytes> audio) {
         for (std::int64_t s = 0; s < (pts + 32400) / 90000; ++s) {
             date = nextSecond(date);
         }
-        clip.dates.push_back(date);
+        clip.dates.emplace_back(date);
     }
     for (const std::size_t undated : {5, 6, 30}) {
         clip.dates[undated].reset();
