@@ -144,7 +144,7 @@ class Muxer {
         }
     }
 
-    ClipBytes take() { return std::move(out_); }
+    ClipBytes finish() { return std::move(out_); }
 
   private:
     void packet(std::uint16_t pid, bool unitStart, const std::uint8_t* payload, std::size_t n) {
@@ -299,21 +299,38 @@ std::optional<EncodedVideo> encodeTestVideo(const fs::path& cacheDir, const Vide
     fs::create_directories(cacheDir);
     const std::string stem =
         "video-" + std::to_string(request.frames) + "-" + std::to_string(request.rateNumerator) +
-        "-" + std::to_string(request.rateDenominator) + (request.bFrames ? "-b" : "-p");
+        "-" + std::to_string(request.rateDenominator) + (request.bFrames ? "-b-" : "-p-") +
+        request.size + "-" + std::to_string(request.kilobitsPerSecond) +
+        (request.noise ? "-noise" : "");
     const fs::path h264 = cacheDir / (stem + ".h264");
     const fs::path crc = cacheDir / (stem + ".crc");
     if (!fs::exists(h264) || !fs::exists(crc)) {
         const std::string rate =
             std::to_string(request.rateNumerator) + "/" + std::to_string(request.rateDenominator);
-        const std::vector<std::string> common = {"-f",           "lavfi",
-                                                 "-i",           "testsrc=size=160x90:rate=" + rate,
-                                                 "-frames:v",    std::to_string(request.frames),
-                                                 "-c:v",         "libx264",
-                                                 "-threads",     "1",
-                                                 "-g",           "25",
-                                                 "-pix_fmt",     "yuv420p",
-                                                 "-bf",          request.bFrames ? "2" : "0",
-                                                 "-x264-params", "aud=1:b-adapt=0:b-pyramid=none"};
+        std::vector<std::string> common = {"-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=" + request.size + ":rate=" + rate +
+                                               (request.noise ? ",noise=alls=40:allf=t" : ""),
+                                           "-frames:v",
+                                           std::to_string(request.frames),
+                                           "-c:v",
+                                           "libx264",
+                                           "-threads",
+                                           "1",
+                                           "-g",
+                                           "25",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-bf",
+                                           request.bFrames ? "2" : "0",
+                                           "-x264-params",
+                                           "aud=1:b-adapt=0:b-pyramid=none"};
+        if (request.kilobitsPerSecond > 0) {
+            const std::string bitrate = std::to_string(request.kilobitsPerSecond) + "k";
+            common.insert(common.end(), {"-b:v", bitrate, "-maxrate", bitrate, "-bufsize", bitrate,
+                                         "-preset", "ultrafast"});
+        }
         std::vector<std::string> toH264 = common;
         toH264.insert(toH264.end(), {"-f", "h264", "@OUT@"});
         std::vector<std::string> toCrc = common;
@@ -329,20 +346,19 @@ std::optional<EncodedVideo> encodeTestVideo(const fs::path& cacheDir, const Vide
     std::int64_t tbNum = 1;
     std::int64_t tbDen = 1;
     for (std::string line; std::getline(in, line);) {
+        char* end = nullptr;
         if (line.rfind("#tb 0: ", 0) == 0) {
-            std::sscanf(line.c_str(), "#tb 0: %lld/%lld", reinterpret_cast<long long*>(&tbNum),
-                        reinterpret_cast<long long*>(&tbDen));
+            tbNum = std::strtoll(line.c_str() + 7, &end, 10);
+            tbDen = std::strtoll(end + 1, nullptr, 10);
         }
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        long long stream = 0;
-        long long dts = 0;
-        long long pts = 0;
-        if (std::sscanf(line.c_str(), "%lld, %lld, %lld", &stream, &dts, &pts) == 3) {
-            video.pts.push_back(pts * 90000 * tbNum / tbDen);
-            video.dts.push_back(dts * 90000 * tbNum / tbDen);
-        }
+        std::strtoll(line.c_str(), &end, 10); // the stream
+        const std::int64_t dts = std::strtoll(end + 1, &end, 10);
+        const std::int64_t pts = std::strtoll(end + 1, &end, 10);
+        video.pts.push_back(pts * 90000 * tbNum / tbDen);
+        video.dts.push_back(dts * 90000 * tbNum / tbDen);
     }
     if (video.frames.size() != video.pts.size() || video.frames.empty()) {
         throw std::runtime_error("the encoded frames and their timestamps do not match");
@@ -431,7 +447,7 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
         mux.put(options.videoPid, pes,
                 frame.splitInsideSei ? seiAt + *frame.splitInsideSei : kPayload);
     }
-    return mux.take();
+    return mux.finish();
 }
 
 std::vector<ClipFrame> datedFrames(const EncodedVideo& video,

@@ -74,9 +74,14 @@ struct VideoRequest {
     int rateNumerator = 25; // frames a second: rateNumerator / rateDenominator
     int rateDenominator = 1;
     bool bFrames = false;
+    // The picture: the benchmark's clip is a camcorder's 1920x1080 at some 24 Mb/s, with noise
+    // that keeps the encoder from making its frames small.
+    std::string size = "160x90";
+    int kilobitsPerSecond = 0; // 0: the encoder's choice
+    bool noise = false;
 };
 
-// Encodes ffmpeg's test pattern (160x90) with libx264, once per request into `cacheDir`.
+// Encodes ffmpeg's test pattern with libx264, once per request into `cacheDir`.
 // nullopt when ffmpeg cannot be run.
 std::optional<EncodedVideo> encodeTestVideo(const std::filesystem::path& cacheDir,
                                             const VideoRequest& request);

@@ -11,7 +11,7 @@ namespace datesrt {
 namespace {
 
 // A clip's file is some 60 bytes a second of video.
-constexpr std::size_t kSrtBufferSize = 64 * 1024;
+constexpr std::size_t kSrtBufferSize = std::size_t{64} * 1024;
 char srtBuffer[kSrtBufferSize];
 
 CueTime cueTimeOf(std::uint64_t ms) {

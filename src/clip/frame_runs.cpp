@@ -124,12 +124,12 @@ std::uint64_t frameIntervalMs(const FrameRuns& runs) {
     }
     // floor((p + ticks - start) / 90) - floor((p - start) / 90) is floor((r + ticks) / 90),
     // where r is (p - start) modulo 90.
-    const int startResidue = residueOf(runs.start);
+    const Ticks startResidue = residueOf(runs.start);
     std::uint64_t bestMs = 0;
     std::uint64_t bestCount = 0;
     for (std::size_t i = 0; i < runs.stepKinds; ++i) {
         const auto msOf = [&](const StepCount& step) {
-            const int r =
+            const Ticks r =
                 (step.residue - startResidue + kTicksPerMillisecond) % kTicksPerMillisecond;
             return static_cast<std::uint64_t>(r + step.ticks) / kTicksPerMillisecond;
         };

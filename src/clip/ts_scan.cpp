@@ -261,22 +261,24 @@ void readOther(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, s
     }
 }
 
-// One transport packet of 188 bytes. Packets that lost their sync byte are passed over.
+// Whether a transport packet of 188 bytes needs reading. Most of a clip is the video past its
+// frames' first bytes, and the test is made in the loop over the packets, without a call.
+// Packets that lost their sync byte are passed over.
+inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
+    using namespace TsLayout;
+    const PidRole role = scan.roles[pidAt(packet + kPidHigh)];
+    if (packet[kSync] != kSyncByte || role == PidRole::None) {
+        return false;
+    }
+    return role != PidRole::Video || (packet[kPidHigh] & kPayloadUnitStart) != 0 || scan.keeping;
+}
+
+// One transport packet that wantsReading.
 void readPacket(ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
-    if (packet[kSync] != kSyncByte) {
-        return;
-    }
     const std::uint16_t pid = pidAt(packet + kPidHigh);
     const PidRole role = scan.roles[pid];
-    if (role == PidRole::None) {
-        return;
-    }
     const bool unitStart = (packet[kPidHigh] & kPayloadUnitStart) != 0;
-    // Most of a clip is the video past its frames' first bytes.
-    if (role == PidRole::Video && !unitStart && !scan.keeping) {
-        return;
-    }
     const std::uint8_t control = packet[kControl];
     if ((control & kHasPayload) == 0) {
         return;
@@ -324,12 +326,18 @@ void readPackets(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
         if (scan.carryUsed < packetSize) {
             return;
         }
-        readPacket(scan, scan.carry + scan.syncOffset);
+        if (wantsReading(scan, scan.carry + scan.syncOffset)) {
+            readPacket(scan, scan.carry + scan.syncOffset);
+        }
         scan.carryUsed = 0;
     }
-    for (; size >= packetSize; bytes += packetSize, size -= packetSize) {
-        readPacket(scan, bytes + scan.syncOffset);
+    const std::uint8_t* packet = bytes + scan.syncOffset;
+    for (; size >= packetSize; packet += packetSize, size -= packetSize) {
+        if (wantsReading(scan, packet)) {
+            readPacket(scan, packet);
+        }
     }
+    bytes = packet - scan.syncOffset;
     std::memcpy(scan.carry, bytes, size);
     scan.carryUsed = size;
 }

@@ -65,7 +65,7 @@ enum class ClipFailure : std::uint8_t {
 // The bytes of a frame kept for its date: room for its SEI and the NALs before it, which on a
 // camcorder are some hundred bytes. A frame longer than this before its first slice is read
 // as far as it goes.
-inline constexpr std::size_t kFramePrefix = 32 * 1024;
+inline constexpr std::size_t kFramePrefix = std::size_t{32} * 1024;
 
 struct ClipScan {
     std::size_t packetSize = 0; // 0 until the packet size is known

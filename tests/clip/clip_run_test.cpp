@@ -12,16 +12,21 @@ namespace {
 constexpr std::int64_t kFirstPts = 900000; // the muxer's default: 10 s
 constexpr std::uint64_t kWrap = std::uint64_t{1} << 33;
 
-// Each frame dated with `start` plus the whole seconds of its PTS since the first frame's, as a
-// camcorder stamps the frames it shows.
-std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipDate start) {
+// Each frame dated with `start` plus the whole seconds of its PTS since the first frame's and
+// `shift`, as a camcorder stamps the frames it shows. A shift of 0.36 s puts the changes on
+// B-frames (the 16th frame of each second at 25 frames a second), decoded after the P-frame
+// shown after them; without it they fall on the I-frames.
+constexpr std::int64_t kChangeOnBFrames = 32400;
+
+std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipDate start,
+                                                std::int64_t shift = 0) {
     std::vector<std::optional<ClipDate>> dates;
     for (const std::int64_t pts : video.pts) {
         ClipDate date = start;
-        for (std::int64_t s = 0; s < pts / 90000; ++s) {
+        for (std::int64_t s = 0; s < (pts + shift) / 90000; ++s) {
             date = nextSecond(date);
         }
-        dates.push_back(date);
+        dates.emplace_back(date);
     }
     return dates;
 }
@@ -40,37 +45,44 @@ struct ClipCase {
     std::function<ClipPlan(const EncodedVideo&)> plan;
 };
 
-ClipPlan datedFrom(const EncodedVideo& video, ClipDate start) {
+ClipPlan datedFrom(const EncodedVideo& video, ClipDate start, std::int64_t shift = 0) {
     ClipPlan plan;
-    plan.dates = datesByPts(video, start);
+    plan.dates = datesByPts(video, start, shift);
     return plan;
 }
 
 const ClipCase kClipCases[] = {
-    {"DatesOfEverySecondInBdavPackets", {},
-     [](const EncodedVideo& v) { return datedFrom(v, {}); }},
-    {"PlainTransportPackets", {},
+    {"DatesOfEverySecondInBdavPackets", {}, [](const EncodedVideo& v) { return datedFrom(v, {}); }},
+    {"PlainTransportPackets",
+     {},
      [](const EncodedVideo& v) {
          ClipPlan plan = datedFrom(v, {});
          plan.mux.bdav = false;
          return plan;
      }},
-    {"BFramesInPresentationOrder", {.frames = 75, .bFrames = true},
-     [](const EncodedVideo& v) { return datedFrom(v, {}); }},
-    {"SoundBeforePictureIsTimeZero", {.frames = 75, .bFrames = true},
+    {"BFramesInPresentationOrder",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) { return datedFrom(v, {}, kChangeOnBFrames); }},
+    {"PFramesShownAfterBFramesDecodedLater",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) { return datedFrom(v, {}, kChangeOnBFrames + 3600); }},
+    {"SoundBeforePictureIsTimeZero",
+     {.frames = 75, .bFrames = true},
      [](const EncodedVideo& v) {
-         ClipPlan plan = datedFrom(v, {});
+         ClipPlan plan = datedFrom(v, {}, kChangeOnBFrames);
          plan.audioFrames = 100;
          return plan;
      }},
-    {"SoundAfterPictureLeavesTheFirstFrameAtZero", {},
+    {"SoundAfterPictureLeavesTheFirstFrameAtZero",
+     {},
      [](const EncodedVideo& v) {
          ClipPlan plan = datedFrom(v, {});
          plan.audioFrames = 100;
          plan.mux.audioLead = -4000;
          return plan;
      }},
-    {"UndatedFirstFramesShowNothing", {.frames = 75, .bFrames = true},
+    {"UndatedFirstFramesShowNothing",
+     {.frames = 75, .bFrames = true},
      [](const EncodedVideo& v) {
          ClipPlan plan = datedFrom(v, {});
          for (std::size_t i = 0; i < 12; ++i) {
@@ -78,9 +90,10 @@ const ClipCase kClipCases[] = {
          }
          return plan;
      }},
-    {"UndatedFramesShowTheDateBefore", {.frames = 75, .bFrames = true},
+    {"UndatedFramesShowTheDateBefore",
+     {.frames = 75, .bFrames = true},
      [](const EncodedVideo& v) {
-         ClipPlan plan = datedFrom(v, {});
+         ClipPlan plan = datedFrom(v, {}, kChangeOnBFrames);
          for (std::size_t i = 0; i < plan.dates.size(); ++i) {
              if (i % 4 != 0) {
                  plan.dates[i].reset();
@@ -88,7 +101,8 @@ const ClipCase kClipCases[] = {
          }
          return plan;
      }},
-    {"MessageSplitOverTwoPackets", {},
+    {"MessageSplitOverTwoPackets",
+     {},
      [](const EncodedVideo& v) {
          ClipPlan plan = datedFrom(v, {});
          // Breaks inside the UUID, "MDPM", the count and each entry in turn.
@@ -99,43 +113,74 @@ const ClipCase kClipCases[] = {
          };
          return plan;
      }},
-    {"EmulationPreventionInsideAnEntry", {},
+    {"EmulationPreventionInsideAnEntry",
+     {},
      [](const EncodedVideo& v) {
          // 00:00:01 gives the time entry 19 17 00 00 01: the writer puts a 03 before the 01.
          return datedFrom(v, {2021, 1, 17, 0, 0, 1});
      }},
-    {"PtsWrapInTheMiddle", {.frames = 75, .bFrames = true},
+    {"PtsWrapInTheMiddle",
+     {.frames = 75, .bFrames = true},
      [](const EncodedVideo& v) {
-         ClipPlan plan = datedFrom(v, {});
+         ClipPlan plan = datedFrom(v, {}, kChangeOnBFrames);
          plan.mux.firstPts = kWrap - 100000;
          plan.audioFrames = 100;
          return plan;
      }},
-    {"SoundBeforeTheWrapPictureAfterIt", {},
+    {"SoundBeforeTheWrapPictureAfterIt",
+     {},
      [](const EncodedVideo& v) {
          ClipPlan plan = datedFrom(v, {});
          plan.mux.firstPts = 3000;
          plan.audioFrames = 100;
          return plan;
      }},
-    {"MidnightDateChange", {}, [](const EncodedVideo& v) {
+    {"MidnightDateChange",
+     {},
+     [](const EncodedVideo& v) {
          return datedFrom(v, {2021, 1, 17, 23, 59, 59});
      }},
-    {"NewYear", {}, [](const EncodedVideo& v) { return datedFrom(v, {2021, 12, 31, 23, 59, 59}); }},
-    {"IntoTheTwentyNinthOfFebruary", {},
-     [](const EncodedVideo& v) { return datedFrom(v, {2024, 2, 28, 23, 59, 59}); }},
-    {"OutOfTheTwentyNinthOfFebruary", {},
-     [](const EncodedVideo& v) { return datedFrom(v, {2024, 2, 29, 23, 59, 59}); }},
-    {"NtscFrameRateEndsOneCommonStepAfter", {.frames = 70, .rateNumerator = 30000,
-                                             .rateDenominator = 1001, .bFrames = true},
+    {"NewYear",
+     {},
+     [](const EncodedVideo& v) {
+         return datedFrom(v, {2021, 12, 31, 23, 59, 59});
+     }},
+    {"IntoTheTwentyNinthOfFebruary",
+     {},
+     [](const EncodedVideo& v) {
+         return datedFrom(v, {2024, 2, 28, 23, 59, 59});
+     }},
+    {"OutOfTheTwentyNinthOfFebruary",
+     {},
+     [](const EncodedVideo& v) {
+         return datedFrom(v, {2024, 2, 29, 23, 59, 59});
+     }},
+    {"NtscFrameRateEndsOneCommonStepAfter",
+     {.frames = 70, .rateNumerator = 30000, .rateDenominator = 1001, .bFrames = true},
      [](const EncodedVideo& v) {
          ClipPlan plan = datedFrom(v, {});
          plan.audioFrames = 100;
+         // Where the start stands inside its millisecond decides how often a step of 3003
+         // ticks is 33 ms and how often 34.
+         plan.mux.firstPts = 900047;
          return plan;
      }},
-    {"OneFrameLastsOneSecond", {.frames = 1},
+    {"OneStepInMillisecondsFromTheClipsStart",
+     {.frames = 2, .rateNumerator = 30000, .rateDenominator = 1001},
+     [](const EncodedVideo& v) {
+         // The frames at 7170 and 10173 ticks from the sound's start: 79 ms and 113 ms, one
+         // step of 34 ms, where the same 3003 ticks from a whole millisecond would be 33.
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 10;
+         plan.mux.audioLead = 7170;
+         plan.mux.firstPts = 900047;
+         return plan;
+     }},
+    {"OneFrameLastsOneSecond",
+     {.frames = 1},
      [](const EncodedVideo& v) { return datedFrom(v, {}); }},
-    {"OnlyTheMessageWithBothTagsCounts", {},
+    {"OnlyTheMessageWithBothTagsCounts",
+     {},
      [](const EncodedVideo& v) {
          ClipPlan plan = datedFrom(v, {});
          // Each frame's first message has its date but not its time, and a wrong one; the
@@ -194,10 +239,11 @@ TEST_F(ClipRun, WorkedExampleByHand) {
     const RunResult result = run({"00010.MTS"});
     EXPECT_EQ(result.out, "00010.MTS -> 00010.srt: 2021/01/17 17:33:17 to 17:33:19, 3 cues\r\n");
     EXPECT_EQ(result.status, 0);
-    expectFiles({{"00010.srt", "1\r\n00:00:00,080 --> 00:00:01,080\r\n2021/01/17 17:33:17\r\n\r\n"
-                               "2\r\n00:00:01,080 --> 00:00:02,080\r\n2021/01/17 17:33:18\r\n\r\n"
-                               "3\r\n00:00:02,080 --> 00:00:03,080\r\n2021/01/17 17:33:19\r\n\r\n"}},
-                {"00010.MTS"});
+    expectFiles(
+        {{"00010.srt", "1\r\n00:00:00,080 --> 00:00:01,080\r\n2021/01/17 17:33:17\r\n\r\n"
+                       "2\r\n00:00:01,080 --> 00:00:02,080\r\n2021/01/17 17:33:18\r\n\r\n"
+                       "3\r\n00:00:02,080 --> 00:00:03,080\r\n2021/01/17 17:33:19\r\n\r\n"}},
+        {"00010.MTS"});
 }
 
 // A clip copied off a card that ends inside its last packet: that packet is not read, the
@@ -230,6 +276,55 @@ TEST_F(ClipRun, ClipCutInsideItsLastPacket) {
     }
 }
 
+// A clip of three packets (PAT, PMT, one frame) is shorter than the four packets whose sync
+// bytes tell the packet size: then the packets that are there tell it. No ffmpeg needed: the
+// frame is an access unit delimiter and the start of a slice.
+TEST_F(ClipRun, ClipShorterThanFourPackets) {
+    for (const bool bdav : {true, false}) {
+        SCOPED_TRACE(bdav ? "192-byte packets" : "188-byte packets");
+        ClipFrame frame;
+        frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
+        frame.sei = dateSei({});
+        MuxOptions mux;
+        mux.bdav = bdav;
+        const ClipBytes clip = muxClip({frame}, mux);
+        ASSERT_EQ(clip.size(), 3 * (bdav ? 192u : 188u));
+        write("00010.MTS", clip);
+        const RunResult result = run({"00010.MTS"});
+        EXPECT_EQ(result.out, "00010.MTS -> 00010.srt: 2021/01/17 17:33:17 to 17:33:17, 1 cue\r\n");
+        EXPECT_EQ(result.status, 0);
+        expectFiles(
+            {{"00010.srt", "1\r\n00:00:00,000 --> 00:00:01,000\r\n2021/01/17 17:33:17\r\n\r\n"}},
+            {"00010.MTS"});
+    }
+}
+
+// More runs than the reader keeps in memory (4096) go through its scratch file, which is gone
+// afterwards. A second a frame, at 25 frames a second; frames of an access unit delimiter, the
+// SEI and the start of a slice, one packet each.
+TEST_F(ClipRun, RunsPastTheBufferGoThroughTheScratchFile) {
+    constexpr std::size_t kFrames = 9000;
+    std::vector<ClipFrame> frames;
+    std::vector<std::optional<ClipDate>> dates;
+    ClipDate date{2021, 12, 31, 21, 0, 0};
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        ClipFrame frame;
+        frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
+        frame.pts = frame.dts = static_cast<std::int64_t>(i) * 3600;
+        frame.sei = dateSei(date);
+        frames.push_back(frame);
+        dates.emplace_back(date);
+        date = nextSecond(date);
+    }
+    write("00010.MTS", muxClip(frames, {}));
+    const ModelSrt model = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);
+    ASSERT_EQ(model.cues, kFrames);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
 // Clips that are refused: the reason on standard error, status 1, no file.
 struct RefusalCase {
     const char* name;
@@ -238,8 +333,7 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusalCases[] = {
-    {"StreamWithoutMdpm",
-     [](const EncodedVideo& v) { return muxClip(datedFrames(v, {}), {}); },
+    {"StreamWithoutMdpm", [](const EncodedVideo& v) { return muxClip(datedFrames(v, {}), {}); },
      "no recording date in it"},
     {"MessagesWithTheDateButNotTheTime",
      [](const EncodedVideo& v) {
@@ -296,7 +390,7 @@ TEST_P(ClipRefusals, NamesTheClipAndLeavesNoFile) {
     std::vector<std::string> others;
     if (c.clip) {
         write("00010.MTS", c.clip(v));
-        others.push_back("00010.MTS");
+        others.emplace_back("00010.MTS");
     }
     const RunResult result = run({"00010.MTS"});
     EXPECT_EQ(result.out, "");
