@@ -147,8 +147,38 @@ run_clips
 files=$(find "$clips" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
 [ "$files" = "00001.MTS 00001.srt 00002.MTS 00002.srt 00003.MTS 00003.srt 00004.MTS " ] ||
     fail "datesrt-clip left in the folder: $files"
+failures=$err
 rm "$clips"/0000[34].*
 run_clips
 [[ $status -eq 0 && -z $err ]] || fail "datesrt-clip on the dated clips alone: status $status, $err"
 echo "the installed datesrt-clip wrote the dated clips' files, named the refused ones and" \
     "left their files as they were, and ended with 1 then, with 0 otherwise"
+
+# Every line datesrt-clip writes to standard error is one that datesrt-clip(1) lists under
+# DIAGNOSTICS, with the clip's name as CLIP, a subtitle file's as NAME.srt and an option as
+# OPTION: those of the refused clips above, and those of a missing clip, a folder, a path that
+# ends in a slash, a clip whose subtitle file's name is a folder's, no clip, and an unknown
+# option.
+mkdir "$clips/folder" "$clips/00005.srt"
+cp "$clips/00002.MTS" "$clips/00005.MTS"
+clip=$root/usr/bin/datesrt-clip
+for args in "missing.MTS folder folder/ 00005.MTS" "" "-x 00002.MTS"; do
+    status=0
+    # The words of $args are the arguments, split on purpose.
+    (cd "$clips" && "$clip" $args >/dev/null 2>"$scratch/clip-err.txt") || status=$?
+    [ "$status" -eq 1 ] || fail "datesrt-clip $args ended with status $status, not 1"
+    failures+=$'\n'$(tr -d '\r' <"$scratch/clip-err.txt")
+done
+diagnostics=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/datesrt-clip.1.gz" |
+    sed -n '/^DIAGNOSTICS/,/^SEE ALSO/s/^ *//p')
+while IFS= read -r line; do
+    case $line in
+    "Usage: datesrt-clip CLIP...") listed=$line ;;
+    "datesrt-clip: unknown option "*) listed="datesrt-clip: unknown option OPTION" ;;
+    *) listed=$(sed 's/ [^ ]*\.srt$/ NAME.srt/' <<<"CLIP: ${line#*: }") ;;
+    esac
+    grep -q -x -F -- "$listed" <<<"$diagnostics" ||
+        fail "datesrt-clip wrote \"$line\", which datesrt-clip(1) does not list as \"$listed\""
+done <<<"$failures"
+echo "datesrt-clip(1) lists each of the $(wc -l <<<"$failures") failure lines seen:" \
+    "$(sed 's/^[^:]*: //' <<<"$failures" | sort -u | tr '\n' ';')"
