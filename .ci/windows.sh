@@ -198,8 +198,8 @@ for exe in "$program" "$clip_program"; do
 done
 
 # datesrt-clip.exe as the zip ships it against the Linux build, on the same test clips
-# (.ci/lib/test-clips.bash: two dated, one without a recording date, one not a transport stream)
-# and an empty one. Each command runs in a fresh copy of the clips, typed once at bash with
+# (.ci/lib/test-clips.bash: two dated, one without a recording date, one not a transport stream),
+# an empty one and a missing one. Each command runs in a fresh copy of the clips, typed once at bash with
 # build/datesrt-clip and once at Wine's cmd with datesrt-clip.exe: standard output, standard
 # error, status and every file of the folder must be the same bytes. cmd.exe hands the patterns
 # over unexpanded, so the same output shows that the program expands them as bash does; a
@@ -236,7 +236,7 @@ clip_compare() {
     clip_run windows "$2"
     for part in out err status; do
         cmp "$scratch/linux.$part" "$scratch/windows.$part" ||
-            clip_fail "$2: its standard $part differs from the Linux build's for $1:" \
+            clip_fail "$2: its $part differs from the Linux build's for $1:" \
                 "$(od -c "$scratch/windows.$part" | head -n 20)"
     done
     diff -r "$scratch/linux" "$scratch/windows" ||
@@ -289,7 +289,7 @@ status=0
 echo "$status" >"$scratch/windows.status"
 for part in out err status; do
     cmp "$scratch/linux.$part" "$scratch/windows.$part" ||
-        clip_fail "the README's command: its standard $part differs from the Linux build's"
+        clip_fail "the README's command: its $part differs from the Linux build's"
 done
 diff -r "$scratch/linux" "$drive/Videos/2021" ||
     clip_fail "the README's command: the files differ from the Linux build's"
