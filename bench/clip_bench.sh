@@ -68,7 +68,7 @@ done
 if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; then
     for command in "cat $large" "$program $large"; do
         echo "perf stat: $command"
-        perf stat -e task-clock,page-faults,instructions:u,instructions:k -- $command 2>&1 \
-            >/dev/null | grep -E 'task-clock|page-faults|instructions|user|sys'
+        perf stat -e task-clock,page-faults -- $command 2>&1 \
+            >/dev/null | grep -E "task-clock|page-faults|user|sys"
     done
 fi

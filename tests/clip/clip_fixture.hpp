@@ -21,6 +21,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/resource.h>
+
 #ifndef DATESRT_CLIP_PROGRAM_PATH
 #error "DATESRT_CLIP_PROGRAM_PATH must name the built datesrt-clip"
 #endif
@@ -134,9 +136,22 @@ inline std::string failureLine(const std::string& clip, const std::string& why) 
     return clip + ": " + why + "\r\n";
 }
 
+// No test clip, encode or subtitle file comes near this; a runaway writer is stopped by
+// SIGXFSZ instead of filling the disk. The limit is inherited by the programs the tests start.
+inline constexpr rlim_t kFileSizeLimit = rlim_t{64} << 20;
+
+inline void limitFileSize() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur > kFileSizeLimit) {
+        limit.rlim_cur = kFileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
 class ClipRun : public ::testing::Test {
   protected:
     void SetUp() override {
+        limitFileSize();
         std::string pattern = (fs::temp_directory_path() / "datesrt-clip-run-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
