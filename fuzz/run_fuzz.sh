@@ -5,10 +5,11 @@
 #
 # TARGET is fuzz_playlist (the input is the playlist file, with fuzz/playlist.dict) or
 # fuzz_playlist_desc (the input describes a playlist) or fuzz_clip (the input is a clip for
-# datesrt-clip's reader); the default is all three, one after the other. JOBS > 1 runs libFuzzer's fork mode with that many worker processes and goes on after
-# a crash. Each target starts from its committed seed corpus, fuzz/corpus/TARGET, and keeps
-# what it finds in fuzz/out/TARGET/ (corpus/, artifacts/, fuzz.log), which is not committed and
-# grows from run to run. Every crash, sanitizer report, leak, timeout or out-of-memory input is
+# datesrt-clip's reader); the default is all three, one after the other. JOBS > 1 runs
+# libFuzzer's fork mode with that many worker processes and goes on after a crash. Each target
+# starts from its committed seed corpus, fuzz/corpus/TARGET, and keeps what it finds in
+# fuzz/out/TARGET/ (corpus/, artifacts/, fuzz.log), which is not committed and grows from run
+# to run. Every crash, sanitizer report, leak, timeout or out-of-memory input is
 # copied to fuzz/regressions/TARGET/, which the ordinary test suite replays; commit it with the
 # fix. The script ends with status 1 when it found any such input.
 #

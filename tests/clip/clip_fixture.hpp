@@ -1,10 +1,12 @@
-// What the clip tests share: runs of the built datesrt-clip in a scratch directory, the test
-// video from ffmpeg (skipped locally without it, a failure under CI=true), and a plain model of
-// the rule that turns frames and their dates into the subtitle file.
+// What the clip tests share: runs of the built datesrt-clip in a scratch directory (the fixture
+// of datesrt's whole runs), the test video from ffmpeg (skipped locally without it, a failure
+// under CI=true), and a plain model of the rule that turns frames and their dates into the
+// subtitle file.
 #pragma once
 
 #include "clip_writer.hpp"
 #include "run_program.hpp"
+#include "whole_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,18 +150,13 @@ inline void limitFileSize() {
     }
 }
 
-class ClipRun : public ::testing::Test {
+// The whole-run fixture of datesrt (its scratch directory, write, read, expectFiles), running
+// datesrt-clip.
+class ClipRun : public WholeRun {
   protected:
     void SetUp() override {
         limitFileSize();
-        std::string pattern = (fs::temp_directory_path() / "datesrt-clip-run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        WholeRun::SetUp();
     }
 
     // The test video; ends the test (skip, or failure under CI=true) without ffmpeg.
@@ -182,37 +179,6 @@ class ClipRun : public ::testing::Test {
     }
 
     RunResult run(const std::vector<std::string>& args) { return runClipProgram(dir_, args); }
-
-    void write(const std::string& name, const ClipBytes& bytes) const {
-        std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good()) << name;
-    }
-
-    std::string read(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        EXPECT_TRUE(in.is_open()) << name;
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    // The directory holds exactly `others` and the files of `outputs`, with those contents.
-    void expectFiles(const std::map<std::string, std::string>& outputs,
-                     std::vector<std::string> others) const {
-        for (const auto& [name, content] : outputs) {
-            others.push_back(name);
-            EXPECT_EQ(read(name), content) << "contents of " << name;
-        }
-        std::sort(others.begin(), others.end());
-        std::vector<std::string> found;
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        EXPECT_EQ(found, others);
-    }
-
-    fs::path dir_;
 
   private:
     static void ADD_FAILURE_OR_SKIP() {

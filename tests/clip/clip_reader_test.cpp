@@ -27,6 +27,10 @@ struct DateCase {
     std::optional<std::string> date; // the text of the date found, if any
 };
 
+inline void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<MdpmEntry> without(std::vector<MdpmEntry> entries, std::uint8_t tag) {
     std::erase_if(entries, [tag](const MdpmEntry& e) { return e.tag == tag; });
     return entries;
@@ -126,6 +130,10 @@ struct IntervalCase {
     std::vector<std::int64_t> pts;
     std::uint64_t intervalMs;
 };
+
+inline void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const IntervalCase kIntervalCases[] = {
     {"OneFrame", {5000}, 1000},

@@ -45,6 +45,10 @@ struct ClipCase {
     std::function<ClipPlan(const EncodedVideo&)> plan;
 };
 
+inline void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 ClipPlan datedFrom(const EncodedVideo& video, ClipDate start, std::int64_t shift = 0) {
     ClipPlan plan;
     plan.dates = datesByPts(video, start, shift);
@@ -332,6 +336,10 @@ struct RefusalCase {
     const char* why;
 };
 
+inline void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const RefusalCase kRefusalCases[] = {
     {"StreamWithoutMdpm", [](const EncodedVideo& v) { return muxClip(datedFrames(v, {}), {}); },
      "no recording date in it"},
@@ -450,6 +458,10 @@ struct OptionCase {
     std::string err;
     int status;
 };
+
+inline void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const OptionCase kOptionCases[] = {
     {"Help",

@@ -37,6 +37,28 @@ PlayerClip playerClip(const EncodedVideo& v, std::vector<ClipBytes> audio) {
     return clip;
 }
 
+class PlayerRun : public ClipRun {
+  protected:
+    // The players' clip written as "00010.MTS"; nullopt when ffmpeg is missing (the test has
+    // been skipped or failed).
+    std::optional<PlayerClip> writePlayerClip() {
+        const EncodedVideo v = video({.frames = 75, .bFrames = true});
+        if (IsSkipped() || HasFailure()) {
+            return std::nullopt;
+        }
+        std::vector<ClipBytes> sound = audio(100);
+        if (IsSkipped() || HasFailure()) {
+            return std::nullopt;
+        }
+        PlayerClip clip = playerClip(v, std::move(sound));
+        write("00010.MTS", muxClip(clip.frames, clip.mux));
+        bare_ = muxClip(datedFrames(v, {}), clip.mux);
+        return clip;
+    }
+
+    ClipBytes bare_; // the same clip without our messages
+};
+
 // ffprobe's video frames: each one's PTS and how many unregistered-user-data SEI it carried.
 struct ProbedFrames {
     std::map<std::int64_t, int> userData; // by PTS
@@ -76,14 +98,13 @@ ProbedFrames probe(const fs::path& dir, const std::string& clip) {
     return probed;
 }
 
-TEST_F(ClipRun, FfprobeFramesGiveTheSameCues) {
-    const EncodedVideo v = video({.frames = 75, .bFrames = true});
-    DATESRT_REQUIRE_CLIP_TOOLS();
-    const std::vector<ClipBytes> sound = audio(100);
-    DATESRT_REQUIRE_CLIP_TOOLS();
-    const PlayerClip clip = playerClip(v, sound);
-    write("00010.MTS", muxClip(clip.frames, clip.mux));
-    write("bare.MTS", muxClip(datedFrames(v, {}), clip.mux));
+TEST_F(PlayerRun, FfprobeFramesGiveTheSameCues) {
+    const std::optional<PlayerClip> written = writePlayerClip();
+    if (!written) {
+        return;
+    }
+    const PlayerClip& clip = *written;
+    write("bare.MTS", bare_);
     const ProbedFrames dated = probe(dir_, "00010.MTS");
     const ProbedFrames bare = probe(dir_, "bare.MTS");
     if (!dated.ran || !bare.ran) {
@@ -136,13 +157,12 @@ std::map<std::string, std::string> mpvShows(const fs::path& dir, const std::stri
     return shows;
 }
 
-TEST_F(ClipRun, MpvShowsEachFramesOwnDateAtTheChanges) {
-    const EncodedVideo v = video({.frames = 75, .bFrames = true});
-    DATESRT_REQUIRE_CLIP_TOOLS();
-    const std::vector<ClipBytes> sound = audio(100);
-    DATESRT_REQUIRE_CLIP_TOOLS();
-    const PlayerClip clip = playerClip(v, sound);
-    write("00010.MTS", muxClip(clip.frames, clip.mux));
+TEST_F(PlayerRun, MpvShowsEachFramesOwnDateAtTheChanges) {
+    const std::optional<PlayerClip> written = writePlayerClip();
+    if (!written) {
+        return;
+    }
+    const PlayerClip& clip = *written;
     ASSERT_EQ(run({"00010.MTS"}).status, 0);
     bool ran = false;
     const std::map<std::string, std::string> shows = mpvShows(dir_, "00010.MTS", "00010.srt", ran);
