@@ -28,3 +28,7 @@ smoke --archive --cards 3 --archive-turns 1
 build-bench/bench/format_bench --benchmark_min_time=0.001
 # The instruction count per cue, on PlayItems short enough for a few seconds under callgrind.
 bench/callgrind.sh --items 3 --item-ms 20000
+# datesrt-clip against cat, and its resident memory, on a clip of 20 MB so that the clip
+# benchmark keeps building and running (bench/clip_bench.sh times 1 GB by default).
+install_missing ffmpeg hyperfine python3 time libgtest-dev
+bench/clip_bench.sh --megabytes 20 --runs 2 --scratch "$scratch/clip"

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # CI: the install and the Debian package. Checks what `cmake --install` puts where, builds the
 # .deb, has lintian check it (no error, no warning), checks its control fields and contents,
-# unpacks it into a scratch root with dpkg -x and runs the installed program once on the
+# unpacks it into a scratch root with dpkg -x and runs the installed datesrt once on the
 # installed sample playlist, comparing console, status and every file with the reference
-# outputs. The installed README's links lead to files that the package holds.
+# outputs, and the installed datesrt-clip on a folder of test clips with the README's batch
+# command. The installed README's links lead to files that the package holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # dpkg-dev brings dpkg-shlibdeps, which works out the package's dependencies; man-db renders
-# the manual page; lintian is Debian's own checker of packages; binutils brings readelf.
+# the manual pages; lintian is Debian's own checker of packages; binutils brings readelf;
+# ffmpeg makes the test clips.
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
 source .ci/lib/readme.bash
-install_missing cmake g++ libgtest-dev dpkg-dev man-db lintian binutils
+source .ci/lib/test-clips.bash
+install_missing cmake g++ libgtest-dev dpkg-dev man-db lintian binutils ffmpeg
 
 fail() {
     echo "package test: $*" >&2
@@ -24,14 +27,16 @@ shared_build
 scratch=$(mktemp -d /tmp/datesrt-package.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-# cmake --install: the program in bin/, the manual page in share/man/man1/.
+# cmake --install: the programs in bin/, their manual pages in share/man/man1/, each rendering
+# without a warning from groff.
 cmake --install build --prefix "$scratch/prefix"
-[ -x "$scratch/prefix/bin/datesrt" ] || fail "cmake --install put no bin/datesrt"
-[ -f "$scratch/prefix/share/man/man1/datesrt.1" ] || fail "no share/man/man1/datesrt.1"
-
-# The manual page renders without a warning from groff.
-warnings=$(MANWIDTH=80 man --warnings -l "$scratch/prefix/share/man/man1/datesrt.1" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+for program in datesrt datesrt-clip; do
+    [ -x "$scratch/prefix/bin/$program" ] || fail "cmake --install put no bin/$program"
+    page=$scratch/prefix/share/man/man1/$program.1
+    [ -f "$page" ] || fail "no share/man/man1/$program.1"
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "the manual page $program.1 has warnings: $warnings"
+done
 
 # The Debian package.
 (cd build && cpack -G DEB -B "$scratch/packages")
@@ -50,17 +55,23 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # The program links the C library alone (CMakeLists.txt, DATESRT_PROGRAM_LINK_OPTIONS): the
 # built one needs libc.so.6 and nothing else, so dpkg-shlibdeps makes Depends libc6 alone, with
 # the least version this build needs.
-needed=$(readelf -d build/datesrt | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-[ "$needed" = libc.so.6 ] || fail "build/datesrt needs $(echo $needed), not libc.so.6 alone"
+for program in datesrt datesrt-clip; do
+    needed=$(readelf -d "build/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    [ "$needed" = libc.so.6 ] || fail "build/$program needs $(echo $needed), not libc.so.6 alone"
+done
 grep -q -x 'libc6 (>= [0-9][^,]*)' <<<"$(field Depends)" ||
     fail "Depends is \"$(field Depends)\", not a versioned libc6 alone"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-[ -x "$root/usr/bin/datesrt" ] || fail "the package has no /usr/bin/datesrt"
-[ -f "$root/usr/share/man/man1/datesrt.1.gz" ] || fail "the package has no datesrt.1.gz"
+for program in datesrt datesrt-clip; do
+    [ -x "$root/usr/bin/$program" ] || fail "the package has no /usr/bin/$program"
+    [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "the package has no $program.1.gz"
+done
 rendered=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/datesrt.1.gz")
 grep -q 'BOUNDS AND SAFETY' <<<"$rendered" || fail "the packaged manual page does not render"
+rendered=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/datesrt-clip.1.gz")
+grep -q 'DIAGNOSTICS' <<<"$rendered" || fail "the packaged datesrt-clip.1 does not render"
 
 # The licence and the changelog. The copyright file is made from LICENSE: its licence paragraph,
 # unindented and with " ." lines emptied, is LICENSE's permission text (after line 4).
@@ -101,3 +112,73 @@ files=$(find "$run" -mindepth 1 -printf '%f\n' | LC_ALL=C sort)
 [ "$files" = "$(printf '%s\n' 00001.mpls 00001.srt 00002.srt 00003.srt playlist.srt)" ] ||
     fail "unexpected files:" $files
 echo "the installed datesrt wrote the reference console and files"
+
+# The installed datesrt-clip, called by name as the README's batch command for a folder of
+# clips calls it, in a folder of test clips: two dated ones, two it refuses, and a subtitle file
+# left from before for one of those. Each dated clip gets its file with its dates and its line
+# on standard output; each refused one is named on standard error, its old file stays as it was;
+# the status is 1. Then the dated clips alone: status 0, nothing on standard error.
+clip_batch=$(readme_block clip-batch-sh)
+clips=$scratch/clips
+mkdir "$clips"
+make_test_clips "$clips"
+printf 'kept\r\n' >"$clips/00003.srt"
+run_clips() {
+    status=0
+    (cd "$clips" && PATH=$root/usr/bin:$PATH sh -c "$clip_batch" >"$scratch/clip-out.txt" \
+        2>"$scratch/clip-err.txt") || status=$?
+    out=$(tr -d '\r' <"$scratch/clip-out.txt")
+    err=$(tr -d '\r' <"$scratch/clip-err.txt")
+}
+# cue_texts FILE: the third line of every cue, CR removed.
+cue_texts() { tr -d '\r' <"$1" | awk 'NR % 4 == 3' | tr '\n' ' '; }
+run_clips
+[ "$status" -eq 1 ] || fail "datesrt-clip ended with status $status on a folder with two refused clips"
+[[ $(sed -n 1p <<<"$out") == "00001.MTS -> 00001.srt: 2020/02/28 23:59:59 "* &&
+    $(sed -n 2p <<<"$out") == "00002.MTS -> 00002.srt: 2021/01/17 17:33:17 "* &&
+    $(wc -l <<<"$out") -eq 2 ]] || fail "datesrt-clip's lines for the dated clips: $out"
+[[ $(wc -l <<<"$err") -eq 2 && $(sed -n 1p <<<"$err") == *00003.MTS* &&
+    $(sed -n 2p <<<"$err") == *00004.MTS* ]] || fail "datesrt-clip did not name the refused clips: $err"
+[ "$(cue_texts "$clips/00001.srt")" = "2020/02/28 23:59:59 2020/02/29 11:11:11 " ] ||
+    fail "00001.srt holds $(cue_texts "$clips/00001.srt")"
+[ "$(cue_texts "$clips/00002.srt")" = "2021/01/17 17:33:17 " ] ||
+    fail "00002.srt holds $(cue_texts "$clips/00002.srt")"
+[ "$(cat "$clips/00003.srt")" = $'kept\r' ] || fail "the refused 00003.MTS changed 00003.srt"
+files=$(find "$clips" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
+[ "$files" = "00001.MTS 00001.srt 00002.MTS 00002.srt 00003.MTS 00003.srt 00004.MTS " ] ||
+    fail "datesrt-clip left in the folder: $files"
+failures=$err
+rm "$clips"/0000[34].*
+run_clips
+[[ $status -eq 0 && -z $err ]] || fail "datesrt-clip on the dated clips alone: status $status, $err"
+echo "the installed datesrt-clip wrote the dated clips' files, named the refused ones and" \
+    "left their files as they were, and ended with 1 then, with 0 otherwise"
+
+# Every line datesrt-clip writes to standard error is one that datesrt-clip(1) lists under
+# DIAGNOSTICS, with the clip's name as CLIP, a subtitle file's as NAME.srt and an option as
+# OPTION: those of the refused clips above, and those of a missing clip, a folder, a path that
+# ends in a slash, a clip whose subtitle file's name is a folder's, no clip, and an unknown
+# option.
+mkdir "$clips/folder" "$clips/00005.srt"
+cp "$clips/00002.MTS" "$clips/00005.MTS"
+clip=$root/usr/bin/datesrt-clip
+for args in "missing.MTS folder folder/ 00005.MTS" "" "-x 00002.MTS"; do
+    status=0
+    # The words of $args are the arguments, split on purpose.
+    (cd "$clips" && "$clip" $args >/dev/null 2>"$scratch/clip-err.txt") || status=$?
+    [ "$status" -eq 1 ] || fail "datesrt-clip $args ended with status $status, not 1"
+    failures+=$'\n'$(tr -d '\r' <"$scratch/clip-err.txt")
+done
+diagnostics=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/datesrt-clip.1.gz" |
+    sed -n '/^DIAGNOSTICS/,/^SEE ALSO/s/^ *//p')
+while IFS= read -r line; do
+    case $line in
+    "Usage: datesrt-clip CLIP...") listed=$line ;;
+    "datesrt-clip: unknown option "*) listed="datesrt-clip: unknown option OPTION" ;;
+    *) listed=$(sed 's/ [^ ]*\.srt$/ NAME.srt/' <<<"CLIP: ${line#*: }") ;;
+    esac
+    grep -q -x -F -- "$listed" <<<"$diagnostics" ||
+        fail "datesrt-clip wrote \"$line\", which datesrt-clip(1) does not list as \"$listed\""
+done <<<"$failures"
+echo "datesrt-clip(1) lists each of the $(wc -l <<<"$failures") failure lines seen:" \
+    "$(sed 's/^[^:]*: //' <<<"$failures" | sort -u | tr '\n' ';')"

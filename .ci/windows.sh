@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# CI: cross-build datesrt.exe for 64-bit Windows with MinGW-w64, check that it is one
-# self-contained program, package the zip, and run the whole-run tests against it under Wine,
-# byte for byte, then the README's batch file for cmd.exe over a card's playlists. The tests themselves are the native build's; they start the program through
-# DATESRT_RUNNER. Without Wine (and without root to install it) the runs under Wine are skipped
-# locally; under CI=true they must run.
+# CI: cross-build datesrt.exe and datesrt-clip.exe for 64-bit Windows with MinGW-w64, check that
+# each is one self-contained program, package the zip, and run the whole-run tests against
+# datesrt.exe under Wine, byte for byte, then the README's batch file for cmd.exe over a card's
+# playlists. The tests themselves are the native build's; they start the program through
+# DATESRT_RUNNER. Then datesrt-clip.exe under Wine's cmd against the Linux build on the same
+# test clips, byte for byte, its wildcards expanded as a Unix shell expands them. Without Wine
+# (and without root to install it) the runs under Wine are skipped locally; under CI=true they
+# must run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# locales supplies the Shift_JIS character map and the ja_JP locale source used below.
+# locales supplies the Shift_JIS character map and the ja_JP locale source used below; ffmpeg
+# makes the test clips.
 source .ci/lib/install-missing.bash
 source .ci/lib/shared-build.bash
 source .ci/lib/readme.bash
 source .ci/lib/file-size-limit.bash
-install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 locales
+source .ci/lib/test-clips.bash
+install_missing cmake g++ libgtest-dev g++-mingw-w64-x86-64 locales ffmpeg
 if [[ ${CI:-} == true ]] || ((EUID == 0)); then
     install_missing wine wine64
 fi
@@ -27,39 +32,42 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 cmake --build build-windows --parallel "$(nproc)"
 program=$PWD/build-windows/datesrt.exe
 
-# Statically linked: it may import only what every Windows has, KERNEL32 and the C runtime of
+# Statically linked: each may import only what every Windows has, KERNEL32 and the C runtime of
 # the MinGW-w64 build, either msvcrt.dll or the Universal CRT (ucrtbase.dll or its
 # api-ms-win-crt-* sets), never both.
-imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | sort -f)
-echo "datesrt.exe imports: $(echo $imports)"
-crt=$(grep -v -i -x 'KERNEL32\.dll' <<<"$imports" || true)
-ucrt='ucrtbase\.dll|api-ms-win-crt-[a-z0-9]+-l1-1-0\.dll'
-if [ "$(tr '[:upper:]' '[:lower:]' <<<"$crt")" = msvcrt.dll ]; then
-    echo "datesrt.exe uses the msvcrt runtime"
-elif [ -n "$crt" ] && ! grep -q -v -i -x -E "$ucrt" <<<"$crt"; then
-    echo "datesrt.exe uses the Universal CRT"
-else
-    echo "datesrt.exe needs DLLs beyond KERNEL32 and one C runtime (msvcrt or UCRT)" >&2
-    exit 1
-fi
+for exe in datesrt.exe datesrt-clip.exe; do
+    imports=$(x86_64-w64-mingw32-objdump -p "build-windows/$exe" | sed -n 's/^\s*DLL Name: //p' |
+        sort -f)
+    echo "$exe imports: $(echo $imports)"
+    crt=$(grep -v -i -x 'KERNEL32\.dll' <<<"$imports" || true)
+    ucrt='ucrtbase\.dll|api-ms-win-crt-[a-z0-9]+-l1-1-0\.dll'
+    if [ "$(tr '[:upper:]' '[:lower:]' <<<"$crt")" = msvcrt.dll ]; then
+        echo "$exe uses the msvcrt runtime"
+    elif [ -n "$crt" ] && ! grep -q -v -i -x -E "$ucrt" <<<"$crt"; then
+        echo "$exe uses the Universal CRT"
+    else
+        echo "$exe needs DLLs beyond KERNEL32 and one C runtime (msvcrt or UCRT)" >&2
+        exit 1
+    fi
+done
 
-# The zip: datesrt.exe, the README and the licence in one folder, and beside the README what its
-# links lead to (the picture) and the sample playlist it names.
+# The zip: datesrt.exe, datesrt-clip.exe, the README and the licence in one folder, and beside
+# the README what its links lead to (the picture) and the sample playlist it names.
 rm -f build-windows/datesrt-*-win64.zip
 (cd build-windows && cpack)
 zip=$(ls build-windows/datesrt-*-win64.zip)
 listing=$(cmake -E tar tf "$zip" | grep -v /$ | LC_ALL=C sort)
 echo "$zip:" $listing
 folder=$(basename "$zip" .zip)
-expected=$(printf "$folder/%s\n" LICENSE README.md datesrt.exe examples/00001.mpls \
-    $(readme_links) | LC_ALL=C sort)
+expected=$(printf "$folder/%s\n" LICENSE README.md datesrt.exe datesrt-clip.exe \
+    examples/00001.mpls $(readme_links) | LC_ALL=C sort)
 if [ "$listing" != "$expected" ]; then
     echo "$zip does not hold exactly:" $expected >&2
     exit 1
 fi
 
 if ! command -v wine >/dev/null; then
-    leaving_out="the whole-run tests and the zipped datesrt.exe under Wine"
+    leaving_out="the whole-run tests and the zipped datesrt.exe and datesrt-clip.exe under Wine"
     if [[ ${CI:-} == true ]]; then
         echo "Wine is not installed; under CI=true nothing is skipped: $leaving_out" >&2
         exit 1
@@ -111,6 +119,12 @@ export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 # of the fixtures derived from it. The rest of the suite is native code that ran in .ci/run.
 whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|FailingPlaylistSrt|RealShapeRun|MplsReaders|FfmpegReads))\.'
 (limit_file_size && ctest --test-dir build --output-on-failure --no-tests=error -R "$whole_runs")
+# The suite's tests that start datesrt-clip, the same way: its test clip writer's clips, and
+# every byte of the console and the files compared with its plain model of the rule.
+clip_program=$PWD/build-windows/datesrt-clip.exe
+clip_runs='^([A-Za-z]+/)?Clip(Cases|Run|Refusals|Options)\.'
+(limit_file_size && DATESRT_CLIP_PROGRAM=$clip_program ctest --test-dir build \
+    --output-on-failure --no-tests=error -R "$clip_runs")
 
 # The program as the zip ships it (stripped) on the sample playlist as the zip ships it: the
 # reference console and files, byte for byte.
@@ -178,6 +192,106 @@ run_batch
     batch_fail "it did something without a playlist (status $status): $(cat "$batch/out") $err"
 echo "the README's batch file wrote the good playlists, named the refused one and left no" \
     "folder for it, ended with 1 then, with 0 otherwise, and did nothing without a playlist"
-runs=$(grep -c -x -F "$program" "$scratch/runs.log" || true)
-echo "datesrt.exe ran ${runs:-0} times under Wine"
-[ "${runs:-0}" -gt 0 ]
+for exe in "$program" "$clip_program"; do
+    runs=$(grep -c -x -F "$exe" "$scratch/runs.log" || true)
+    echo "$(basename "$exe") ran ${runs:-0} times under Wine in the suite's tests"
+    [ "${runs:-0}" -gt 0 ]
+done
+
+# datesrt-clip.exe as the zip ships it against the Linux build, on the same test clips
+# (.ci/lib/test-clips.bash: two dated, one without a recording date, one not a transport stream),
+# an empty one and a missing one. Each command runs in a fresh copy of the clips, typed once at bash with
+# build/datesrt-clip and once at Wine's cmd with datesrt-clip.exe: standard output, standard
+# error, status and every file of the folder must be the same bytes. cmd.exe hands the patterns
+# over unexpanded, so the same output shows that the program expands them as bash does; a
+# pattern that matches nothing reaches both programs as it was typed and is refused as a clip
+# that cannot be opened.
+linux_clip=$PWD/build/datesrt-clip
+zip_folder=$(winepath -w "$scratch/$folder")
+clips=$scratch/clips
+mkdir "$clips"
+make_test_clips "$clips"
+: >"$clips/00005.MTS"
+clip_fail() {
+    echo "datesrt-clip.exe under Wine: $*" >&2
+    exit 1
+}
+# clip_run SIDE COMMAND: COMMAND run by bash (linux) or by Wine's cmd (windows) in a fresh copy
+# of the clips, $scratch/SIDE/; its output in $scratch/SIDE.out, .err and .status.
+clip_run() {
+    local side=$1 command=$2 status=0
+    rm -rf "${scratch:?}/$side"
+    cp -r "$clips" "$scratch/$side"
+    if [ "$side" = linux ]; then
+        (cd "$scratch/linux" && PATH=$(dirname "$linux_clip"):$PATH bash -c "$command" \
+            </dev/null >"$scratch/linux.out" 2>"$scratch/linux.err") || status=$?
+    else
+        (cd "$scratch/windows" && WINEPATH=$zip_folder wine cmd /c "$command" \
+            </dev/null >"$scratch/windows.out" 2>"$scratch/windows.err") || status=$?
+    fi
+    echo "$status" >"$scratch/$side.status"
+}
+# clip_compare LINUX-COMMAND WINDOWS-COMMAND: both run; everything they made must be the same.
+clip_compare() {
+    clip_run linux "$1"
+    clip_run windows "$2"
+    for part in out err status; do
+        cmp "$scratch/linux.$part" "$scratch/windows.$part" ||
+            clip_fail "$2: its $part differs from the Linux build's for $1:" \
+                "$(od -c "$scratch/windows.$part" | head -n 20)"
+    done
+    diff -r "$scratch/linux" "$scratch/windows" ||
+        clip_fail "$2: the files differ from the Linux build's for $1"
+    echo "$2 (status $(cat "$scratch/windows.status")) wrote what $1 writes"
+}
+clip_compare 'datesrt-clip *.MTS' 'datesrt-clip.exe *.MTS'
+[ "$(cat "$scratch/windows.status")" -eq 1 ] || clip_fail "status 0 with refused clips"
+[ -s "$scratch/windows/00001.srt" ] && [ -s "$scratch/windows/00002.srt" ] ||
+    clip_fail "*.MTS did not write the dated clips' files"
+cp -r "$scratch/linux" "$scratch/every-clip"
+clip_compare 'datesrt-clip 00002.MTS' 'datesrt-clip.exe 00002.MTS'
+[ "$(cat "$scratch/windows.status")" -eq 0 ] || clip_fail "status 1 for a dated clip alone"
+clip_compare 'datesrt-clip *1.MTS 0000?.MTS' 'datesrt-clip.exe *1.MTS 0000?.MTS'
+clip_compare 'datesrt-clip missing*.MTS 00001.MTS' 'datesrt-clip.exe missing*.MTS 00001.MTS'
+grep -q 'missing\*\.MTS' "$scratch/windows.err" ||
+    clip_fail "a pattern that matches nothing was not named as typed: $(cat "$scratch/windows.err")"
+clip_compare 'datesrt-clip 00003.MTS 00004.MTS 00005.MTS 00006.MTS' \
+    'datesrt-clip.exe 00003.MTS 00004.MTS 00005.MTS 00006.MTS'
+
+# A pattern with a folder: the console names the clips with it, the files are written into the
+# current folder, not beside the clips.
+mkdir "$scratch/elsewhere"
+status=0
+(cd "$scratch/elsewhere" && WINEPATH=$zip_folder wine cmd /c 'datesrt-clip.exe ..\clips\*.MTS' \
+    </dev/null >"$scratch/windows.out" 2>"$scratch/windows.err") || status=$?
+[ "$status" -eq 1 ] || clip_fail "..\clips\*.MTS: status $status with refused clips"
+[[ $(head -n 1 "$scratch/windows.out") == '..\clips\00001.MTS -> 00001.srt: '* ]] ||
+    clip_fail "..\clips\*.MTS: $(head -n 1 "$scratch/windows.out")"
+[ "$(ls "$scratch/elsewhere" | tr '\n' ' ')" = "00001.srt 00002.srt " ] ||
+    clip_fail "..\clips\*.MTS wrote into the current folder: $(ls "$scratch/elsewhere")"
+for name in 00001.srt 00002.srt; do
+    cmp "$scratch/elsewhere/$name" "$scratch/every-clip/$name" ||
+        clip_fail "..\clips\*.MTS: $name differs from the one written beside the clip"
+done
+[ -z "$(find "$clips" -name '*.srt')" ] || clip_fail "..\clips\*.MTS wrote beside the clips"
+
+# The README's command for a folder of clips in cmd.exe, typed line by line at the console, in
+# drive D:, against the README's command for bash.
+drive=$scratch/drive-d
+mkdir -p "$drive/Videos"
+ln -s "$drive" "$WINEPREFIX/dosdevices/d:"
+clip_run linux "$(readme_block clip-batch-sh)"
+rm -rf "$drive/Videos/2021"
+cp -r "$clips" "$drive/Videos/2021"
+typed=$(readme_block clip-batch-cmd | sed ':a; N; s/\n/ \&\& /; ta')
+status=0
+(cd "$scratch" && WINEPATH=$zip_folder wine cmd /c "$typed" \
+    </dev/null >"$scratch/windows.out" 2>"$scratch/windows.err") || status=$?
+echo "$status" >"$scratch/windows.status"
+for part in out err status; do
+    cmp "$scratch/linux.$part" "$scratch/windows.$part" ||
+        clip_fail "the README's command: its $part differs from the Linux build's"
+done
+diff -r "$scratch/linux" "$drive/Videos/2021" ||
+    clip_fail "the README's command: the files differ from the Linux build's"
+echo "the README's command for a folder of clips wrote under Wine's cmd what it writes at bash"

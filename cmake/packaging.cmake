@@ -1,10 +1,12 @@
 # Installation and packages.
 #
-#   cmake --install build --prefix /usr/local    bin/datesrt, share/man/man1/datesrt.1
+#   cmake --install build --prefix /usr/local    bin/datesrt, bin/datesrt-clip,
+#                                                share/man/man1/datesrt.1, datesrt-clip.1
 #   cpack --config build/CPackConfig.cmake       datesrt_<version>_<arch>.deb
 #   cpack --config build-windows/CPackConfig.cmake
 #                                                datesrt-<version>-win64.zip (datesrt.exe,
-#                                                README, LICENSE, the sample, the picture)
+#                                                datesrt-clip.exe, README, LICENSE, the
+#                                                sample, the picture)
 #
 # The README goes along in both, so what it points to goes along too, at the same place beside
 # it: the sample playlist as examples/00001.mpls, the picture as docs/burnt-in-date.png.
@@ -13,13 +15,13 @@ include(GNUInstallDirs)
 if(WIN32)
     # The zip is the whole installation: unpacked, it is a folder holding the program, the
     # README and the licence, ready to run from a console.
-    install(TARGETS datesrt RUNTIME DESTINATION .)
+    install(TARGETS datesrt datesrt-clip RUNTIME DESTINATION .)
     install(FILES README.md LICENSE DESTINATION .)
     install(FILES examples/00001.mpls DESTINATION examples)
     install(FILES docs/burnt-in-date.png DESTINATION docs)
 else()
-    install(TARGETS datesrt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES man/datesrt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(TARGETS datesrt datesrt-clip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES man/datesrt.1 man/datesrt-clip.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES README.md cmake/debian/changelog "${CMAKE_CURRENT_BINARY_DIR}/copyright"
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES examples/00001.mpls DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -77,7 +79,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "the whole playlist and one beside each clip, named after it, so that\n"
     "players show when each moment was filmed. Damaged or hostile playlists are\n"
     "refused before anything is written. Console messages are Japanese, in\n"
-    "Shift_JIS.")
+    "Shift_JIS.\n"
+    "\n"
+    "datesrt-clip reads the recording date and time that the camcorder wrote\n"
+    "into every frame of a clip (.MTS, .m2ts) and writes the clip's SRT file\n"
+    "from them, for clips whose playlist is gone.")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 

@@ -4,11 +4,12 @@
 #   fuzz/run_fuzz.sh [-j JOBS] SECONDS [TARGET...] [-- LIBFUZZER-OPTION...]
 #
 # TARGET is fuzz_playlist (the input is the playlist file, with fuzz/playlist.dict) or
-# fuzz_playlist_desc (the input describes a playlist); the default is both, one after the
-# other. JOBS > 1 runs libFuzzer's fork mode with that many worker processes and goes on after
-# a crash. Each target starts from its committed seed corpus, fuzz/corpus/TARGET, and keeps
-# what it finds in fuzz/out/TARGET/ (corpus/, artifacts/, fuzz.log), which is not committed and
-# grows from run to run. Every crash, sanitizer report, leak, timeout or out-of-memory input is
+# fuzz_playlist_desc (the input describes a playlist) or fuzz_clip (the input is a clip for
+# datesrt-clip's reader); the default is all three, one after the other. JOBS > 1 runs
+# libFuzzer's fork mode with that many worker processes and goes on after a crash. Each target
+# starts from its committed seed corpus, fuzz/corpus/TARGET, and keeps what it finds in
+# fuzz/out/TARGET/ (corpus/, artifacts/, fuzz.log), which is not committed and grows from run
+# to run. Every crash, sanitizer report, leak, timeout or out-of-memory input is
 # copied to fuzz/regressions/TARGET/, which the ordinary test suite replays; commit it with the
 # fix. The script ends with status 1 when it found any such input.
 #
@@ -36,7 +37,7 @@ while [[ $# -gt 0 && $1 != -- ]]; do
 done
 [[ ${1:-} == -- ]] && shift
 extra=("$@")
-((${#targets[@]})) || targets=(fuzz_playlist fuzz_playlist_desc)
+((${#targets[@]})) || targets=(fuzz_playlist fuzz_playlist_desc fuzz_clip)
 
 build=${BUILD_DIR:-build-fuzz}
 out_root=$(realpath -m "${OUT_DIR:-fuzz/out}")

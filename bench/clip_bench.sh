@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The clip benchmark: datesrt-clip on a 1 GB clip from the page cache, timed against a plain read
+# of the same file (cat into /dev/null) in the same hyperfine run, and its maximum resident
+# memory on a small clip (one 2-second unit, some 7 MB) and on the large one. The clips are
+# camcorder-like (1920x1080 at 24 Mb/s, B-frames, AC-3 sound, 192-byte packets, a date in every
+# frame) and made once by the test clip writer (bench/make_clip.cpp, from ffmpeg's encode)
+# into the scratch folder. Prints figures; judges none.
+#
+#   bench/clip_bench.sh [--megabytes MB] [--runs N] [--scratch DIR]
+#
+# Defaults: 1000 MB, 10 runs, build-clip-bench/scratch (on the working disk). JOBS sets the
+# build's parallel jobs (default 8). Needs ffmpeg, hyperfine, python3 and GNU time; perf, when
+# there, adds the user and system time of one run of each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+megabytes=1000
+runs=10
+build=build-clip-bench
+scratch=$build/scratch
+while [[ $# -gt 0 ]]; do
+    case $1 in
+    --megabytes) megabytes=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --scratch) scratch=$2; shift 2 ;;
+    *) sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 2 ;;
+    esac
+done
+
+# Release, with the tests' clip writer (make_clip links it).
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDATESRT_BUILD_BENCH=ON \
+    -DDATESRT_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" --parallel "${JOBS:-8}" --target datesrt-clip make_clip >/dev/null
+program=$(realpath "$build/datesrt-clip")
+make_clip=$(realpath "$build/bench/make_clip")
+
+mkdir -p "$scratch/cache" "$scratch/run"
+scratch=$(realpath "$scratch")
+small=$scratch/small.MTS
+large=$scratch/large-$megabytes.MTS
+[[ -f $small ]] || "$make_clip" "$scratch/cache" "$small" 1
+[[ -f $large ]] || "$make_clip" "$scratch/cache" "$large" "$megabytes"
+cd "$scratch/run"
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr)"
+echo "small clip: $(stat -c %s "$small") bytes; large clip: $(stat -c %s "$large") bytes"
+"$program" "$large"
+
+# Both read the same file from the page cache; the warm-up runs put it there.
+hyperfine --warmup 2 --runs "$runs" --export-json times.json \
+    --command-name cat "cat '$large'" \
+    --command-name datesrt-clip "'$program' '$large'"
+python3 - <<'PY'
+import json
+results = {r["command"]: r for r in json.load(open("times.json"))["results"]}
+cat, clip = results["cat"], results["datesrt-clip"]
+print(f"datesrt-clip / cat: mean {clip['mean'] / cat['mean']:.3f}, "
+      f"median {clip['median'] / cat['median']:.3f}, min {clip['min'] / cat['min']:.3f} "
+      f"(target: at most 1.25)")
+print(f"user time: cat {cat['user']:.3f} s, datesrt-clip {clip['user']:.3f} s; "
+      f"system time: cat {cat['system']:.3f} s, datesrt-clip {clip['system']:.3f} s")
+PY
+
+for clip in "$small" "$large"; do
+    rss=$(/usr/bin/time -f %M "$program" "$clip" 2>&1 >/dev/null)
+    echo "maximum resident memory on $(basename "$clip"): $rss KiB (target: at most 4096)"
+done
+if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; then
+    for command in "cat $large" "$program $large"; do
+        echo "perf stat: $command"
+        perf stat -e task-clock,page-faults -- $command 2>&1 \
+            >/dev/null | grep -E "task-clock|page-faults|user|sys"
+    done
+fi

@@ -1,0 +1,25 @@
+// A clip's subtitle file: one cue for each run of frames that show one date-time, from the
+// run's first frame to the next run's first frame; the last run ends one frame interval after
+// the clip's last frame. The cue blocks are those of the playlist's files.
+#pragma once
+
+#include <cstdint>
+
+#include "clip/frame_runs.hpp"
+#include "datesrt/records.hpp"
+
+namespace datesrt {
+
+// What the console line tells of a written file.
+struct ClipSrtSummary {
+    RecordingClock first;
+    RecordingClock last;
+    std::uint64_t cues = 0;
+};
+
+// Writes the runs (after finishFrames, at least one) as `srtName` in the current directory: into
+// a fresh file first, renamed to `srtName` once it is whole. False when any step failed; then
+// no file is left and an existing `srtName` is untouched.
+bool writeClipSrt(FrameRuns& runs, const char* srtName, ClipSrtSummary& summary);
+
+} // namespace datesrt

@@ -1,0 +1,194 @@
+#include "clip/frame_runs.hpp"
+
+namespace datesrt {
+
+namespace {
+
+bool sameClock(const RecordingClock& a, const RecordingClock& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second;
+}
+
+std::uint8_t residueOf(Ticks pts) {
+    const Ticks residue = pts % kTicksPerMillisecond;
+    return static_cast<std::uint8_t>(residue < 0 ? residue + kTicksPerMillisecond : residue);
+}
+
+void noteStart(FrameRuns& runs, Ticks pts) {
+    if (!runs.haveStart || pts < runs.start) {
+        runs.start = pts;
+        runs.haveStart = true;
+    }
+}
+
+void countStep(FrameRuns& runs, Ticks from, Ticks ticks) {
+    const std::uint8_t residue = residueOf(from);
+    for (std::size_t i = 0; i < runs.stepKinds; ++i) {
+        StepCount& step = runs.steps[i];
+        if (step.ticks == ticks && step.residue == residue) {
+            ++step.count;
+            return;
+        }
+    }
+    if (runs.stepKinds < kMaxStepKinds) {
+        runs.steps[runs.stepKinds++] = StepCount{ticks, 1, residue};
+    }
+}
+
+bool spillRuns(RunStore& store) {
+    if (store.spill == nullptr) {
+        if (!createFreshFile(".datesrt-clip-runs", store.spillName)) {
+            return false;
+        }
+        store.spill = std::fopen(store.spillName, "w+b");
+        if (store.spill == nullptr) {
+            removeFile(store.spillName);
+            return false;
+        }
+    }
+    const bool written =
+        std::fwrite(store.buffer, sizeof(DateRun), store.count, store.spill) == store.count;
+    store.count = 0;
+    return written;
+}
+
+void storeRun(RunStore& store, const DateRun& run) {
+    if (store.failed) {
+        return;
+    }
+    store.buffer[store.count++] = run;
+    if (store.count == kRunBufferLength && !spillRuns(store)) {
+        store.failed = true;
+    }
+}
+
+// The next frame in presentation order. A frame that came too late for the window, with a PTS
+// below one already shown, is shown at that PTS, so that times never go back.
+void showFrame(FrameRuns& runs, const FrameSlot& frame) {
+    Ticks pts = frame.pts;
+    if (runs.framesShown > 0) {
+        if (pts < runs.lastPts) {
+            pts = runs.lastPts;
+        }
+        countStep(runs, runs.lastPts, pts - runs.lastPts);
+    }
+    runs.lastPts = pts;
+    ++runs.framesShown;
+    if (!frame.dated && !runs.haveDate) {
+        return;
+    }
+    const RecordingClock& clock = frame.dated ? frame.clock : runs.current;
+    if (runs.haveDate && sameClock(clock, runs.current)) {
+        return;
+    }
+    runs.current = clock;
+    runs.haveDate = true;
+    storeRun(runs.runs, DateRun{pts, clock.year, clock.month, clock.day, clock.hour, clock.minute,
+                                clock.second, 0});
+}
+
+} // namespace
+
+void noteStreamStart(FrameRuns& runs, Ticks pts) {
+    noteStart(runs, pts);
+}
+
+void addFrame(FrameRuns& runs, const FrameSlot& frame) {
+    noteStart(runs, frame.pts);
+    // Sorted by PTS; a frame goes after those of an equal PTS, which were decoded first.
+    std::size_t at = runs.windowCount;
+    for (; at > 0 && runs.window[at - 1].pts > frame.pts; --at) {
+        runs.window[at] = runs.window[at - 1];
+    }
+    runs.window[at] = frame;
+    if (++runs.windowCount <= kReorderWindow) {
+        return;
+    }
+    showFrame(runs, runs.window[0]);
+    for (std::size_t i = 1; i < runs.windowCount; ++i) {
+        runs.window[i - 1] = runs.window[i];
+    }
+    --runs.windowCount;
+}
+
+void finishFrames(FrameRuns& runs) {
+    for (std::size_t i = 0; i < runs.windowCount; ++i) {
+        showFrame(runs, runs.window[i]);
+    }
+    runs.windowCount = 0;
+}
+
+std::uint64_t frameIntervalMs(const FrameRuns& runs) {
+    if (runs.stepKinds == 0) {
+        return 1000;
+    }
+    // floor((p + ticks - start) / 90) - floor((p - start) / 90) is floor((r + ticks) / 90),
+    // where r is (p - start) modulo 90.
+    const Ticks startResidue = residueOf(runs.start);
+    std::uint64_t bestMs = 0;
+    std::uint64_t bestCount = 0;
+    for (std::size_t i = 0; i < runs.stepKinds; ++i) {
+        const auto msOf = [&](const StepCount& step) {
+            const Ticks r =
+                (step.residue - startResidue + kTicksPerMillisecond) % kTicksPerMillisecond;
+            return static_cast<std::uint64_t>(r + step.ticks) / kTicksPerMillisecond;
+        };
+        const std::uint64_t ms = msOf(runs.steps[i]);
+        std::uint64_t count = 0;
+        for (std::size_t j = 0; j < runs.stepKinds; ++j) {
+            if (msOf(runs.steps[j]) == ms) {
+                count += runs.steps[j].count;
+            }
+        }
+        if (count > bestCount || (count == bestCount && ms < bestMs)) {
+            bestMs = ms;
+            bestCount = count;
+        }
+    }
+    return bestMs;
+}
+
+bool beginReadingRuns(RunStore& store) {
+    store.readPos = 0;
+    if (store.failed) {
+        return false;
+    }
+    if (store.spill == nullptr) {
+        return true;
+    }
+    if (!spillRuns(store) || std::fflush(store.spill) != 0 ||
+        std::fseek(store.spill, 0, SEEK_SET) != 0) {
+        store.failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool nextRun(RunStore& store, DateRun& run) {
+    if (store.readPos == store.count) {
+        if (store.spill == nullptr) {
+            return false;
+        }
+        store.count = std::fread(store.buffer, sizeof(DateRun), kRunBufferLength, store.spill);
+        store.readPos = 0;
+        if (store.count == 0) {
+            store.failed = std::ferror(store.spill) != 0;
+            return false;
+        }
+    }
+    run = store.buffer[store.readPos++];
+    return true;
+}
+
+void releaseRuns(RunStore& store) {
+    if (store.spill != nullptr) {
+        std::fclose(store.spill);
+        store.spill = nullptr;
+        removeFile(store.spillName);
+    }
+    store.count = 0;
+    store.readPos = 0;
+    store.failed = false;
+}
+
+} // namespace datesrt

@@ -1,0 +1,130 @@
+// From the clip's frames, in the order they are decoded, to the runs of frames that show one
+// date-time, in the order they are shown.
+//
+// A frame is shown at its PTS (90 kHz). B-frames are decoded after the frame they are shown
+// before, but only a few places away, so a small window of frames sorted by PTS puts them in
+// presentation order: the frame with the smallest PTS leaves the window when it is full. A
+// frame without a date-time of its own shows the one before it; frames before the first dated
+// frame show none. Each change of the date-time starts a run.
+//
+// The cue times count from the clip's start, the smallest PTS of any frame and of each other
+// stream's first packet; that is known only at the end, so runs keep their first frame's PTS
+// and become times when the file is written. Memory stays the same for any clip: the runs wait
+// in a fixed buffer that spills to a scratch file once it is full (past an hour of a
+// camcorder's one run a second).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "clip/clip_files.hpp"
+#include "datesrt/records.hpp"
+
+namespace datesrt {
+
+// A PTS unwrapped across the 33-bit counter's wraps: 90 kHz ticks, any sign.
+using Ticks = std::int64_t;
+
+inline constexpr std::int64_t kTicksPerMillisecond = 90;
+
+struct FrameSlot {
+    Ticks pts = 0;
+    RecordingClock clock;
+    bool dated = false;
+};
+
+// A run's first frame and the date-time its frames show; sixteen bytes without padding, as the
+// scratch file holds them.
+struct DateRun {
+    Ticks firstPts = 0;
+    std::uint16_t year = 0;
+    std::uint8_t month = 0;
+    std::uint8_t day = 0;
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t second = 0;
+    std::uint8_t unused = 0;
+};
+static_assert(sizeof(DateRun) == 16);
+
+inline constexpr std::size_t kRunBufferLength = 4096;
+
+struct RunStore {
+    DateRun buffer[kRunBufferLength];
+    std::size_t count = 0;   // runs in the buffer
+    std::size_t readPos = 0; // while the runs are read back
+    std::FILE* spill = nullptr;
+    char spillName[kTempNameSize] = {};
+    bool failed = false; // the scratch file could not be made or written
+};
+
+// How often one step from a frame to the next occurs. A step in milliseconds depends on where
+// the frame stands within its millisecond, which is known only with the clip's start, so a
+// step is counted by its ticks and its first frame's PTS modulo 90.
+struct StepCount {
+    Ticks ticks = 0;
+    std::uint32_t count = 0;
+    std::uint8_t residue = 0;
+};
+// A real clip has a few dozen kinds of step; kinds beyond this many are not counted.
+inline constexpr std::size_t kMaxStepKinds = 512;
+
+inline constexpr std::size_t kReorderWindow = 32;
+
+struct FrameRuns {
+    FrameSlot window[kReorderWindow + 1];
+    std::size_t windowCount = 0;
+
+    std::uint64_t framesShown = 0;
+    Ticks lastPts = 0; // the last frame shown
+    bool haveStart = false;
+    Ticks start = 0; // the clip's start: the smallest PTS so far
+
+    StepCount steps[kMaxStepKinds];
+    std::size_t stepKinds = 0;
+
+    bool haveDate = false;
+    RecordingClock current; // the date-time the last frame showed
+    RunStore runs;
+};
+
+// A stream's PTS that takes part in the clip's start without being a frame.
+void noteStreamStart(FrameRuns& runs, Ticks pts);
+
+// The next frame in decode order.
+void addFrame(FrameRuns& runs, const FrameSlot& frame);
+
+// Shows the frames still in the window; after it the runs can be read.
+void finishFrames(FrameRuns& runs);
+
+// The cue time of a PTS, in milliseconds from the clip's start.
+inline std::uint64_t frameTimeMs(const FrameRuns& runs, Ticks pts) {
+    return static_cast<std::uint64_t>(pts - runs.start) / kTicksPerMillisecond;
+}
+
+// The most common step between consecutive frames' times, in milliseconds (the smaller of two
+// equally common ones); 1000 for a clip of one frame.
+std::uint64_t frameIntervalMs(const FrameRuns& runs);
+
+// Reads the runs back in order, after finishFrames: beginReadingRuns once, then nextRun until it
+// is false. False from beginReadingRuns when the scratch file failed; `failed` is set when it
+// could not be read back.
+bool beginReadingRuns(RunStore& store);
+bool nextRun(RunStore& store, DateRun& run);
+
+inline RecordingClock clockOf(const DateRun& run) {
+    RecordingClock clock;
+    clock.year = run.year;
+    clock.month = run.month;
+    clock.day = run.day;
+    clock.hour = run.hour;
+    clock.minute = run.minute;
+    clock.second = run.second;
+    return clock;
+}
+
+// Closes and removes the scratch file, if there is one.
+void releaseRuns(RunStore& store);
+
+} // namespace datesrt

@@ -1,0 +1,211 @@
+// What the clip tests share: runs of the built datesrt-clip in a scratch directory (the fixture
+// of datesrt's whole runs), the test video from ffmpeg (skipped locally without it, a failure
+// under CI=true), and a plain model of the rule that turns frames and their dates into the
+// subtitle file.
+#pragma once
+
+#include "clip_writer.hpp"
+#include "run_program.hpp"
+#include "whole_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/resource.h>
+
+#ifndef DATESRT_CLIP_PROGRAM_PATH
+#error "DATESRT_CLIP_PROGRAM_PATH must name the built datesrt-clip"
+#endif
+#ifndef DATESRT_CLIP_CACHE
+#error "DATESRT_CLIP_CACHE must name a folder for ffmpeg's encodes"
+#endif
+
+namespace datesrt::test {
+
+namespace fs = std::filesystem;
+
+// DATESRT_RUNNER's words (for instance "wine"), then DATESRT_CLIP_PROGRAM or the built program.
+inline RunResult runClipProgram(const fs::path& cwd, const std::vector<std::string>& args) {
+    std::vector<std::string> words;
+    if (const char* runner = std::getenv("DATESRT_RUNNER")) {
+        std::istringstream in(runner);
+        for (std::string word; in >> word;) {
+            words.push_back(word);
+        }
+    }
+    const char* program = std::getenv("DATESRT_CLIP_PROGRAM");
+    words.emplace_back(program != nullptr && *program != '\0' ? program
+                                                              : DATESRT_CLIP_PROGRAM_PATH);
+    words.insert(words.end(), args.begin(), args.end());
+    return runCommand(cwd, words);
+}
+
+inline const fs::path kClipCache = DATESRT_CLIP_CACHE;
+
+// A frame as the model takes it: its PTS, unwrapped, and its own date if it has one.
+struct ModelFrame {
+    std::int64_t pts = 0;
+    std::optional<ClipDate> date;
+};
+
+struct ModelSrt {
+    std::string file;
+    std::string first; // the first and last cue's date-time texts
+    std::string last;
+    unsigned cues = 0;
+};
+
+inline std::string cueTime(std::int64_t ms) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld",
+                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    return text;
+}
+
+// The rule, the plain way: all frames sorted by PTS, times from `zero`, runs of equal texts.
+inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const ModelFrame& a, const ModelFrame& b) { return a.pts < b.pts; });
+    std::vector<std::int64_t> times;
+    for (const ModelFrame& frame : frames) {
+        times.push_back((frame.pts - zero) / 90);
+    }
+    std::map<std::int64_t, unsigned> steps;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        ++steps[times[i] - times[i - 1]];
+    }
+    std::int64_t interval = 1000;
+    unsigned best = 0;
+    for (const auto& [step, count] : steps) {
+        if (count > best) {
+            best = count;
+            interval = step;
+        }
+    }
+    struct Run {
+        std::int64_t start;
+        std::string text;
+    };
+    std::vector<Run> runs;
+    std::optional<std::string> shown;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].date) {
+            shown = dateText(*frames[i].date);
+        }
+        if (shown && (runs.empty() || runs.back().text != *shown)) {
+            runs.push_back({times[i], *shown});
+        }
+    }
+    ModelSrt model;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::int64_t end = i + 1 < runs.size() ? runs[i + 1].start : times.back() + interval;
+        model.file += std::to_string(i + 1) + "\r\n" + cueTime(runs[i].start) + " --> " +
+                      cueTime(end) + "\r\n" + runs[i].text + "\r\n\r\n";
+    }
+    model.cues = static_cast<unsigned>(runs.size());
+    if (!runs.empty()) {
+        model.first = runs.front().text;
+        model.last = runs.back().text;
+    }
+    return model;
+}
+
+// The console line of a written clip.
+inline std::string clipLine(const std::string& clip, const std::string& srt,
+                            const ModelSrt& model) {
+    std::string last = model.last;
+    if (model.first.substr(0, 11) == last.substr(0, 11)) {
+        last = last.substr(11);
+    }
+    return clip + " -> " + srt + ": " + model.first + " to " + last + ", " +
+           std::to_string(model.cues) + (model.cues == 1 ? " cue" : " cues") + "\r\n";
+}
+
+inline std::string failureLine(const std::string& clip, const std::string& why) {
+    return clip + ": " + why + "\r\n";
+}
+
+// No test clip, encode or subtitle file comes near this; a runaway writer is stopped by
+// SIGXFSZ instead of filling the disk. The limit is inherited by the programs the tests start.
+inline constexpr rlim_t kFileSizeLimit = rlim_t{64} << 20;
+
+inline void limitFileSize() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur > kFileSizeLimit) {
+        limit.rlim_cur = kFileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+// The whole-run fixture of datesrt (its scratch directory, write, read, expectFiles), running
+// datesrt-clip.
+class ClipRun : public WholeRun {
+  protected:
+    void SetUp() override {
+        limitFileSize();
+        WholeRun::SetUp();
+    }
+
+    // The test video; ends the test (skip, or failure under CI=true) without ffmpeg.
+    EncodedVideo video(const VideoRequest& request = {}) {
+        std::optional<EncodedVideo> encoded = encodeTestVideo(kClipCache, request);
+        if (!encoded) {
+            ADD_FAILURE_OR_SKIP();
+            return {};
+        }
+        return *encoded;
+    }
+
+    std::vector<ClipBytes> audio(int frames) {
+        std::optional<std::vector<ClipBytes>> encoded = encodeTestAudio(kClipCache, frames);
+        if (!encoded) {
+            ADD_FAILURE_OR_SKIP();
+            return {};
+        }
+        return *encoded;
+    }
+
+    RunResult run(const std::vector<std::string>& args) { return runClipProgram(dir_, args); }
+
+  private:
+    static void ADD_FAILURE_OR_SKIP() {
+        if (ciRequiresTools()) {
+            FAIL() << "ffmpeg could not make the test clip; under CI=true every test must run";
+        }
+        GTEST_SKIP() << "ffmpeg is not installed (under CI=true this test fails)";
+    }
+};
+
+// Ends the test when video() or audio() gave up (ffmpeg missing).
+#define DATESRT_REQUIRE_CLIP_TOOLS()                                                               \
+    do {                                                                                           \
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) {                  \
+            return;                                                                                \
+        }                                                                                          \
+    } while (false)
+
+// The model frames of clip frames muxed with `firstPts`, and their own dates.
+inline std::vector<ModelFrame> modelFrames(const std::vector<ClipFrame>& frames,
+                                           std::int64_t firstPts,
+                                           const std::vector<std::optional<ClipDate>>& dates) {
+    std::vector<ModelFrame> out;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        out.push_back({firstPts + frames[i].pts, i < dates.size() ? dates[i] : std::nullopt});
+    }
+    return out;
+}
+
+} // namespace datesrt::test

@@ -1,0 +1,206 @@
+// The clip reader's parts on their own: the SEI and MDPM reading of a frame's first bytes, the
+// frame interval's count, and a whole clip fed in pieces of every size.
+#include "case_name.hpp"
+#include "clip_fixture.hpp"
+
+#include "clip/frame_runs.hpp"
+#include "clip/sei_dates.hpp"
+#include "clip/ts_scan.hpp"
+
+#include <memory>
+
+namespace datesrt::test {
+namespace {
+
+// An access unit delimiter, the SEI, then a slice and a second SEI after it.
+ClipBytes frameBytes(const ClipBytes& sei, const ClipBytes& afterSlice = {}) {
+    ClipBytes bytes{0, 0, 0, 1, 0x09, 0x10};
+    bytes.insert(bytes.end(), sei.begin(), sei.end());
+    bytes.insert(bytes.end(), {0, 0, 1, 0x65, 0x88, 0x84});
+    bytes.insert(bytes.end(), afterSlice.begin(), afterSlice.end());
+    return bytes;
+}
+
+struct DateCase {
+    const char* name;
+    ClipBytes bytes;
+    std::optional<std::string> date; // the text of the date found, if any
+};
+
+inline void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<MdpmEntry> without(std::vector<MdpmEntry> entries, std::uint8_t tag) {
+    std::erase_if(entries, [tag](const MdpmEntry& e) { return e.tag == tag; });
+    return entries;
+}
+
+const ClipDate kDate{2024, 2, 29, 0, 0, 3};
+const ClipDate kOther{1999, 12, 31, 23, 59, 58};
+
+const std::vector<DateCase> kDateCases = {
+    {"CameraMessage", frameBytes(dateSei(kDate)), "2024/02/29 00:00:03"},
+    {"OnlyTheTwoDateEntries",
+     frameBytes(seiNal(
+         {{5, mdpmPayload(without(without(without(cameraEntries(kDate), 0x13), 0x70), 0xE0))}})),
+     "2024/02/29 00:00:03"},
+    {"OtherMessagesFirst",
+     frameBytes(seiNal({{4, ClipBytes(300, 0x42)},
+                        {5, ClipBytes(40, 0x17)},
+                        {5, mdpmPayload(cameraEntries(kDate))}})),
+     "2024/02/29 00:00:03"},
+    {"FirstMessageWithBothTags",
+     frameBytes(seiNal({{5, mdpmPayload(without(cameraEntries(kOther), 0x19))},
+                        {5, mdpmPayload(cameraEntries(kDate))},
+                        {5, mdpmPayload(cameraEntries(kOther))}})),
+     "2024/02/29 00:00:03"},
+    {"SecondSeiNal", frameBytes([] {
+         ClipBytes two = seiNal({{1, {0x11, 0x22}}});
+         const ClipBytes date = dateSei(kDate);
+         two.insert(two.end(), date.begin(), date.end());
+         return two;
+     }()),
+     "2024/02/29 00:00:03"},
+    {"BcdDigitsNotChecked",
+     frameBytes(seiNal(
+         {{5, mdpmPayload({{0x18, {0, 0xFF, 0xFF, 0x1A}}, {0x19, {0xFF, 0x3B, 0x99, 0x0F}}})}})),
+     "16665/20/165 41:99:15"},
+    {"WithoutTheTime", frameBytes(seiNal({{5, mdpmPayload(without(cameraEntries(kDate), 0x19))}})),
+     std::nullopt},
+    {"WithoutTheDate", frameBytes(seiNal({{5, mdpmPayload(without(cameraEntries(kDate), 0x18))}})),
+     std::nullopt},
+    {"CountPastThePayload",
+     frameBytes(seiNal({{5, mdpmPayload(without(cameraEntries(kDate), 0x19), 5)}})), std::nullopt},
+    {"OtherUuid", frameBytes([] {
+         ClipBytes payload = mdpmPayload(cameraEntries(kDate));
+         payload[15] ^= 1;
+         return seiNal({{5, payload}});
+     }()),
+     std::nullopt},
+    {"NotMdpm", frameBytes([] {
+         ClipBytes payload = mdpmPayload(cameraEntries(kDate));
+         payload[19] = 'X';
+         return seiNal({{5, payload}});
+     }()),
+     std::nullopt},
+    {"PayloadPastTheNal", frameBytes([] {
+         ClipBytes nal = dateSei(kDate);
+         nal[6] += 20; // the payload size, after the type byte
+         return nal;
+     }()),
+     std::nullopt},
+    {"OnlyAfterTheFirstSlice", frameBytes({}, dateSei(kDate)), std::nullopt},
+};
+
+class FrameDates : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(FrameDates, FromTheFirstMessageWithBothEntries) {
+    const DateCase& c = GetParam();
+    const std::size_t slice = findSliceStart(c.bytes.data(), 0, c.bytes.size());
+    ASSERT_LT(slice, c.bytes.size());
+    std::vector<std::uint8_t> scratch(c.bytes.size());
+    RecordingClock clock;
+    const bool found = findFrameDate(c.bytes.data(), slice, scratch.data(), clock);
+    ASSERT_EQ(found, c.date.has_value());
+    if (found) {
+        char text[64] = {};
+        std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u", clock.year, clock.month,
+                      clock.day, clock.hour, clock.minute, clock.second);
+        EXPECT_EQ(text, *c.date);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sei, FrameDates, ::testing::ValuesIn(kDateCases), caseName<DateCase>);
+
+// The slice is found only once its type byte is there; a search resumed 3 bytes back finds it.
+TEST(FirstSlice, FoundOnceItsTypeByteIsThere) {
+    const ClipBytes bytes = frameBytes(dateSei(kDate));
+    const std::size_t slice = findSliceStart(bytes.data(), 0, bytes.size());
+    ASSERT_EQ(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(slice),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(slice) + 4),
+              (std::vector<std::uint8_t>{0, 0, 1, 0x65}));
+    EXPECT_EQ(findSliceStart(bytes.data(), 0, slice + 3), slice + 3);
+    EXPECT_EQ(findSliceStart(bytes.data(), slice, slice + 4), slice);
+}
+
+// The most common step in milliseconds; of two equally common, the smaller.
+struct IntervalCase {
+    const char* name;
+    std::vector<std::int64_t> pts;
+    std::uint64_t intervalMs;
+};
+
+inline void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const IntervalCase kIntervalCases[] = {
+    {"OneFrame", {5000}, 1000},
+    {"EqualSteps", {0, 3600, 7200, 10800}, 40},
+    {"TieGoesToTheSmaller", {0, 3600, 9000, 12600, 18000}, 40},
+    {"MostCommonWins", {0, 5400, 10800, 14400, 19800}, 60},
+    {"DuplicatePts", {0, 0, 0, 3600}, 0},
+};
+
+class FrameIntervals : public ::testing::TestWithParam<IntervalCase> {};
+
+TEST_P(FrameIntervals, MostCommonStep) {
+    const auto runs = std::make_unique<FrameRuns>();
+    for (const std::int64_t pts : GetParam().pts) {
+        addFrame(*runs, FrameSlot{pts, {}, false});
+    }
+    finishFrames(*runs);
+    EXPECT_EQ(frameIntervalMs(*runs), GetParam().intervalMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FrameIntervals, ::testing::ValuesIn(kIntervalCases),
+                         caseName<IntervalCase>);
+
+// The runs of a scan, for comparing two scans.
+std::vector<std::string> runsOf(ClipScan& scan) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(beginReadingRuns(scan.frames.runs));
+    for (DateRun run; nextRun(scan.frames.runs, run);) {
+        out.push_back(std::to_string(frameTimeMs(scan.frames, run.firstPts)) + " " +
+                      std::to_string(run.year) + "-" + std::to_string(run.second));
+    }
+    out.push_back("end " + std::to_string(frameTimeMs(scan.frames, scan.frames.lastPts)));
+    return out;
+}
+
+// A clip in pieces of any size reads as in one: packets and messages split between pieces.
+TEST_F(ClipRun, PiecesOfAnySizeReadAsOne) {
+    const EncodedVideo v = video({.frames = 30, .bFrames = true});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    std::vector<std::optional<ClipDate>> dates;
+    ClipDate date;
+    for (std::size_t i = 0; i < v.frames.size(); ++i) {
+        dates.emplace_back(date);
+        date = nextSecond(date);
+    }
+    std::vector<ClipFrame> frames = datedFrames(v, dates);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i].splitInsideSei = 10 + i;
+    }
+    const ClipBytes clip = muxClip(frames, {});
+    const auto whole = std::make_unique<ClipScan>();
+    beginClipScan(*whole);
+    feedClip(*whole, clip.data(), clip.size());
+    ASSERT_EQ(finishClipScan(*whole), ClipFailure::None);
+    const std::vector<std::string> expected = runsOf(*whole);
+    EXPECT_EQ(expected.size(), frames.size() + 1);
+    for (const std::size_t piece : {1, 3, 100, 191, 192, 193, 767, 769, 4096}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        const auto scan = std::make_unique<ClipScan>();
+        beginClipScan(*scan);
+        for (std::size_t pos = 0; pos < clip.size(); pos += piece) {
+            feedClip(*scan, clip.data() + pos, std::min(piece, clip.size() - pos));
+        }
+        ASSERT_EQ(finishClipScan(*scan), ClipFailure::None);
+        EXPECT_EQ(runsOf(*scan), expected);
+    }
+}
+
+} // namespace
+} // namespace datesrt::test

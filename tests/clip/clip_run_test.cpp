@@ -1,0 +1,507 @@
+// Whole runs of datesrt-clip on clips of the test clip writer: console bytes, status, every
+// file byte for byte and the folder's list of files, against the plain model of the rule
+// (clip_fixture.hpp) and, for one clip, against its file written out by hand.
+#include "case_name.hpp"
+#include "clip_fixture.hpp"
+
+#include <functional>
+
+namespace datesrt::test {
+namespace {
+
+constexpr std::int64_t kFirstPts = 900000; // the muxer's default: 10 s
+constexpr std::uint64_t kWrap = std::uint64_t{1} << 33;
+
+// Each frame dated with `start` plus the whole seconds of its PTS since the first frame's and
+// `shift`, as a camcorder stamps the frames it shows. A shift of 0.36 s puts the changes on
+// B-frames (the 16th frame of each second at 25 frames a second), decoded after the P-frame
+// shown after them; without it they fall on the I-frames.
+constexpr std::int64_t kChangeOnBFrames = 32400;
+
+std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipDate start,
+                                                std::int64_t shift = 0) {
+    std::vector<std::optional<ClipDate>> dates;
+    for (const std::int64_t pts : video.pts) {
+        ClipDate date = start;
+        for (std::int64_t s = 0; s < (pts + shift) / 90000; ++s) {
+            date = nextSecond(date);
+        }
+        dates.emplace_back(date);
+    }
+    return dates;
+}
+
+// How a case's clip is made from the test video, and what the model expects of it.
+struct ClipPlan {
+    std::vector<std::optional<ClipDate>> dates; // by decode order
+    MuxOptions mux;
+    int audioFrames = 0;
+    std::function<void(std::vector<ClipFrame>&)> editFrames; // after the dates are put in
+};
+
+struct ClipCase {
+    const char* name;
+    VideoRequest video;
+    std::function<ClipPlan(const EncodedVideo&)> plan;
+};
+
+inline void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+ClipPlan datedFrom(const EncodedVideo& video, ClipDate start, std::int64_t shift = 0) {
+    ClipPlan plan;
+    plan.dates = datesByPts(video, start, shift);
+    return plan;
+}
+
+const ClipCase kClipCases[] = {
+    {"DatesOfEverySecondInBdavPackets", {}, [](const EncodedVideo& v) { return datedFrom(v, {}); }},
+    {"PlainTransportPackets",
+     {},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {});
+         plan.mux.bdav = false;
+         return plan;
+     }},
+    {"BFramesInPresentationOrder",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) { return datedFrom(v, {}, kChangeOnBFrames); }},
+    {"PFramesShownAfterBFramesDecodedLater",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) { return datedFrom(v, {}, kChangeOnBFrames + 3600); }},
+    {"SoundBeforePictureIsTimeZero",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {}, kChangeOnBFrames);
+         plan.audioFrames = 100;
+         return plan;
+     }},
+    {"SoundAfterPictureLeavesTheFirstFrameAtZero",
+     {},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.audioLead = -4000;
+         return plan;
+     }},
+    {"UndatedFirstFramesShowNothing",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {});
+         for (std::size_t i = 0; i < 12; ++i) {
+             plan.dates[i].reset();
+         }
+         return plan;
+     }},
+    {"UndatedFramesShowTheDateBefore",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {}, kChangeOnBFrames);
+         for (std::size_t i = 0; i < plan.dates.size(); ++i) {
+             if (i % 4 != 0) {
+                 plan.dates[i].reset();
+             }
+         }
+         return plan;
+     }},
+    {"MessageSplitOverTwoPackets",
+     {},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {});
+         // Breaks inside the UUID, "MDPM", the count and each entry in turn.
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             for (std::size_t i = 0; i < frames.size(); ++i) {
+                 frames[i].splitInsideSei = 8 + i % 30;
+             }
+         };
+         return plan;
+     }},
+    {"EmulationPreventionInsideAnEntry",
+     {},
+     [](const EncodedVideo& v) {
+         // 00:00:01 gives the time entry 19 17 00 00 01: the writer puts a 03 before the 01.
+         return datedFrom(v, {2021, 1, 17, 0, 0, 1});
+     }},
+    {"PtsWrapInTheMiddle",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {}, kChangeOnBFrames);
+         plan.mux.firstPts = kWrap - 100000;
+         plan.audioFrames = 100;
+         return plan;
+     }},
+    {"SoundBeforeTheWrapPictureAfterIt",
+     {},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {});
+         plan.mux.firstPts = 3000;
+         plan.audioFrames = 100;
+         return plan;
+     }},
+    {"MidnightDateChange",
+     {},
+     [](const EncodedVideo& v) {
+         return datedFrom(v, {2021, 1, 17, 23, 59, 59});
+     }},
+    {"NewYear",
+     {},
+     [](const EncodedVideo& v) {
+         return datedFrom(v, {2021, 12, 31, 23, 59, 59});
+     }},
+    {"IntoTheTwentyNinthOfFebruary",
+     {},
+     [](const EncodedVideo& v) {
+         return datedFrom(v, {2024, 2, 28, 23, 59, 59});
+     }},
+    {"OutOfTheTwentyNinthOfFebruary",
+     {},
+     [](const EncodedVideo& v) {
+         return datedFrom(v, {2024, 2, 29, 23, 59, 59});
+     }},
+    {"NtscFrameRateEndsOneCommonStepAfter",
+     {.frames = 70, .rateNumerator = 30000, .rateDenominator = 1001, .bFrames = true},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         // Where the start stands inside its millisecond decides how often a step of 3003
+         // ticks is 33 ms and how often 34.
+         plan.mux.firstPts = 900047;
+         return plan;
+     }},
+    {"OneStepInMillisecondsFromTheClipsStart",
+     {.frames = 2, .rateNumerator = 30000, .rateDenominator = 1001},
+     [](const EncodedVideo& v) {
+         // The frames at 7170 and 10173 ticks from the sound's start: 79 ms and 113 ms, one
+         // step of 34 ms, where the same 3003 ticks from a whole millisecond would be 33.
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 10;
+         plan.mux.audioLead = 7170;
+         plan.mux.firstPts = 900047;
+         return plan;
+     }},
+    {"OneFrameLastsOneSecond",
+     {.frames = 1},
+     [](const EncodedVideo& v) { return datedFrom(v, {}); }},
+    {"OnlyTheMessageWithBothTagsCounts",
+     {},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {});
+         // Each frame's first message has its date but not its time, and a wrong one; the
+         // second has both.
+         plan.editFrames = [dates = plan.dates](std::vector<ClipFrame>& frames) {
+             for (std::size_t i = 0; i < frames.size(); ++i) {
+                 const std::vector<MdpmEntry> both = cameraEntries(*dates[i]);
+                 std::vector<MdpmEntry> dateOnly = cameraEntries({1999, 9, 9, 9, 9, 9});
+                 dateOnly.erase(dateOnly.begin() + 2);
+                 frames[i].sei = seiNal({{5, mdpmPayload(dateOnly)}, {5, mdpmPayload(both)}});
+             }
+         };
+         return plan;
+     }},
+};
+
+class ClipCases : public ClipRun, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(ClipCases, WritesTheRunsOfTheFramesDates) {
+    const ClipCase& c = GetParam();
+    const EncodedVideo v = video(c.video);
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    ClipPlan plan = c.plan(v);
+    if (plan.audioFrames > 0) {
+        plan.mux.audioFrames = audio(plan.audioFrames);
+        DATESRT_REQUIRE_CLIP_TOOLS();
+    }
+    std::vector<ClipFrame> frames = datedFrames(v, plan.dates);
+    if (plan.editFrames) {
+        plan.editFrames(frames);
+    }
+    write("00010.MTS", muxClip(frames, plan.mux));
+
+    const auto firstPts = static_cast<std::int64_t>(plan.mux.firstPts);
+    const std::int64_t zero =
+        plan.audioFrames > 0 ? std::min(firstPts, firstPts - plan.mux.audioLead) : firstPts;
+    const ModelSrt model = modelSrt(modelFrames(frames, firstPts, plan.dates), zero);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipCases, ::testing::ValuesIn(kClipCases), caseName<ClipCase>);
+
+// The model's arithmetic, checked once by hand: B-frames, sound 80 ms ahead of the picture, a
+// date every 25 frames.
+TEST_F(ClipRun, WorkedExampleByHand) {
+    const EncodedVideo v = video({.frames = 75, .bFrames = true});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    MuxOptions mux;
+    mux.audioFrames = audio(100);
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    write("00010.MTS", muxClip(datedFrames(v, datesByPts(v, {})), mux));
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, "00010.MTS -> 00010.srt: 2021/01/17 17:33:17 to 17:33:19, 3 cues\r\n");
+    EXPECT_EQ(result.status, 0);
+    expectFiles(
+        {{"00010.srt", "1\r\n00:00:00,080 --> 00:00:01,080\r\n2021/01/17 17:33:17\r\n\r\n"
+                       "2\r\n00:00:01,080 --> 00:00:02,080\r\n2021/01/17 17:33:18\r\n\r\n"
+                       "3\r\n00:00:02,080 --> 00:00:03,080\r\n2021/01/17 17:33:19\r\n\r\n"}},
+        {"00010.MTS"});
+}
+
+// A clip copied off a card that ends inside its last packet: that packet is not read, the
+// frames before it are.
+TEST_F(ClipRun, ClipCutInsideItsLastPacket) {
+    const EncodedVideo v = video();
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const std::vector<std::optional<ClipDate>> dates = datesByPts(v, {});
+    std::vector<ClipFrame> frames = datedFrames(v, dates);
+    for (const bool bdav : {true, false}) {
+        SCOPED_TRACE(bdav ? "192-byte packets" : "188-byte packets");
+        MuxOptions mux;
+        mux.bdav = bdav;
+        const std::size_t packet = bdav ? 192 : 188;
+        ClipBytes clip = muxClip(frames, mux);
+        const std::size_t withoutLast =
+            muxClip(std::vector<ClipFrame>(frames.begin(), frames.end() - 1), mux).size();
+        // The last frame is lost with its packet when it has just the one.
+        std::vector<ModelFrame> model = modelFrames(frames, kFirstPts, dates);
+        if (withoutLast + packet == clip.size()) {
+            model.pop_back();
+        }
+        clip.resize(clip.size() - 100);
+        write("00010.MTS", clip);
+        const ModelSrt expected = modelSrt(model, kFirstPts);
+        const RunResult result = run({"00010.MTS"});
+        EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", expected));
+        EXPECT_EQ(result.status, 0);
+        expectFiles({{"00010.srt", expected.file}}, {"00010.MTS"});
+    }
+}
+
+// A clip of three packets (PAT, PMT, one frame) is shorter than the four packets whose sync
+// bytes tell the packet size: then the packets that are there tell it. No ffmpeg needed: the
+// frame is an access unit delimiter and the start of a slice.
+TEST_F(ClipRun, ClipShorterThanFourPackets) {
+    for (const bool bdav : {true, false}) {
+        SCOPED_TRACE(bdav ? "192-byte packets" : "188-byte packets");
+        ClipFrame frame;
+        frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
+        frame.sei = dateSei({});
+        MuxOptions mux;
+        mux.bdav = bdav;
+        const ClipBytes clip = muxClip({frame}, mux);
+        ASSERT_EQ(clip.size(), 3 * (bdav ? 192u : 188u));
+        write("00010.MTS", clip);
+        const RunResult result = run({"00010.MTS"});
+        EXPECT_EQ(result.out, "00010.MTS -> 00010.srt: 2021/01/17 17:33:17 to 17:33:17, 1 cue\r\n");
+        EXPECT_EQ(result.status, 0);
+        expectFiles(
+            {{"00010.srt", "1\r\n00:00:00,000 --> 00:00:01,000\r\n2021/01/17 17:33:17\r\n\r\n"}},
+            {"00010.MTS"});
+    }
+}
+
+// More runs than the reader keeps in memory (4096) go through its scratch file, which is gone
+// afterwards. A second a frame, at 25 frames a second; frames of an access unit delimiter, the
+// SEI and the start of a slice, one packet each.
+TEST_F(ClipRun, RunsPastTheBufferGoThroughTheScratchFile) {
+    constexpr std::size_t kFrames = 9000;
+    std::vector<ClipFrame> frames;
+    std::vector<std::optional<ClipDate>> dates;
+    ClipDate date{2021, 12, 31, 21, 0, 0};
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        ClipFrame frame;
+        frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
+        frame.pts = frame.dts = static_cast<std::int64_t>(i) * 3600;
+        frame.sei = dateSei(date);
+        frames.push_back(frame);
+        dates.emplace_back(date);
+        date = nextSecond(date);
+    }
+    write("00010.MTS", muxClip(frames, {}));
+    const ModelSrt model = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);
+    ASSERT_EQ(model.cues, kFrames);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
+// Clips that are refused: the reason on standard error, status 1, no file.
+struct RefusalCase {
+    const char* name;
+    std::function<ClipBytes(const EncodedVideo&)> clip; // nullptr: no such file
+    const char* why;
+};
+
+inline void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"StreamWithoutMdpm", [](const EncodedVideo& v) { return muxClip(datedFrames(v, {}), {}); },
+     "no recording date in it"},
+    {"MessagesWithTheDateButNotTheTime",
+     [](const EncodedVideo& v) {
+         std::vector<ClipFrame> frames = datedFrames(v, {});
+         std::vector<MdpmEntry> entries = cameraEntries({});
+         entries.erase(entries.begin() + 2);
+         for (ClipFrame& frame : frames) {
+             frame.sei = seiNal({{5, mdpmPayload(entries)}});
+         }
+         return muxClip(frames, {});
+     },
+     "no recording date in it"},
+    {"EntriesPastTheMessageEnd",
+     [](const EncodedVideo& v) {
+         std::vector<ClipFrame> frames = datedFrames(v, {});
+         std::vector<MdpmEntry> entries = cameraEntries({});
+         entries.resize(2); // the time entry is counted but not there
+         for (ClipFrame& frame : frames) {
+             frame.sei = seiNal({{5, mdpmPayload(entries, 3)}});
+         }
+         return muxClip(frames, {});
+     },
+     "no recording date in it"},
+    {"MpegTwoVideoInsteadOfH264",
+     [](const EncodedVideo& v) {
+         MuxOptions mux;
+         mux.videoType = 0x02;
+         return muxClip(datedFrames(v, datesByPts(v, {})), mux);
+     },
+     "no H.264 stream"},
+    {"NotATransportStream",
+     [](const EncodedVideo&) {
+         const std::string text(2000, 'x');
+         return ClipBytes(text.begin(), text.end());
+     },
+     "not a transport stream"},
+    {"EmptyFile", [](const EncodedVideo&) { return ClipBytes{}; }, "not a transport stream"},
+    {"ShorterThanOnePacket",
+     [](const EncodedVideo& v) {
+         ClipBytes clip = muxClip(datedFrames(v, datesByPts(v, {})), {});
+         clip.resize(150);
+         return clip;
+     },
+     "not a transport stream"},
+    {"MissingFile", nullptr, "cannot open"},
+};
+
+class ClipRefusals : public ClipRun, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ClipRefusals, NamesTheClipAndLeavesNoFile) {
+    const RefusalCase& c = GetParam();
+    const EncodedVideo v = video();
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    std::vector<std::string> others;
+    if (c.clip) {
+        write("00010.MTS", c.clip(v));
+        others.emplace_back("00010.MTS");
+    }
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, failureLine("00010.MTS", c.why));
+    EXPECT_EQ(result.status, 1);
+    expectFiles({}, others);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipRefusals, ::testing::ValuesIn(kRefusalCases),
+                         caseName<RefusalCase>);
+
+// Several clips, one failing: the others are written, the failing one's existing file stays as
+// it was, a good clip's existing file is replaced, and the status is 1.
+TEST_F(ClipRun, SeveralClipsOneFailing) {
+    const EncodedVideo v = video();
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const std::vector<std::optional<ClipDate>> first = datesByPts(v, {});
+    const std::vector<std::optional<ClipDate>> third = datesByPts(v, {2022, 5, 6, 7, 8, 9});
+    std::vector<ClipFrame> firstFrames = datedFrames(v, first);
+    std::vector<ClipFrame> thirdFrames = datedFrames(v, third);
+    fs::create_directory(dir_ / "STREAM");
+    write("STREAM/00001.MTS", muxClip(firstFrames, {}));
+    write("00002.MTS", muxClip(datedFrames(v, {}), {}));
+    write("00002.srt", ClipBytes{'o', 'l', 'd'});
+    write("00003.m2ts", muxClip(thirdFrames, {}));
+    write("00003.srt", ClipBytes{'o', 'l', 'd'});
+
+    const ModelSrt one = modelSrt(modelFrames(firstFrames, kFirstPts, first), kFirstPts);
+    const ModelSrt three = modelSrt(modelFrames(thirdFrames, kFirstPts, third), kFirstPts);
+    const RunResult result = run({"STREAM/00001.MTS", "00002.MTS", "00003.m2ts"});
+    EXPECT_EQ(result.out, clipLine("STREAM/00001.MTS", "00001.srt", one) +
+                              clipLine("00003.m2ts", "00003.srt", three));
+    EXPECT_EQ(result.err, failureLine("00002.MTS", "no recording date in it"));
+    EXPECT_EQ(result.status, 1);
+    expectFiles({{"00001.srt", one.file}, {"00002.srt", "old"}, {"00003.srt", three.file}},
+                {"STREAM", "00002.MTS", "00003.m2ts"});
+}
+
+// The file cannot take its place (a folder has its name): the reason, and nothing left.
+TEST_F(ClipRun, CannotWriteLeavesNoScratchFile) {
+    const EncodedVideo v = video();
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    write("00010.MTS", muxClip(datedFrames(v, datesByPts(v, {})), {}));
+    fs::create_directory(dir_ / "00010.srt");
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "00010.MTS: cannot write 00010.srt\r\n");
+    EXPECT_EQ(result.status, 1);
+    expectFiles({}, {"00010.MTS", "00010.srt"});
+}
+
+// The options: --help and --version alone, anything else refused before a clip is read.
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+inline void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const OptionCase kOptionCases[] = {
+    {"Help",
+     {"--help"},
+     "Usage: datesrt-clip CLIP...\r\n"
+     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a "
+     "clip\r\n"
+     "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, in "
+     "the\r\n"
+     "current directory. One line per clip; a clip that fails is named on standard error, "
+     "the\r\n"
+     "others are still written, and the status is 1.\r\n"
+     "\r\n"
+     "  --help     show this help and exit\r\n"
+     "  --version  show the version and exit\r\n",
+     "",
+     0},
+    {"Version", {"--version"}, "datesrt-clip 1.0.0\r\n", "", 0},
+    {"UnknownOption",
+     {"00010.MTS", "-v"},
+     "",
+     "datesrt-clip: unknown option -v\r\nUsage: datesrt-clip CLIP...\r\n",
+     1},
+    {"NoClip", {}, "", "Usage: datesrt-clip CLIP...\r\n", 1},
+};
+
+class ClipOptions : public ClipRun, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(ClipOptions, PrintAndEndTheRun) {
+    const OptionCase& c = GetParam();
+    write("00010.MTS", ClipBytes{});
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    expectFiles({}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipOptions, ::testing::ValuesIn(kOptionCases),
+                         caseName<OptionCase>);
+
+} // namespace
+} // namespace datesrt::test

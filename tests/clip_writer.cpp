@@ -1,0 +1,468 @@
+#include "clip_writer.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "run_program.hpp"
+
+namespace datesrt::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t kUuid[16] = {0x17, 0xee, 0x8c, 0x60, 0xf8, 0x4d, 0x11, 0xd9,
+                                    0x8c, 0xd6, 0x08, 0x00, 0x20, 0x0c, 0x9a, 0x66};
+constexpr std::size_t kPayload = 184;
+
+bool isLeap(unsigned year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+unsigned daysIn(unsigned year, unsigned month) {
+    static constexpr unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : days[month - 1];
+}
+
+ClipBytes readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return ClipBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs ffmpeg into a fresh name and renames its output into place, so that test processes
+// running side by side never see half a file.
+bool runFfmpeg(const fs::path& dir, std::vector<std::string> args, const fs::path& output) {
+    const std::string temp = output.filename().string() + ".tmp" + std::to_string(::getpid());
+    for (std::string& arg : args) {
+        if (arg == "@OUT@") {
+            arg = temp;
+        }
+    }
+    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"});
+    const RunResult result = runCommand(dir, args);
+    if (result.status != 0) {
+        return false;
+    }
+    fs::rename(dir / temp, output);
+    return true;
+}
+
+// Splits Annex B bytes at each access unit delimiter (NAL type 9).
+std::vector<ClipBytes> splitAccessUnits(const ClipBytes& bytes) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 0 && bytes[i + 3] == 1 &&
+            (bytes[i + 4] & 0x1F) == 9) {
+            starts.push_back(i);
+        }
+    }
+    std::vector<ClipBytes> units;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+        units.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return units;
+}
+
+// The position of the first slice NAL's start code (00 00 00 01 or 00 00 01).
+std::size_t firstSlice(const ClipBytes& unit) {
+    for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
+        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1) {
+            const unsigned type = unit[i + 3] & 0x1F;
+            if (type == 1 || type == 5) {
+                return i > 0 && unit[i - 1] == 0 ? i - 1 : i;
+            }
+        }
+    }
+    throw std::runtime_error("access unit without a slice");
+}
+
+void appendBe16(ClipBytes& out, unsigned value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// A PTS or DTS field: a 4-bit prefix, 33 bits in three pieces, each with a marker bit.
+void appendTimestamp(ClipBytes& out, unsigned prefix, std::uint64_t value) {
+    value &= (std::uint64_t{1} << 33) - 1;
+    out.push_back(static_cast<std::uint8_t>(prefix << 4 | ((value >> 30) & 7) << 1 | 1));
+    out.push_back(static_cast<std::uint8_t>(value >> 22));
+    out.push_back(static_cast<std::uint8_t>(((value >> 15) & 0x7F) << 1 | 1));
+    out.push_back(static_cast<std::uint8_t>(value >> 7));
+    out.push_back(static_cast<std::uint8_t>((value & 0x7F) << 1 | 1));
+}
+
+std::uint32_t crc32Mpeg(const ClipBytes& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= std::uint32_t{byte} << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000) != 0 ? crc << 1 ^ 0x04C11DB7 : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// A PSI section with its CRC: table id, length, the 5 bytes of id/version/section numbers,
+// the body.
+ClipBytes section(std::uint8_t tableId, std::uint16_t id, const ClipBytes& body) {
+    ClipBytes out{tableId};
+    appendBe16(out, 0xB000 | static_cast<unsigned>(5 + body.size() + 4));
+    appendBe16(out, id);
+    out.insert(out.end(), {0xC1, 0x00, 0x00});
+    out.insert(out.end(), body.begin(), body.end());
+    const std::uint32_t crc = crc32Mpeg(out);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(crc >> shift));
+    }
+    return out;
+}
+
+class Muxer {
+  public:
+    explicit Muxer(bool bdav) : bdav_(bdav) {}
+
+    // The bytes as packets of `pid`, the first with the unit start bit; the first packet
+    // carries at most `firstPayload` bytes, stuffing fills every short packet.
+    void put(std::uint16_t pid, const ClipBytes& data, std::size_t firstPayload = kPayload) {
+        std::size_t pos = 0;
+        bool first = true;
+        while (first || pos < data.size()) {
+            const std::size_t limit = first ? std::min(firstPayload, kPayload) : kPayload;
+            const std::size_t take = std::min(limit, data.size() - pos);
+            packet(pid, first, data.data() + pos, take);
+            pos += take;
+            first = false;
+        }
+    }
+
+    ClipBytes finish() { return std::move(out_); }
+
+  private:
+    void packet(std::uint16_t pid, bool unitStart, const std::uint8_t* payload, std::size_t n) {
+        if (bdav_) {
+            // Copy permission and a 30-bit arrival time stamp, rising.
+            const std::uint32_t ats = (count_ * 1000) & 0x3FFFFFFF;
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                out_.push_back(static_cast<std::uint8_t>(ats >> shift));
+            }
+        }
+        ++count_;
+        std::uint8_t& cc = continuity_[pid];
+        out_.push_back(0x47);
+        out_.push_back(static_cast<std::uint8_t>((unitStart ? 0x40 : 0) | pid >> 8));
+        out_.push_back(static_cast<std::uint8_t>(pid));
+        if (n < kPayload) {
+            out_.push_back(static_cast<std::uint8_t>(0x30 | cc));
+            const std::size_t adaptation = kPayload - n - 1; // bytes after its length byte
+            out_.push_back(static_cast<std::uint8_t>(adaptation));
+            if (adaptation > 0) {
+                out_.push_back(0x00); // no flags
+                out_.insert(out_.end(), adaptation - 1, 0xFF);
+            }
+        } else {
+            out_.push_back(static_cast<std::uint8_t>(0x10 | cc));
+        }
+        out_.insert(out_.end(), payload, payload + n);
+        cc = static_cast<std::uint8_t>((cc + 1) & 0x0F);
+    }
+
+    bool bdav_;
+    std::uint32_t count_ = 0;
+    std::uint8_t continuity_[8192] = {};
+    ClipBytes out_;
+};
+
+ClipBytes pesHeader(std::uint8_t streamId, std::uint64_t pts, std::optional<std::uint64_t> dts,
+                    std::size_t dataSize) {
+    ClipBytes out{0x00, 0x00, 0x01, streamId};
+    const std::size_t headerData = dts ? 10 : 5;
+    // Video PES packets leave their length at 0: unbounded, as camcorders write them.
+    const std::size_t length = streamId == 0xE0 ? 0 : 3 + headerData + dataSize;
+    appendBe16(out, static_cast<unsigned>(length));
+    out.push_back(0x80);
+    out.push_back(dts ? 0xC0 : 0x80);
+    out.push_back(static_cast<std::uint8_t>(headerData));
+    appendTimestamp(out, dts ? 3 : 2, pts);
+    if (dts) {
+        appendTimestamp(out, 1, *dts);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string dateText(const ClipDate& date) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u", date.year, date.month,
+                  date.day, date.hour, date.minute, date.second);
+    return text;
+}
+
+ClipDate nextSecond(ClipDate date) {
+    if (++date.second < 60) {
+        return date;
+    }
+    date.second = 0;
+    if (++date.minute < 60) {
+        return date;
+    }
+    date.minute = 0;
+    if (++date.hour < 24) {
+        return date;
+    }
+    date.hour = 0;
+    if (++date.day <= daysIn(date.year, date.month)) {
+        return date;
+    }
+    date.day = 1;
+    if (++date.month <= 12) {
+        return date;
+    }
+    date.month = 1;
+    ++date.year;
+    return date;
+}
+
+std::uint8_t bcd(unsigned value) {
+    return static_cast<std::uint8_t>((value / 10 % 10) << 4 | value % 10);
+}
+
+std::vector<MdpmEntry> cameraEntries(const ClipDate& date) {
+    return {
+        {0x13, {0x00, bcd(date.second), bcd(date.minute), bcd(date.hour)}},
+        {0x18, {0x12, bcd(date.year / 100), bcd(date.year % 100), bcd(date.month)}},
+        {0x19, {bcd(date.day), bcd(date.hour), bcd(date.minute), bcd(date.second)}},
+        {0x70, {0xC4, 0xFF, 0xFF, 0xFF}},
+        {0xE0, {0x01, 0x08, 0x03, 0x31}},
+    };
+}
+
+ClipBytes mdpmPayload(const std::vector<MdpmEntry>& entries, std::optional<std::uint8_t> count) {
+    ClipBytes out(std::begin(kUuid), std::end(kUuid));
+    out.insert(out.end(), {'M', 'D', 'P', 'M'});
+    out.push_back(count.value_or(static_cast<std::uint8_t>(entries.size())));
+    for (const MdpmEntry& entry : entries) {
+        out.push_back(entry.tag);
+        out.insert(out.end(), entry.data.begin(), entry.data.end());
+    }
+    return out;
+}
+
+ClipBytes withEmulationPrevention(const ClipBytes& rbsp) {
+    ClipBytes out;
+    unsigned zeros = 0;
+    for (const std::uint8_t byte : rbsp) {
+        if (zeros >= 2 && byte <= 3) {
+            out.push_back(0x03);
+            zeros = 0;
+        }
+        out.push_back(byte);
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+ClipBytes seiNal(const std::vector<SeiMessage>& messages) {
+    ClipBytes rbsp;
+    const auto number = [&](std::size_t value) {
+        for (; value >= 255; value -= 255) {
+            rbsp.push_back(0xFF);
+        }
+        rbsp.push_back(static_cast<std::uint8_t>(value));
+    };
+    for (const SeiMessage& message : messages) {
+        number(message.type);
+        number(message.payload.size());
+        rbsp.insert(rbsp.end(), message.payload.begin(), message.payload.end());
+    }
+    rbsp.push_back(0x80);
+    ClipBytes out{0x00, 0x00, 0x00, 0x01, 0x06};
+    const ClipBytes escaped = withEmulationPrevention(rbsp);
+    out.insert(out.end(), escaped.begin(), escaped.end());
+    return out;
+}
+
+ClipBytes dateSei(const ClipDate& date) {
+    return seiNal({{5, mdpmPayload(cameraEntries(date))}});
+}
+
+std::optional<EncodedVideo> encodeTestVideo(const fs::path& cacheDir, const VideoRequest& request) {
+    fs::create_directories(cacheDir);
+    const std::string stem =
+        "video-" + std::to_string(request.frames) + "-" + std::to_string(request.rateNumerator) +
+        "-" + std::to_string(request.rateDenominator) + (request.bFrames ? "-b-" : "-p-") +
+        request.size + "-" + std::to_string(request.kilobitsPerSecond) +
+        (request.noise ? "-noise" : "");
+    const fs::path h264 = cacheDir / (stem + ".h264");
+    const fs::path crc = cacheDir / (stem + ".crc");
+    if (!fs::exists(h264) || !fs::exists(crc)) {
+        const std::string rate =
+            std::to_string(request.rateNumerator) + "/" + std::to_string(request.rateDenominator);
+        std::vector<std::string> common = {"-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=" + request.size + ":rate=" + rate +
+                                               (request.noise ? ",noise=alls=40:allf=t" : ""),
+                                           "-frames:v",
+                                           std::to_string(request.frames),
+                                           "-c:v",
+                                           "libx264",
+                                           "-threads",
+                                           "1",
+                                           "-g",
+                                           "25",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-bf",
+                                           request.bFrames ? "2" : "0",
+                                           "-x264-params",
+                                           "aud=1:b-adapt=0:b-pyramid=none"};
+        if (request.kilobitsPerSecond > 0) {
+            const std::string bitrate = std::to_string(request.kilobitsPerSecond) + "k";
+            common.insert(common.end(), {"-b:v", bitrate, "-maxrate", bitrate, "-bufsize", bitrate,
+                                         "-preset", "ultrafast"});
+        }
+        std::vector<std::string> toH264 = common;
+        toH264.insert(toH264.end(), {"-f", "h264", "@OUT@"});
+        std::vector<std::string> toCrc = common;
+        toCrc.insert(toCrc.end(), {"-f", "framecrc", "@OUT@"});
+        if (!runFfmpeg(cacheDir, toH264, h264) || !runFfmpeg(cacheDir, toCrc, crc)) {
+            return std::nullopt;
+        }
+    }
+    EncodedVideo video;
+    video.frames = splitAccessUnits(readAll(h264));
+    // framecrc: "#tb 0: N/D", then per packet "stream, dts, pts, duration, size, crc".
+    std::ifstream in(crc);
+    std::int64_t tbNum = 1;
+    std::int64_t tbDen = 1;
+    for (std::string line; std::getline(in, line);) {
+        char* end = nullptr;
+        if (line.rfind("#tb 0: ", 0) == 0) {
+            tbNum = std::strtoll(line.c_str() + 7, &end, 10);
+            tbDen = std::strtoll(end + 1, nullptr, 10);
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::strtoll(line.c_str(), &end, 10); // the stream
+        const std::int64_t dts = std::strtoll(end + 1, &end, 10);
+        const std::int64_t pts = std::strtoll(end + 1, &end, 10);
+        video.pts.push_back(pts * 90000 * tbNum / tbDen);
+        video.dts.push_back(dts * 90000 * tbNum / tbDen);
+    }
+    if (video.frames.size() != video.pts.size() || video.frames.empty()) {
+        throw std::runtime_error("the encoded frames and their timestamps do not match");
+    }
+    const std::int64_t first = *std::min_element(video.pts.begin(), video.pts.end());
+    for (std::size_t i = 0; i < video.pts.size(); ++i) {
+        video.pts[i] -= first;
+        video.dts[i] -= first;
+    }
+    return video;
+}
+
+std::optional<std::vector<ClipBytes>> encodeTestAudio(const fs::path& cacheDir, int frames) {
+    fs::create_directories(cacheDir);
+    const fs::path ac3 = cacheDir / ("audio-" + std::to_string(frames) + ".ac3");
+    if (!fs::exists(ac3) &&
+        !runFfmpeg(cacheDir,
+                   {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-c:a", "ac3",
+                    "-b:a", "192k", "-frames:a", std::to_string(frames), "-f", "ac3", "@OUT@"},
+                   ac3)) {
+        return std::nullopt;
+    }
+    const ClipBytes bytes = readAll(ac3);
+    std::vector<ClipBytes> out;
+    for (std::size_t pos = 0; pos + 768 <= bytes.size(); pos += 768) {
+        if (bytes[pos] != 0x0B || bytes[pos + 1] != 0x77) {
+            throw std::runtime_error("AC-3 frames are not 768 bytes each");
+        }
+        out.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(pos + 768));
+    }
+    return out;
+}
+
+ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options) {
+    Muxer mux(options.bdav);
+    const bool audio = !options.audioFrames.empty();
+    ClipBytes pmtBody;
+    appendBe16(pmtBody, 0xE000 | options.videoPid); // PCR PID
+    appendBe16(pmtBody, 0xF000);                    // no program descriptors
+    pmtBody.push_back(options.videoType);
+    appendBe16(pmtBody, 0xE000 | options.videoPid);
+    appendBe16(pmtBody, 0xF000);
+    if (audio) {
+        pmtBody.push_back(0x81); // AC-3
+        appendBe16(pmtBody, 0xE000 | options.audioPid);
+        appendBe16(pmtBody, 0xF000);
+    }
+    ClipBytes patBody;
+    appendBe16(patBody, 1);
+    appendBe16(patBody, 0xE000 | options.pmtPid);
+    ClipBytes pat{0x00};
+    const ClipBytes patSection = section(0x00, 1, patBody);
+    pat.insert(pat.end(), patSection.begin(), patSection.end());
+    ClipBytes pmt{0x00};
+    const ClipBytes pmtSection = section(0x02, 1, pmtBody);
+    pmt.insert(pmt.end(), pmtSection.begin(), pmtSection.end());
+
+    const std::int64_t first = static_cast<std::int64_t>(options.firstPts);
+    std::int64_t audioPts = first - options.audioLead;
+    std::size_t nextAudio = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i % 25 == 0) {
+            mux.put(0, pat);
+            mux.put(options.pmtPid, pmt);
+        }
+        const ClipFrame& frame = frames[i];
+        // The sound is muxed a little ahead of the picture decoded at the same time.
+        for (; audio && nextAudio < options.audioFrames.size() &&
+               audioPts <= first + frame.dts + 9000;
+             ++nextAudio, audioPts += 2880) {
+            const ClipBytes& data = options.audioFrames[nextAudio];
+            ClipBytes pes =
+                pesHeader(0xBD, static_cast<std::uint64_t>(audioPts), std::nullopt, data.size());
+            pes.insert(pes.end(), data.begin(), data.end());
+            mux.put(options.audioPid, pes);
+        }
+        ClipBytes pes = pesHeader(
+            0xE0, static_cast<std::uint64_t>(first + frame.pts),
+            frame.pts != frame.dts ? std::optional<std::uint64_t>(first + frame.dts) : std::nullopt,
+            0);
+        const std::size_t seiAt = pes.size() + firstSlice(frame.accessUnit);
+        pes.insert(pes.end(), frame.accessUnit.begin(), frame.accessUnit.end());
+        pes.insert(pes.begin() + static_cast<std::ptrdiff_t>(seiAt), frame.sei.begin(),
+                   frame.sei.end());
+        mux.put(options.videoPid, pes,
+                frame.splitInsideSei ? seiAt + *frame.splitInsideSei : kPayload);
+    }
+    return mux.finish();
+}
+
+std::vector<ClipFrame> datedFrames(const EncodedVideo& video,
+                                   const std::vector<std::optional<ClipDate>>& dates) {
+    std::vector<ClipFrame> frames;
+    for (std::size_t i = 0; i < video.frames.size(); ++i) {
+        ClipFrame frame;
+        frame.accessUnit = video.frames[i];
+        frame.pts = video.pts[i];
+        frame.dts = video.dts[i];
+        if (i < dates.size() && dates[i]) {
+            frame.sei = dateSei(*dates[i]);
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+} // namespace datesrt::test

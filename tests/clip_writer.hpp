@@ -1,0 +1,120 @@
+// The test clip writer: H.264 frames from ffmpeg, SEI messages with the camcorder's MDPM dates
+// built here, and our own transport stream muxer, 192-byte BDAV or plain 188-byte packets.
+// Every field can be set: the MDPM entries and their count, frames without a message, a
+// message split over two packets, a video stream type, a PTS base near the 33-bit wrap, an
+// AC-3 stream that starts before the picture. Its offsets are its own, kept apart from the
+// program's, so one wrong offset cannot hide behind the same mistake.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace datesrt::test {
+
+using ClipBytes = std::vector<std::uint8_t>;
+
+struct ClipDate {
+    unsigned year = 2021;
+    unsigned month = 1;
+    unsigned day = 17;
+    unsigned hour = 17;
+    unsigned minute = 33;
+    unsigned second = 17;
+};
+
+// The date-time text the program shows for a date: "YYYY/MM/DD hh:mm:ss".
+std::string dateText(const ClipDate& date);
+
+// One second after `date`, across days, months and years (leap years too).
+ClipDate nextSecond(ClipDate date);
+
+std::uint8_t bcd(unsigned value);
+
+struct MdpmEntry {
+    std::uint8_t tag = 0;
+    std::array<std::uint8_t, 4> data = {};
+};
+
+// A camcorder's entries: a time code (0x13), the date (0x18: time zone, year's BCD high and
+// low digits, month), the time (0x19: day, hour, minute, second), camera settings (0x70) and the
+// maker and model (0xE0).
+std::vector<MdpmEntry> cameraEntries(const ClipDate& date);
+
+// The user data: UUID, "MDPM", the count (the number of entries unless given), the entries.
+ClipBytes mdpmPayload(const std::vector<MdpmEntry>& entries,
+                      std::optional<std::uint8_t> count = std::nullopt);
+
+struct SeiMessage {
+    unsigned type = 5;
+    ClipBytes payload;
+};
+
+// An SEI NAL with its 4-byte start code, its messages, the stop bit, emulation prevention.
+ClipBytes seiNal(const std::vector<SeiMessage>& messages);
+ClipBytes withEmulationPrevention(const ClipBytes& rbsp);
+
+// One SEI NAL holding one MDPM message of the camera's entries for `date`.
+ClipBytes dateSei(const ClipDate& date);
+
+// x264's frames, in decode order, with their PTS and DTS in 90 kHz ticks from the first
+// frame's PTS.
+struct EncodedVideo {
+    std::vector<ClipBytes> frames; // Annex B access units, each led by an access unit delimiter
+    std::vector<std::int64_t> pts;
+    std::vector<std::int64_t> dts;
+};
+
+struct VideoRequest {
+    int frames = 75;
+    int rateNumerator = 25; // frames a second: rateNumerator / rateDenominator
+    int rateDenominator = 1;
+    bool bFrames = false;
+    // The picture: the benchmark's clip is a camcorder's 1920x1080 at some 24 Mb/s, with noise
+    // that keeps the encoder from making its frames small.
+    std::string size = "160x90";
+    int kilobitsPerSecond = 0; // 0: the encoder's choice
+    bool noise = false;
+};
+
+// Encodes ffmpeg's test pattern with libx264, once per request into `cacheDir`.
+// nullopt when ffmpeg cannot be run.
+std::optional<EncodedVideo> encodeTestVideo(const std::filesystem::path& cacheDir,
+                                            const VideoRequest& request);
+
+// ffmpeg's AC-3 of a sine tone, 192 kb/s at 48 kHz: frames of 768 bytes and 32 ms (2880 ticks).
+std::optional<std::vector<ClipBytes>> encodeTestAudio(const std::filesystem::path& cacheDir,
+                                                      int frames);
+
+struct ClipFrame {
+    ClipBytes accessUnit;
+    std::int64_t pts = 0; // from the clip's first video PTS
+    std::int64_t dts = 0;
+    ClipBytes sei; // inserted before the first slice; none when empty
+    // The frame's first packet ends this many bytes into the SEI (stuffing fills it).
+    std::optional<std::size_t> splitInsideSei;
+};
+
+struct MuxOptions {
+    bool bdav = true;
+    std::uint64_t firstPts = 900000; // the first video PTS; taken modulo 2^33
+    std::uint16_t pmtPid = 0x0100;
+    std::uint16_t videoPid = 0x1011;
+    std::uint8_t videoType = 0x1B;
+    std::uint16_t audioPid = 0x1100;
+    std::vector<ClipBytes> audioFrames; // AC-3, one PES each; none: no audio stream
+    std::int64_t audioLead = 7200;      // the audio's first PTS this far before the video's
+};
+
+ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options);
+
+// The frames of `video`, each with the SEI of dates[i] (an undated frame where dates[i] is
+// nullopt); dates shorter than the video leave the rest undated.
+std::vector<ClipFrame> datedFrames(const EncodedVideo& video,
+                                   const std::vector<std::optional<ClipDate>>& dates);
+
+} // namespace datesrt::test
