@@ -7,12 +7,14 @@
 // the run. The floor goes the same way, card for card: the static no-op started in the card's
 // folder, then the card's files written from memory with 1 MiB write calls. Each turn times
 // every program given and the floor, in an order that turns round from turn to turn, each
-// start from empty STREAM folders (emptied, and with --sync the file system synced, untimed).
+// from empty STREAM folders (emptied, and with --sync the file system synced, untimed), or with
+// --over into the folders as the phase before left them: a second run over an archive replaces
+// every file, and on ext4 a file truncated and written again is written out at its close.
 // Prints each turn and then, for each program, the median playlists per second and the median
 // of the turns' ratios to the floor, with their quartiles.
 //
 //   datesrt_archive_bench --root DIR --program [LABEL=]PATH... --noop PATH
-//                         [--cards N] [--jobs P] [--turns T] [--sync]
+//                         [--cards N] [--jobs P] [--turns T] [--sync] [--over]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -50,13 +52,14 @@ struct Options {
     unsigned jobs = 1;
     unsigned turns = 5;
     bool sync = false;
+    bool over = false; // each phase writes over the files of the one before, as a second run does
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "datesrt_archive_bench: %s\n"
                  "usage: datesrt_archive_bench --root DIR --program [LABEL=]PATH... "
-                 "--noop PATH [--cards N] [--jobs P] [--turns T] [--sync]\n",
+                 "--noop PATH [--cards N] [--jobs P] [--turns T] [--sync] [--over]\n",
                  why);
     std::exit(2);
 }
@@ -74,8 +77,8 @@ Options parseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--sync") {
-            options.sync = true;
+        if (arg == "--sync" || arg == "--over") {
+            (arg == "--sync" ? options.sync : options.over) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -156,7 +159,9 @@ bool floorWork(const Options& options, const Archive& archive, const std::string
 
 void emptyStreams(const Options& options, const Archive& archive) {
     for (const fs::path& stream : archive.streams) {
-        bench::emptyDirectory(stream);
+        if (!options.over) {
+            bench::emptyDirectory(stream);
+        }
     }
     if (options.sync) {
         ::sync();
@@ -228,6 +233,7 @@ Archive layOut(const Options& options) {
         std::snprintf(name, sizeof name, "card%03u", i);
         const fs::path folder = options.root / name;
         fs::create_directories(folder / "PLAYLIST");
+        fs::create_directories(folder / "STREAM");
         std::ofstream out(folder / "PLAYLIST" / "00000.MPL", std::ios::binary);
         out.write(reinterpret_cast<const char*>(card.bytes.data()),
                   static_cast<std::streamsize>(card.bytes.size()));
@@ -280,8 +286,9 @@ void run(const Options& options) {
     std::vector<std::vector<double>> cpu(phases);
     std::vector<std::vector<double>> waits(phases);
     std::vector<std::vector<double>> preempted(phases);
-    std::printf("  %u cards of 51 files, %u at a time%s; seconds of each turn:", options.cards,
-                options.jobs, options.sync ? ", synced before each" : "");
+    std::printf("  %u cards of 51 files, %u at a time%s%s; seconds of each turn:", options.cards,
+                options.jobs, options.sync ? ", synced before each" : "",
+                options.over ? ", over the files of the phase before" : "");
     for (const std::string& label : options.labels) {
         std::printf(" %s", label.c_str());
     }

@@ -32,7 +32,8 @@
 # --scratch DIR (repeatable; replaces both default places), --cpu N|none, --baseline PATH
 # (another datesrt build, timed in the same turns and the same archive turns: it must write the
 # same bytes), --cards N and --archive-turns T (default 200 and 11), --archive-sync (sync the file
-# system after emptying the archive's folders, before each timed phase). With --size or
+# system after emptying the archive's folders, before each timed phase), --archive-over (each
+# phase writes over the files the phase before left, as a second run over an archive does). With --size or
 # --items, the archive runs only if --archive is given; --archive alone runs only the archive.
 # JOBS sets the build's parallel jobs (default: the number of cores); BENCH_KEEP=1 keeps the
 # working folders of the single runs, their figures among them. The cue-block
@@ -59,7 +60,7 @@ declare -A standard=(
 )
 sizes=()
 items="" item_ms="" one_recording=0 split_vs_separate=0 archive=""
-turns=21 runs=1 cpu=auto baseline="" cards=200 archive_turns=11 archive_sync=""
+turns=21 runs=1 cpu=auto baseline="" cards=200 archive_turns=11 archive_sync="" archive_over=""
 scratch=()
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -70,6 +71,7 @@ while [[ $# -gt 0 ]]; do
     --split-vs-separate) split_vs_separate=1 ;;
     --archive) archive=1 ;;
     --archive-sync) archive_sync=--sync ;;
+    --archive-over) archive_over=--over ;;
     --turns) turns=$2; shift ;;
     --runs) runs=$2; shift ;;
     --scratch) scratch+=("$2"); shift ;;
@@ -353,7 +355,7 @@ bench_archive() {
     local root=$1 programs=(--program "datesrt=$program")
     [ -n "$baseline" ] && programs+=(--program "baseline=$baseline")
     local common=(--root "$root/archive" "${programs[@]}" --noop "$noop" --cards "$cards"
-        --turns "$archive_turns" $archive_sync)
+        --turns "$archive_turns" $archive_sync $archive_over)
     local fs jobs
     fs=$(file_system "$root")
     echo "archive of $cards typical cards (50 clips of 3 min), one process each, $fs"
