@@ -3,7 +3,7 @@
 # every console message of src/driver/messages.cpp, decoded from Shift_JIS, is in the README's
 # message table and the manual page's DIAGNOSTICS, and every console example of the README is
 # what its command prints on the sample playlist, or datesrt-clip's on the example clip that
-# tests/make_clip.cpp writes with the test clip writer (ffmpeg encodes its picture and sound).
+# tests/make_readme_clip.cpp writes with the test clip writer (ffmpeg encodes its picture and sound).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ source .ci/lib/shared-build.bash
 install_missing cmake g++ libgtest-dev python3 libc-bin coreutils ffmpeg
 
 shared_build
-cmake --build build --target make_clip
+cmake --build build --target make_readme_clip
 
 python3 .ci/lib/readme_texts.py --datesrt build/datesrt --datesrt-clip build/datesrt-clip \
-    --make-clip build/tests/make_clip
+    --make-clip build/tests/make_readme_clip

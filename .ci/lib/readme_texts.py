@@ -9,12 +9,12 @@
   a marker "<!-- console: COMMAND -->" and is what COMMAND prints, converted from code page 932,
   when it runs with bash in the STREAM folder of a card whose PLAYLIST/00001.MPL is the sample
   playlist and where datesrt has written the sample's subtitle files. The folder also holds
-  the clip 00010.MTS of tests/make_clip.cpp (the test clip writer's two seconds, dated across
+  the clip 00010.MTS of tests/make_readme_clip.cpp (the test clip writer's two seconds, dated across
   three seconds of the camera's clock), and datesrt-clip has written its 00010.srt. A block with
   a language (```text, ```sh) is not console output and is not run.
 
   readme_texts.py --datesrt build/datesrt --datesrt-clip build/datesrt-clip \
-      --make-clip build/tests/make_clip
+      --make-clip build/tests/make_readme_clip
 """
 
 import argparse
@@ -215,7 +215,7 @@ def main():
     parser.add_argument("--datesrt", required=True, help="the datesrt program to run")
     parser.add_argument("--datesrt-clip", required=True, help="the datesrt-clip program to run")
     parser.add_argument("--make-clip", required=True,
-                        help="the program that writes the example clip (tests/make_clip.cpp)")
+                        help="the program that writes the example clip (tests/make_readme_clip.cpp)")
     args = parser.parse_args()
     try:
         lines = console_lines(message_texts())

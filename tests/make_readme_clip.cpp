@@ -39,12 +39,12 @@ std::optional<ClipBytes> exampleClip(const std::filesystem::path& cacheDir) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_clip OUTPUT.MTS CACHE-DIR\n");
+        std::fprintf(stderr, "usage: make_readme_clip OUTPUT.MTS CACHE-DIR\n");
         return 2;
     }
     const std::optional<ClipBytes> clip = exampleClip(argv[2]);
     if (!clip) {
-        std::fprintf(stderr, "make_clip: ffmpeg could not encode the test video or sound\n");
+        std::fprintf(stderr, "make_readme_clip: ffmpeg could not encode the test video or sound\n");
         return 1;
     }
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
               static_cast<std::streamsize>(clip->size()));
     out.close();
     if (!out) {
-        std::fprintf(stderr, "make_clip: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "make_readme_clip: cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;
