@@ -67,10 +67,10 @@ std::string keptText(const CueBlockText& text) {
     return std::string(text.bytes, text.length);
 }
 
-// A timeline as plain numbers, stepped by plain arithmetic: the cue number in 64 bits and the
-// times as milliseconds, turned into the program's 32-bit number and fields only when compared.
-struct PlainTimeline {
-    std::int64_t number;
+// One file's cue as the tests' model counts it: the cue number and the times in milliseconds,
+// stepped by plain arithmetic and shown by the model's own formatting.
+struct ModelCue {
+    std::uint64_t number;
     std::uint64_t startMs;
     std::uint64_t endMs;
 
@@ -86,31 +86,17 @@ std::uint64_t millisecondsOf(const CueTime& time) {
            time.milliseconds;
 }
 
-PlainTimeline plainOf(const CueTimeline& timeline) {
-    return {timeline.nextNumber, millisecondsOf(timeline.start), millisecondsOf(timeline.end)};
+// A negative number starts as its value modulo 2^64, which the model shows modulo 2^32.
+ModelCue modelOf(const CueTimeline& timeline) {
+    return {static_cast<std::uint64_t>(std::int64_t{timeline.nextNumber}),
+            millisecondsOf(timeline.start), millisecondsOf(timeline.end)};
 }
 
-// The hours and the cue number wrap at 2^32 as the program's do.
-CueTime cueTimeOf(std::uint64_t ms) {
-    return CueTime{
-        static_cast<std::uint32_t>(ms / 3600000), static_cast<std::uint8_t>(ms / 60000 % 60),
-        static_cast<std::uint8_t>(ms / 1000 % 60), static_cast<std::uint16_t>(ms % 1000)};
-}
-
-CueTimeline timelineOf(const PlainTimeline& plain) {
-    CueTimeline timeline;
-    timeline.nextNumber = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(plain.number)));
-    timeline.start = cueTimeOf(plain.startMs);
-    timeline.end = cueTimeOf(plain.endMs);
-    return timeline;
-}
-
-// What the cue should show, kept apart from the program's stepping: both timelines as plain
-// numbers and the clock as seconds from its start, whose text the tests' calendar model gives.
+// What the cue should show, kept apart from the program's stepping: both files' cues in the
+// model, and the clock as seconds from its start, whose text the model's calendar gives.
 struct Expected {
-    PlainTimeline playlist;
-    PlainTimeline item;
+    ModelCue playlist;
+    ModelCue item;
     RecordingClock clockStart;
     std::uint64_t seconds = 0;
 
@@ -119,33 +105,27 @@ struct Expected {
         item.step();
         ++seconds;
     }
+
+    std::string block(const ModelCue& cue) const {
+        const RecordingClock& c = clockStart;
+        return test::model::cueBlock(
+            cue.number, cue.startMs, cue.endMs,
+            test::model::dateTimeAfter({c.year, c.month, c.day, c.hour, c.minute, c.second},
+                                       seconds));
+    }
 };
 
 Expected expectedOf(const CueBlock& cue) {
-    return {plainOf(cue.playlist), plainOf(cue.item), cue.clock, 0};
+    return {modelOf(cue.playlist.timeline), modelOf(cue.item.timeline), cue.clock, 0};
 }
 
-std::string dateTimeText(const RecordingClock& clock) {
-    char text[kDateTimeBufferSize];
-    return std::string(text, formatDateTime(clock, text));
-}
-
-// Both kept texts are the reference's block of the cue's numbers, and those numbers are the
-// plain ones.
+// Both kept texts are the reference's block of the cue's numbers, and that is the model's block.
 void expectFollows(const CueBlock& cue, const Expected& expected, const std::string& where) {
-    ASSERT_EQ(keptText(cue.playlistText), referenceBlock(cue.playlist, cue.clock)) << where;
-    ASSERT_EQ(keptText(cue.itemText), referenceBlock(cue.item, cue.clock)) << where;
-    ASSERT_EQ(referenceBlock(cue.playlist, cue.clock),
-              referenceBlock(timelineOf(expected.playlist), cue.clock))
+    ASSERT_EQ(keptText(cue.playlist.text), referenceBlock(cue.playlist.timeline, cue.clock))
         << where;
-    ASSERT_EQ(referenceBlock(cue.item, cue.clock),
-              referenceBlock(timelineOf(expected.item), cue.clock))
-        << where;
-    const RecordingClock& c = expected.clockStart;
-    ASSERT_EQ(dateTimeText(cue.clock),
-              test::model::dateTimeAfter({c.year, c.month, c.day, c.hour, c.minute, c.second},
-                                         expected.seconds))
-        << where;
+    ASSERT_EQ(keptText(cue.item.text), referenceBlock(cue.item.timeline, cue.clock)) << where;
+    ASSERT_EQ(keptText(cue.playlist.text), expected.block(expected.playlist)) << where;
+    ASSERT_EQ(keptText(cue.item.text), expected.block(expected.item)) << where;
 }
 
 CueTimeline wholeSecondTimeline(std::int32_t number, std::uint32_t hours, std::uint8_t minutes,
@@ -206,8 +186,8 @@ const StartCase kStartCases[] = {
 
 CueBlock blockFrom(const StartCase& start) {
     CueBlock cue;
-    cue.playlist = start.playlist;
-    cue.item = start.item;
+    cue.playlist.timeline = start.playlist;
+    cue.item.timeline = start.item;
     cue.clock = start.clock;
     formatCueBlock(cue);
     return cue;
@@ -238,11 +218,12 @@ std::string contentsOf(std::FILE* file) {
 }
 
 // The writer's loop takes the steps that change only the numbers' last two digits in runs
-// counted ahead, stored straight into the buffers and cut short where a call's cues end or a
-// buffer has no room for the whole run: through calls of 1 to 19 cues and then of a minute and
-// more, from every starting point, both streams receive the reference's block of each cue's
-// numbers, and the block is left at the cue after the last. The buffers are apart, so that a
-// run's copy past its room shows under the address sanitizer.
+// counted ahead, stored straight into the buffers, cut short where a call's cues end, and
+// writing what a buffer holds first where it has no room for the whole run: through calls of 1
+// to 19 cues and then of a minute and more, from every starting point, both streams receive the
+// reference's block of each cue's numbers, and the block is left at the cue after the last. The
+// buffers are small, so that they fill many times, and apart, so that a run's copy past its
+// room shows under the address sanitizer.
 TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
     for (const StartCase& start : kStartCases) {
         CueBlock cue = blockFrom(start);
@@ -252,8 +233,8 @@ TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
         std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
         ASSERT_NE(files[0], nullptr);
         ASSERT_NE(files[1], nullptr);
-        char playlistBuffer[4096];
-        char itemBuffer[4096];
+        char playlistBuffer[8192];
+        char itemBuffer[8192];
         OutStream playlistSrt;
         OutStream itemSrt;
         attachOutStream(playlistSrt, files[0], playlistBuffer, sizeof playlistBuffer);
@@ -266,8 +247,8 @@ TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
         for (const std::uint32_t count : counts) {
             putWholeSecondCues(cue, playlistSrt, itemSrt, count);
             for (std::uint32_t i = 0; i < count; ++i) {
-                expectedPlaylist += referenceBlock(numbers.playlist, numbers.clock);
-                expectedItem += referenceBlock(numbers.item, numbers.clock);
+                expectedPlaylist += referenceBlock(numbers.playlist.timeline, numbers.clock);
+                expectedItem += referenceBlock(numbers.item.timeline, numbers.clock);
                 stepCueNumbers(numbers);
             }
         }
@@ -275,9 +256,10 @@ TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
         ASSERT_TRUE(closeOutStream(itemSrt));
         EXPECT_EQ(contentsOf(files[0]), expectedPlaylist) << start.name;
         EXPECT_EQ(contentsOf(files[1]), expectedItem) << start.name;
-        EXPECT_EQ(keptText(cue.playlistText), referenceBlock(numbers.playlist, numbers.clock))
+        EXPECT_EQ(keptText(cue.playlist.text),
+                  referenceBlock(numbers.playlist.timeline, numbers.clock))
             << start.name;
-        EXPECT_EQ(keptText(cue.itemText), referenceBlock(numbers.item, numbers.clock))
+        EXPECT_EQ(keptText(cue.item.text), referenceBlock(numbers.item.timeline, numbers.clock))
             << start.name;
         std::fclose(files[0]);
         std::fclose(files[1]);
@@ -305,8 +287,8 @@ TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
                                   RecordingClock{2008, 12, 31, 23, 59, 59}});
         Expected expected = expectedOf(cue);
         shortenCue(cue, c.r);
-        for (PlainTimeline* timeline : {&expected.playlist, &expected.item}) {
-            timeline->endMs = timeline->startMs + c.r;
+        for (ModelCue* model : {&expected.playlist, &expected.item}) {
+            model->endMs = model->startMs + c.r;
         }
         expectFollows(cue, expected, std::string(c.name) + ", shortened");
         stepCueNumbers(cue);
@@ -314,7 +296,7 @@ TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
         const RecordingClock next{2009, 1, 1, 0, 0, 58};
         beginPlayItem(cue, next);
         expected.playlist.step();
-        expected.item = plainOf(freshTimeline());
+        expected.item = modelOf(freshTimeline());
         expected.clockStart = next;
         expected.seconds = 0;
         expectFollows(cue, expected, std::string(c.name) + ", next PlayItem");

@@ -54,15 +54,21 @@ void flushOutStream(OutStream& stream) {
     stream.used = 0;
 }
 
-// The slow path of put(): the buffer is too full for `count` more bytes.
-void writeThrough(OutStream& stream, const char* bytes, std::size_t count) {
+void makeRoom(OutStream& stream, std::size_t count) {
+    assert(count <= stream.capacity);
+    (void)count;
     flushOutStream(stream);
-    if (count <= stream.capacity) {
-        std::memcpy(stream.buffer, bytes, count);
-        stream.used = count;
+}
+
+void putPastRoom(OutStream& stream, const char* bytes, std::size_t count) {
+    if (count > stream.capacity) {
+        // More than the buffer takes: written as it is, after what the buffer holds.
+        flushOutStream(stream);
+        writeBytes(stream, bytes, count);
         return;
     }
-    writeBytes(stream, bytes, count);
+    std::memcpy(reserve(stream, count), bytes, count);
+    commit(stream, count);
 }
 
 bool closeOutStream(OutStream& stream) {
