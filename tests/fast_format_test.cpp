@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -340,36 +341,71 @@ TEST(FastFormat, PutWritesExactlyTheBytesThroughAFillingBuffer) {
     EXPECT_EQ(written, expected);
 }
 
-// A stream takes only the first 64 KiB of a larger buffer while its file is small, and the
-// whole buffer once the file has grown to eight times its size; the bytes arrive the same.
-TEST(FastFormat, StreamTakesMoreOfItsBufferAsTheFileGrows) {
+// The writes of a stream with the writer's buffer, as the file's size shows them after each
+// put or commit, through blocks of many lengths and runs of them stored into reserved room: every
+// write but the last is whole pages, so that each ends at a page boundary of the file; while the
+// file is below kWholeBufferAfter the stream writes at most kFirstCapacity at a time and
+// touches none of its buffer past that; from there on it writes nearly the whole buffer. What
+// the runs store past the bytes they commit never goes out, and the bytes arrive in order.
+TEST(FastFormat, StreamWritesWholePagesAndTakesItsWholeBufferOnceTheFileIsLarge) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    constexpr std::size_t kBufferSize = 4 * kFirstCapacity;
+    constexpr std::size_t kBufferSize = kWholeBufferAfter;
     constexpr char kUntouched = '!';
     std::vector<char> storage(kBufferSize, kUntouched);
     OutStream stream;
     attachOutStream(stream, file, storage.data(), kBufferSize);
-    const std::string block = "1\r\n00:00:00,000 --> 00:00:01,000\r\n2024/01/02 03:04:05\r\n\r\n";
     std::string expected;
-    const auto putUntil = [&](std::size_t total) {
-        while (expected.size() < total) {
-            put(stream, block.data(), block.size());
-            expected += block;
+    std::vector<long> writes;
+    long fileSize = 0;
+    const auto noteWrites = [&] {
+        const long size = std::ftell(file);
+        if (size != fileSize) {
+            writes.push_back(size - fileSize);
+            fileSize = size;
         }
     };
-    // 512 KiB written: an eighth of that is still no more than the first 64 KiB.
-    putUntil(8 * kFirstCapacity);
-    EXPECT_EQ(std::count(storage.begin() + kFirstCapacity, storage.end(), kUntouched),
-              static_cast<std::ptrdiff_t>(kBufferSize - kFirstCapacity));
-    // Some ten times the buffer written: the whole buffer has filled, but for less than a block
-    // at its end, and no more than the buffer is taken.
-    putUntil(10 * kBufferSize);
-    EXPECT_EQ(stream.capacity, kBufferSize);
-    EXPECT_LT(std::count(storage.begin(), storage.end(), kUntouched),
-              static_cast<std::ptrdiff_t>(block.size()));
-
+    char block[kMaxCueBlock];
+    for (unsigned i = 0; expected.size() < 6 * kWholeBufferAfter; ++i) {
+        const std::size_t length = 40 + i % 50;
+        for (std::size_t k = 0; k < length; ++k) {
+            block[k] = static_cast<char>('a' + (i + k) % 26);
+        }
+        if (i % 3 != 0) {
+            put(stream, block, length);
+            expected.append(block, length);
+        } else {
+            // A run of up to 58 blocks, the last one's copy reaching 96 bytes on.
+            const std::size_t run = 1 + i % 58;
+            char* out = reserve(stream, run * length + kBlockCopy);
+            for (std::size_t k = 0; k < run; ++k) {
+                std::memcpy(out + k * length, block, length);
+                expected.append(block, length);
+            }
+            std::memset(out + run * length, kUntouched, kBlockCopy);
+            commit(stream, run * length);
+        }
+        noteWrites();
+        if (static_cast<std::size_t>(fileSize) < kWholeBufferAfter) {
+            ASSERT_EQ(std::count(storage.begin() + kFirstCapacity, storage.end(), kUntouched),
+                      static_cast<std::ptrdiff_t>(kBufferSize - kFirstCapacity))
+                << "at " << fileSize;
+        }
+    }
     ASSERT_TRUE(closeOutStream(stream));
+    noteWrites();
+    ASSERT_GT(writes.size(), 12u);
+    long before = 0;
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        const auto size = static_cast<std::size_t>(writes[i]);
+        EXPECT_EQ(size % kPageSize, 0u) << "write " << i << " of " << size;
+        // At most a page short of the room taken, less the largest reservation.
+        const std::size_t room =
+            static_cast<std::size_t>(before) < kWholeBufferAfter ? kFirstCapacity : kBufferSize;
+        EXPECT_LE(size, room) << "write " << i;
+        EXPECT_GT(size, room - kPageSize - 58 * kMaxCueBlock - kBlockCopy) << "write " << i;
+        before += writes[i];
+    }
     const std::string written = contentsOf(file);
     std::fclose(file);
     EXPECT_EQ(written, expected);

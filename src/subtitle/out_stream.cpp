@@ -37,10 +37,8 @@ void writeBytes(OutStream& stream, const char* bytes, std::size_t count) {
         stream.failed = true;
     }
     stream.written += count;
-    const std::uint64_t eighth = stream.written / 8;
-    if (eighth > stream.capacity) {
-        stream.capacity =
-            eighth < stream.bufferSize ? static_cast<std::size_t>(eighth) : stream.bufferSize;
+    if (stream.written >= kWholeBufferAfter) {
+        stream.capacity = stream.bufferSize;
     }
 }
 
@@ -54,10 +52,21 @@ void flushOutStream(OutStream& stream) {
     stream.used = 0;
 }
 
+// The whole pages that the buffer holds go out, and the rest, less than a page, moves to its
+// start: so every write of a file but its last ends at a page boundary of the file. A write that
+// ends inside a page leaves that page to be written again, partly, by the next one, and ext4
+// pays for that (the long clips' run: 1.48 to 1.56 of the floor with writes 16 bytes short of
+// whole pages, 1.39 to 1.42 with whole pages).
 void makeRoom(OutStream& stream, std::size_t count) {
     assert(count <= stream.capacity);
-    (void)count;
-    flushOutStream(stream);
+    const std::size_t pages = stream.used - stream.used % kPageSize;
+    writeBytes(stream, stream.buffer, pages);
+    stream.used -= pages;
+    std::memmove(stream.buffer, stream.buffer + pages, stream.used);
+    if (count > stream.capacity - stream.used) {
+        // A buffer of little more than a page or less (the console's) goes out whole.
+        flushOutStream(stream);
+    }
 }
 
 void putPastRoom(OutStream& stream, const char* bytes, std::size_t count) {

@@ -13,12 +13,19 @@
 
 namespace datesrt {
 
+// The page of the page cache, and the block of the usual file systems: the stream writes whole
+// ones of them (makeRoom).
+inline constexpr std::size_t kPageSize = 4096;
+
 // A stream starts by filling only the first kFirstCapacity bytes of its buffer before each
-// write, and takes more of it as its file grows: an eighth of what it has written so far, up to
-// the whole buffer. Each page of the buffer costs a page fault the first time it is touched, so a
-// small file touches few of them; below 64 KiB the writes of a file cost more on ext4 than the
+// write, and takes the whole buffer once its file has had kWholeBufferAfter bytes. Each page of
+// the buffer costs a page fault the first time it is touched, so a smaller file touches no more
+// than the first 64 KiB of pages (a typical card's 540 KB playlist.srt goes out in eight writes
+// of 60 KiB and its last, the close's), and a large one goes out in writes of the whole buffer
+// from its first half megabyte on. Below 64 KiB the writes of a file cost more on ext4 than the
 // pages saved.
 inline constexpr std::size_t kFirstCapacity = std::size_t{64} * 1024;
+inline constexpr std::size_t kWholeBufferAfter = 8 * kFirstCapacity;
 
 struct OutStream {
     std::FILE* file = nullptr;
@@ -41,7 +48,7 @@ bool openOutStream(OutStream& stream, const char* name, char* buffer, std::size_
 // Writes through an already open file that the stream does not own (standard output).
 void attachOutStream(OutStream& stream, std::FILE* file, char* buffer, std::size_t capacity);
 
-// Writes all that the buffer holds.
+// Writes all that the buffer holds: before a close, or to show the console's lines.
 void flushOutStream(OutStream& stream);
 
 // Flushes and, for an owned file, closes. True when every write and the close succeeded.
@@ -52,7 +59,8 @@ inline bool isOpen(const OutStream& stream) {
     return stream.file != nullptr;
 }
 
-// reserve's slow part: writes what the buffer holds so that `count` more bytes fit.
+// reserve's slow part: writes the whole pages that the buffer holds so that `count` more bytes
+// fit.
 void makeRoom(OutStream& stream, std::size_t count);
 
 // Room for `count` more bytes, at most the stream's capacity, at the place returned: the caller
