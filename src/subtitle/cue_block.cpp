@@ -245,28 +245,40 @@ inline void stepFileRun(FileCue& file, const RunPlaces& places, std::uint32_t st
 
 // A block's bytes held by value: a copy that the compiler can keep in registers over a run,
 // since no store into the stream can change it.
-struct BlockCopy {
-    char bytes[kBlockCopy];
-};
+template <std::size_t Size> struct BlockCopy { char bytes[Size]; };
 
 // The `run` blocks of one file from its next cue on, stored straight into the stream's buffer,
-// and the file's next cue moved on past them. The places and the block are read after the room
-// is made, so that they stay in registers, and before any digit is stored, as a store through a
-// char pointer could change them for all the compiler knows.
-void putRun(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::uint32_t run) {
+// each as a copy of `Size` bytes of the first, and the file's next cue moved on past them. The
+// places and the block are read after the room is made, so that they stay in registers, and
+// before any digit is stored, as a store through a char pointer could change them for all the
+// compiler knows.
+template <std::size_t Size>
+void putRunOf(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::uint32_t run) {
     const std::size_t length = file.text.length;
     const std::size_t bytes = std::size_t{run} * length;
-    char* out = reserve(stream, bytes - length + kBlockCopy);
+    char* out = reserve(stream, bytes - length + Size);
     const RunPlaces places = runPlacesOf(file, clockSecond);
-    BlockCopy block;
-    std::memcpy(block.bytes, file.text.bytes, kBlockCopy);
+    BlockCopy<Size> block;
+    std::memcpy(block.bytes, file.text.bytes, Size);
     for (std::size_t k = 0; k != run; ++k) {
-        std::memcpy(out, block.bytes, kBlockCopy);
+        std::memcpy(out, block.bytes, Size);
         storeRunBlock(out, places, k);
         out += length;
     }
     commit(stream, bytes);
     stepFileRun(file, places, run);
+}
+
+// Most blocks take 64 bytes or fewer (cue numbers of up to eight digits, two-digit hours), and
+// the bytes a copy stores past its block are stored again by the next: such blocks go as 64
+// bytes, the others as kBlockCopy. The long clips' own work, 8.1 to 8.2 ns a cue against 8.8 to
+// 9.7 with kBlockCopy for every block.
+inline void putRun(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::uint32_t run) {
+    if (file.text.length <= 64) {
+        putRunOf<64>(stream, file, clockSecond, run);
+    } else {
+        putRunOf<kBlockCopy>(stream, file, clockSecond, run);
+    }
 }
 
 } // namespace

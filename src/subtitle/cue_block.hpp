@@ -21,9 +21,9 @@ namespace datesrt {
 // on both sides of the arrow, a date-time of out-of-range fields, and the four line ends.
 inline constexpr std::size_t kMaxCueBlock = kMaxCueNumberLine + kMaxTimingLine + kMaxCueText;
 
-// A block goes out as a copy of this many bytes, whatever its length: a fixed copy is a few
-// vector moves, where one of the block's length is a call. The bytes past the block's end land
-// where the next block goes, or in room the stream gives and does not write.
+// A block goes out as a copy of this many bytes at most, whatever its length: a fixed copy is a
+// few vector moves, where one of the block's length is a call. The bytes past the block's end
+// land where the next block goes, or in room the stream gives and does not write.
 inline constexpr std::size_t kBlockCopy = 96;
 static_assert(kMaxCueBlock <= kBlockCopy);
 
