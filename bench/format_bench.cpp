@@ -18,9 +18,9 @@ namespace {
 // A PlayItem some way into a playlist, recorded shortly before the new year.
 CueBlock startingBlock() {
     CueBlock cue;
-    cue.playlist.nextNumber = 12345;
-    cue.playlist.start = CueTime{3, 25, 7, 500};
-    cue.playlist.end = CueTime{3, 25, 8, 500};
+    cue.playlist.timeline.nextNumber = 12345;
+    cue.playlist.timeline.start = CueTime{3, 25, 7, 500};
+    cue.playlist.timeline.end = CueTime{3, 25, 8, 500};
     beginPlayItem(cue, RecordingClock{2008, 12, 31, 23, 0, 0});
     return cue;
 }
@@ -29,8 +29,9 @@ void BlocksSnprintf(benchmark::State& state) {
     CueBlock cue = startingBlock();
     char line[kMaxCueBlock + 1];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(snprintfCueBlock(line, sizeof line, cue.playlist, cue.clock));
-        benchmark::DoNotOptimize(snprintfCueBlock(line, sizeof line, cue.item, cue.clock));
+        benchmark::DoNotOptimize(
+            snprintfCueBlock(line, sizeof line, cue.playlist.timeline, cue.clock));
+        benchmark::DoNotOptimize(snprintfCueBlock(line, sizeof line, cue.item.timeline, cue.clock));
         benchmark::ClobberMemory();
         stepCueNumbers(cue);
     }

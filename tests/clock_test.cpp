@@ -52,7 +52,7 @@ TEST(RecordingClock, CueTextEndsWithTwoCrLf) {
     CueBlock cue;
     cue.clock = clockAt(2008, 9, 10, 14, 24, 20);
     formatCueBlock(cue);
-    EXPECT_EQ(std::string(cue.itemText.bytes, cue.itemText.length),
+    EXPECT_EQ(std::string(cue.item.text.bytes, cue.item.text.length),
               "1\r\n00:00:00,000 --> 00:00:01,000\r\n2008/09/10 14:24:20\r\n\r\n");
 }
 

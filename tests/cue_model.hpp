@@ -20,11 +20,12 @@ namespace datesrt::test {
 
 namespace model {
 
-// HH:MM:SS,mmm, the hours in two digits or more.
+// HH:MM:SS,mmm, the hours in two digits or more. The hours wrap at 2^32 as the program's 32-bit
+// count of them does; no whole run comes near.
 inline std::string cueTime(std::uint64_t ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu,%03llu",
-                  static_cast<unsigned long long>(ms / 3600000),
+                  static_cast<unsigned long long>(static_cast<std::uint32_t>(ms / 3600000)),
                   static_cast<unsigned long long>(ms / 60000 % 60),
                   static_cast<unsigned long long>(ms / 1000 % 60),
                   static_cast<unsigned long long>(ms % 1000));
@@ -101,9 +102,12 @@ inline std::string dateTimeAfter(const SceneDesc& start, std::uint64_t elapsed) 
                         hour.shown, minute.shown, second.shown);
 }
 
+// One cue block. The number shows as the program's signed 32-bit number does: past the largest it
+// wraps below zero and counts up from there.
 inline std::string cueBlock(std::uint64_t number, std::uint64_t startMs, std::uint64_t endMs,
                             const std::string& text) {
-    return std::to_string(number) + "\r\n" + cueTime(startMs) + " --> " + cueTime(endMs) + "\r\n" +
+    const auto shown = static_cast<std::int32_t>(static_cast<std::uint32_t>(number));
+    return std::to_string(shown) + "\r\n" + cueTime(startMs) + " --> " + cueTime(endMs) + "\r\n" +
            text + "\r\n\r\n";
 }
 

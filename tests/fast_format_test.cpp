@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -67,10 +68,10 @@ std::string keptText(const CueBlockText& text) {
     return std::string(text.bytes, text.length);
 }
 
-// A timeline as plain numbers, stepped by plain arithmetic: the cue number in 64 bits and the
-// times as milliseconds, turned into the program's 32-bit number and fields only when compared.
-struct PlainTimeline {
-    std::int64_t number;
+// One file's cue as the tests' model counts it: the cue number and the times in milliseconds,
+// stepped by plain arithmetic and shown by the model's own formatting.
+struct ModelCue {
+    std::uint64_t number;
     std::uint64_t startMs;
     std::uint64_t endMs;
 
@@ -86,31 +87,17 @@ std::uint64_t millisecondsOf(const CueTime& time) {
            time.milliseconds;
 }
 
-PlainTimeline plainOf(const CueTimeline& timeline) {
-    return {timeline.nextNumber, millisecondsOf(timeline.start), millisecondsOf(timeline.end)};
+// A negative number starts as its value modulo 2^64, which the model shows modulo 2^32.
+ModelCue modelOf(const CueTimeline& timeline) {
+    return {static_cast<std::uint64_t>(std::int64_t{timeline.nextNumber}),
+            millisecondsOf(timeline.start), millisecondsOf(timeline.end)};
 }
 
-// The hours and the cue number wrap at 2^32 as the program's do.
-CueTime cueTimeOf(std::uint64_t ms) {
-    return CueTime{
-        static_cast<std::uint32_t>(ms / 3600000), static_cast<std::uint8_t>(ms / 60000 % 60),
-        static_cast<std::uint8_t>(ms / 1000 % 60), static_cast<std::uint16_t>(ms % 1000)};
-}
-
-CueTimeline timelineOf(const PlainTimeline& plain) {
-    CueTimeline timeline;
-    timeline.nextNumber = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(plain.number)));
-    timeline.start = cueTimeOf(plain.startMs);
-    timeline.end = cueTimeOf(plain.endMs);
-    return timeline;
-}
-
-// What the cue should show, kept apart from the program's stepping: both timelines as plain
-// numbers and the clock as seconds from its start, whose text the tests' calendar model gives.
+// What the cue should show, kept apart from the program's stepping: both files' cues in the
+// model, and the clock as seconds from its start, whose text the model's calendar gives.
 struct Expected {
-    PlainTimeline playlist;
-    PlainTimeline item;
+    ModelCue playlist;
+    ModelCue item;
     RecordingClock clockStart;
     std::uint64_t seconds = 0;
 
@@ -119,33 +106,27 @@ struct Expected {
         item.step();
         ++seconds;
     }
+
+    std::string block(const ModelCue& cue) const {
+        const RecordingClock& c = clockStart;
+        return test::model::cueBlock(
+            cue.number, cue.startMs, cue.endMs,
+            test::model::dateTimeAfter({c.year, c.month, c.day, c.hour, c.minute, c.second},
+                                       seconds));
+    }
 };
 
 Expected expectedOf(const CueBlock& cue) {
-    return {plainOf(cue.playlist), plainOf(cue.item), cue.clock, 0};
+    return {modelOf(cue.playlist.timeline), modelOf(cue.item.timeline), cue.clock, 0};
 }
 
-std::string dateTimeText(const RecordingClock& clock) {
-    char text[kDateTimeBufferSize];
-    return std::string(text, formatDateTime(clock, text));
-}
-
-// Both kept texts are the reference's block of the cue's numbers, and those numbers are the
-// plain ones.
+// Both kept texts are the reference's block of the cue's numbers, and that is the model's block.
 void expectFollows(const CueBlock& cue, const Expected& expected, const std::string& where) {
-    ASSERT_EQ(keptText(cue.playlistText), referenceBlock(cue.playlist, cue.clock)) << where;
-    ASSERT_EQ(keptText(cue.itemText), referenceBlock(cue.item, cue.clock)) << where;
-    ASSERT_EQ(referenceBlock(cue.playlist, cue.clock),
-              referenceBlock(timelineOf(expected.playlist), cue.clock))
+    ASSERT_EQ(keptText(cue.playlist.text), referenceBlock(cue.playlist.timeline, cue.clock))
         << where;
-    ASSERT_EQ(referenceBlock(cue.item, cue.clock),
-              referenceBlock(timelineOf(expected.item), cue.clock))
-        << where;
-    const RecordingClock& c = expected.clockStart;
-    ASSERT_EQ(dateTimeText(cue.clock),
-              test::model::dateTimeAfter({c.year, c.month, c.day, c.hour, c.minute, c.second},
-                                         expected.seconds))
-        << where;
+    ASSERT_EQ(keptText(cue.item.text), referenceBlock(cue.item.timeline, cue.clock)) << where;
+    ASSERT_EQ(keptText(cue.playlist.text), expected.block(expected.playlist)) << where;
+    ASSERT_EQ(keptText(cue.item.text), expected.block(expected.item)) << where;
 }
 
 CueTimeline wholeSecondTimeline(std::int32_t number, std::uint32_t hours, std::uint8_t minutes,
@@ -206,8 +187,8 @@ const StartCase kStartCases[] = {
 
 CueBlock blockFrom(const StartCase& start) {
     CueBlock cue;
-    cue.playlist = start.playlist;
-    cue.item = start.item;
+    cue.playlist.timeline = start.playlist;
+    cue.item.timeline = start.item;
     cue.clock = start.clock;
     formatCueBlock(cue);
     return cue;
@@ -238,11 +219,12 @@ std::string contentsOf(std::FILE* file) {
 }
 
 // The writer's loop takes the steps that change only the numbers' last two digits in runs
-// counted ahead, stored straight into the buffers and cut short where a call's cues end or a
-// buffer has no room for the whole run: through calls of 1 to 19 cues and then of a minute and
-// more, from every starting point, both streams receive the reference's block of each cue's
-// numbers, and the block is left at the cue after the last. The buffers are apart, so that a
-// run's copy past its room shows under the address sanitizer.
+// counted ahead, stored straight into the buffers, cut short where a call's cues end, and
+// writing what a buffer holds first where it has no room for the whole run: through calls of 1
+// to 19 cues and then of a minute and more, from every starting point, both streams receive the
+// reference's block of each cue's numbers, and the block is left at the cue after the last. The
+// buffers are small, so that they fill many times, and apart, so that a run's copy past its
+// room shows under the address sanitizer.
 TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
     for (const StartCase& start : kStartCases) {
         CueBlock cue = blockFrom(start);
@@ -252,8 +234,8 @@ TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
         std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
         ASSERT_NE(files[0], nullptr);
         ASSERT_NE(files[1], nullptr);
-        char playlistBuffer[4096];
-        char itemBuffer[4096];
+        char playlistBuffer[8192];
+        char itemBuffer[8192];
         OutStream playlistSrt;
         OutStream itemSrt;
         attachOutStream(playlistSrt, files[0], playlistBuffer, sizeof playlistBuffer);
@@ -266,8 +248,8 @@ TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
         for (const std::uint32_t count : counts) {
             putWholeSecondCues(cue, playlistSrt, itemSrt, count);
             for (std::uint32_t i = 0; i < count; ++i) {
-                expectedPlaylist += referenceBlock(numbers.playlist, numbers.clock);
-                expectedItem += referenceBlock(numbers.item, numbers.clock);
+                expectedPlaylist += referenceBlock(numbers.playlist.timeline, numbers.clock);
+                expectedItem += referenceBlock(numbers.item.timeline, numbers.clock);
                 stepCueNumbers(numbers);
             }
         }
@@ -275,9 +257,10 @@ TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
         ASSERT_TRUE(closeOutStream(itemSrt));
         EXPECT_EQ(contentsOf(files[0]), expectedPlaylist) << start.name;
         EXPECT_EQ(contentsOf(files[1]), expectedItem) << start.name;
-        EXPECT_EQ(keptText(cue.playlistText), referenceBlock(numbers.playlist, numbers.clock))
+        EXPECT_EQ(keptText(cue.playlist.text),
+                  referenceBlock(numbers.playlist.timeline, numbers.clock))
             << start.name;
-        EXPECT_EQ(keptText(cue.itemText), referenceBlock(numbers.item, numbers.clock))
+        EXPECT_EQ(keptText(cue.item.text), referenceBlock(numbers.item.timeline, numbers.clock))
             << start.name;
         std::fclose(files[0]);
         std::fclose(files[1]);
@@ -305,8 +288,8 @@ TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
                                   RecordingClock{2008, 12, 31, 23, 59, 59}});
         Expected expected = expectedOf(cue);
         shortenCue(cue, c.r);
-        for (PlainTimeline* timeline : {&expected.playlist, &expected.item}) {
-            timeline->endMs = timeline->startMs + c.r;
+        for (ModelCue* model : {&expected.playlist, &expected.item}) {
+            model->endMs = model->startMs + c.r;
         }
         expectFollows(cue, expected, std::string(c.name) + ", shortened");
         stepCueNumbers(cue);
@@ -314,7 +297,7 @@ TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
         const RecordingClock next{2009, 1, 1, 0, 0, 58};
         beginPlayItem(cue, next);
         expected.playlist.step();
-        expected.item = plainOf(freshTimeline());
+        expected.item = modelOf(freshTimeline());
         expected.clockStart = next;
         expected.seconds = 0;
         expectFollows(cue, expected, std::string(c.name) + ", next PlayItem");
@@ -358,36 +341,71 @@ TEST(FastFormat, PutWritesExactlyTheBytesThroughAFillingBuffer) {
     EXPECT_EQ(written, expected);
 }
 
-// A stream takes only the first 64 KiB of a larger buffer while its file is small, and the
-// whole buffer once the file has grown to eight times its size; the bytes arrive the same.
-TEST(FastFormat, StreamTakesMoreOfItsBufferAsTheFileGrows) {
+// The writes of a stream with the writer's buffer, as the file's size shows them after each
+// put or commit, through blocks of many lengths and runs of them stored into reserved room: every
+// write but the last is whole pages, so that each ends at a page boundary of the file; while the
+// file is below kWholeBufferAfter the stream writes at most kFirstCapacity at a time and
+// touches none of its buffer past that; from there on it writes nearly the whole buffer. What
+// the runs store past the bytes they commit never goes out, and the bytes arrive in order.
+TEST(FastFormat, StreamWritesWholePagesAndTakesItsWholeBufferOnceTheFileIsLarge) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    constexpr std::size_t kBufferSize = 4 * kFirstCapacity;
+    constexpr std::size_t kBufferSize = kWholeBufferAfter;
     constexpr char kUntouched = '!';
     std::vector<char> storage(kBufferSize, kUntouched);
     OutStream stream;
     attachOutStream(stream, file, storage.data(), kBufferSize);
-    const std::string block = "1\r\n00:00:00,000 --> 00:00:01,000\r\n2024/01/02 03:04:05\r\n\r\n";
     std::string expected;
-    const auto putUntil = [&](std::size_t total) {
-        while (expected.size() < total) {
-            put(stream, block.data(), block.size());
-            expected += block;
+    std::vector<long> writes;
+    long fileSize = 0;
+    const auto noteWrites = [&] {
+        const long size = std::ftell(file);
+        if (size != fileSize) {
+            writes.push_back(size - fileSize);
+            fileSize = size;
         }
     };
-    // 512 KiB written: an eighth of that is still no more than the first 64 KiB.
-    putUntil(8 * kFirstCapacity);
-    EXPECT_EQ(std::count(storage.begin() + kFirstCapacity, storage.end(), kUntouched),
-              static_cast<std::ptrdiff_t>(kBufferSize - kFirstCapacity));
-    // Some ten times the buffer written: the whole buffer has filled, but for less than a block
-    // at its end, and no more than the buffer is taken.
-    putUntil(10 * kBufferSize);
-    EXPECT_EQ(stream.capacity, kBufferSize);
-    EXPECT_LT(std::count(storage.begin(), storage.end(), kUntouched),
-              static_cast<std::ptrdiff_t>(block.size()));
-
+    char block[kMaxCueBlock];
+    for (unsigned i = 0; expected.size() < 6 * kWholeBufferAfter; ++i) {
+        const std::size_t length = 40 + i % 50;
+        for (std::size_t k = 0; k < length; ++k) {
+            block[k] = static_cast<char>('a' + (i + k) % 26);
+        }
+        if (i % 3 != 0) {
+            put(stream, block, length);
+            expected.append(block, length);
+        } else {
+            // A run of up to 58 blocks, the last one's copy reaching 96 bytes on.
+            const std::size_t run = 1 + i % 58;
+            char* out = reserve(stream, run * length + kBlockCopy);
+            for (std::size_t k = 0; k < run; ++k) {
+                std::memcpy(out + k * length, block, length);
+                expected.append(block, length);
+            }
+            std::memset(out + run * length, kUntouched, kBlockCopy);
+            commit(stream, run * length);
+        }
+        noteWrites();
+        if (static_cast<std::size_t>(fileSize) < kWholeBufferAfter) {
+            ASSERT_EQ(std::count(storage.begin() + kFirstCapacity, storage.end(), kUntouched),
+                      static_cast<std::ptrdiff_t>(kBufferSize - kFirstCapacity))
+                << "at " << fileSize;
+        }
+    }
     ASSERT_TRUE(closeOutStream(stream));
+    noteWrites();
+    ASSERT_GT(writes.size(), 12u);
+    long before = 0;
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        const auto size = static_cast<std::size_t>(writes[i]);
+        EXPECT_EQ(size % kPageSize, 0u) << "write " << i << " of " << size;
+        // At most a page short of the room taken, less the largest reservation.
+        const std::size_t room =
+            static_cast<std::size_t>(before) < kWholeBufferAfter ? kFirstCapacity : kBufferSize;
+        EXPECT_LE(size, room) << "write " << i;
+        EXPECT_GT(size, room - kPageSize - 58 * kMaxCueBlock - kBlockCopy) << "write " << i;
+        before += writes[i];
+    }
     const std::string written = contentsOf(file);
     std::fclose(file);
     EXPECT_EQ(written, expected);

@@ -19,9 +19,9 @@ CueTime at(std::uint32_t hours, std::uint8_t minutes, std::uint8_t seconds,
 // 1 the timing line.
 std::string blockLine(const CueTimeline& timeline, int index) {
     CueBlock cue;
-    cue.item = timeline;
+    cue.item.timeline = timeline;
     formatCueBlock(cue);
-    const std::string block(cue.itemText.bytes, cue.itemText.length);
+    const std::string block(cue.item.text.bytes, cue.item.text.length);
     std::size_t begin = 0;
     for (int line = 0; line < index; ++line) {
         begin = block.find("\r\n", begin) + 2;

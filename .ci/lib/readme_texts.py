@@ -8,9 +8,13 @@
 - The console examples: every plain fenced block of the README (one without a language) follows
   a marker "<!-- console: COMMAND -->" and is what COMMAND prints, converted from code page 932,
   when it runs with bash in the STREAM folder of a card whose PLAYLIST/00001.MPL is the sample
-  playlist and where datesrt has written the sample's subtitle files.
+  playlist and where datesrt has written the sample's subtitle files. The folder also holds
+  the clip 00010.MTS of tests/make_readme_clip.cpp (the test clip writer's two seconds, dated across
+  three seconds of the camera's clock), and datesrt-clip has written its 00010.srt. A block with
+  a language (```text, ```sh) is not console output and is not run.
 
-  readme_texts.py --datesrt build/datesrt
+  readme_texts.py --datesrt build/datesrt --datesrt-clip build/datesrt-clip \
+      --make-clip build/tests/make_readme_clip
 """
 
 import argparse
@@ -176,7 +180,7 @@ def normalized(text):
     return "\n".join(line.rstrip(" \r") for line in text.split("\n")).rstrip("\n")
 
 
-def check_examples(readme, datesrt):
+def check_examples(readme, datesrt, datesrt_clip, make_clip):
     examples = console_examples(readme)
     with tempfile.TemporaryDirectory(prefix="datesrt-readme.") as scratch:
         bdmv = Path(scratch) / "PRIVATE" / "AVCHD" / "BDMV"
@@ -184,8 +188,15 @@ def check_examples(readme, datesrt):
         stream = bdmv / "STREAM"
         stream.mkdir()
         shutil.copy(SAMPLE, bdmv / "PLAYLIST" / "00001.MPL")
-        env = {**os.environ, "PATH": f"{datesrt.parent}:{os.environ['PATH']}", "LC_ALL": "C.UTF-8"}
+        env = {**os.environ, "PATH": f"{datesrt.parent}:{datesrt_clip.parent}:{os.environ['PATH']}",
+               "LC_ALL": "C.UTF-8"}
         subprocess.run([str(datesrt), "../PLAYLIST/00001.MPL"], cwd=stream, check=True,
+                       stdout=subprocess.DEVNULL, env=env)
+        # ffmpeg's encodes are kept outside the card, which holds the clip alone.
+        made = subprocess.run([str(make_clip), str(stream / "00010.MTS"),
+                               str(Path(scratch) / "encodes")], env=env)
+        expect(made.returncode == 0, f"{make_clip.name} did not write the example clip")
+        subprocess.run([str(datesrt_clip), "00010.MTS"], cwd=stream, check=True,
                        stdout=subprocess.DEVNULL, env=env)
         for command, text in examples:
             result = subprocess.run(["bash", "-c", f"set -o pipefail; {command} | iconv -c -f CP932 -t UTF-8"],
@@ -202,13 +213,17 @@ def check_examples(readme, datesrt):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--datesrt", required=True, help="the datesrt program to run")
+    parser.add_argument("--datesrt-clip", required=True, help="the datesrt-clip program to run")
+    parser.add_argument("--make-clip", required=True,
+                        help="the program that writes the example clip (tests/make_readme_clip.cpp)")
     args = parser.parse_args()
     try:
         lines = console_lines(message_texts())
         readme = README.read_text()
         expect_lines(lines, readme_message_table(readme), "README's message table")
         expect_lines(lines, manual_diagnostics(MANUAL.read_text()), "manual page's DIAGNOSTICS")
-        check_examples(readme, Path(args.datesrt).resolve())
+        check_examples(readme, Path(args.datesrt).resolve(), Path(args.datesrt_clip).resolve(),
+                       Path(args.make_clip).resolve())
     except CheckFailed as failure:
         print(f"readme texts: {failure}", file=sys.stderr)
         return 1

@@ -11,18 +11,18 @@ namespace datesrt {
 
 namespace {
 
-void formatText(CueBlockText& text, const CueTimeline& timeline, const RecordingClock& clock) {
+void formatText(FileCue& file, const RecordingClock& clock) {
     char block[kMaxCueBlock + 1]; // and snprintf's terminator
-    const int length = snprintfCueBlock(block, sizeof block, timeline, clock);
-    std::memcpy(text.bytes, block, static_cast<std::size_t>(length));
-    text.length = static_cast<std::uint8_t>(length);
+    const int length = snprintfCueBlock(block, sizeof block, file.timeline, clock);
+    std::memcpy(file.text.bytes, block, static_cast<std::size_t>(length));
+    file.text.length = static_cast<std::uint8_t>(length);
 }
 
 } // namespace
 
 void formatCueBlock(CueBlock& cue) {
-    formatText(cue.playlistText, cue.playlist, cue.clock);
-    formatText(cue.itemText, cue.item, cue.clock);
+    formatText(cue.playlist, cue.clock);
+    formatText(cue.item, cue.clock);
 }
 
 void advanceCue(CueBlock& cue) {

@@ -1,13 +1,14 @@
 // The cue block: the four lines of one cue, its number, its timing line, the recording
 // date-time and the empty line that closes it. Every cue goes to "playlist.srt" and to the
-// PlayItem's own subtitle file, so a CueBlock keeps the next cue of both: the numbers it shows
-// and, for each file, the block as the text that file receives. From one cue to the next only a
-// few digits change, so advancing rewrites those digits instead of formatting the whole block.
+// PlayItem's own subtitle file, so a CueBlock keeps the next cue of both: for each file its
+// numbers and the block as the text that file receives. From one cue to the next only a few
+// digits change, so a step rewrites those digits instead of formatting the whole block.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "datesrt/records.hpp"
 #include "subtitle/cue_timeline.hpp"
@@ -20,66 +21,78 @@ namespace datesrt {
 // on both sides of the arrow, a date-time of out-of-range fields, and the four line ends.
 inline constexpr std::size_t kMaxCueBlock = kMaxCueNumberLine + kMaxTimingLine + kMaxCueText;
 
-// Where the fields of one "HH:MM:SS,mmm" stand in a block's text, as formatCueBlock wrote them:
-// the first digit of the hours (two or more of them), the minutes' two and the seconds' two.
+// A block goes out as a copy of this many bytes at most, whatever its length: a fixed copy is a
+// few vector moves, where one of the block's length is a call. The bytes past the block's end
+// land where the next block goes, or in room the stream gives and does not write.
+inline constexpr std::size_t kBlockCopy = 96;
+static_assert(kMaxCueBlock <= kBlockCopy);
+
+// Where the fields of one "HH:MM:SS,mmm" stand in a block's text, as it was formatted: the
+// first digit of the hours (two or more of them), the minutes' two and the seconds' two.
 struct CueTimeDigits {
     std::uint8_t hours = 0;
     std::uint8_t minutes = 0;
     std::uint8_t seconds = 0;
 };
 
-// One file's block as text, and where the digits stand that change from cue to cue. Its room
-// is that of the stream's short copy: the writer's runs copy a block as a fixed 64 or
-// kMaxShortCopy bytes, and copyShort, for the other blocks, stays inside it too.
-static_assert(kMaxCueBlock <= kMaxShortCopy);
+// One file's block as text, and where the fields stand that change from cue to cue.
 struct CueBlockText {
-    char bytes[kMaxShortCopy] = {};
+    char bytes[kBlockCopy] = {};
     std::uint8_t length = 0;
-    std::uint8_t lastDigit = 0; // the cue number's last digit
-    CueTimeDigits start;        // the timing line's start
-    CueTimeDigits end;          // and its end
-    std::uint8_t dateTime = 0;  // the date-time text; two line ends follow it
+    std::uint8_t lastDigit = 0;   // the cue number's last digit
+    CueTimeDigits start;          // the timing line's start
+    CueTimeDigits end;            // and its end
+    std::uint8_t dateTime = 0;    // the date-time text; two line ends follow it
+    std::uint8_t clockSecond = 0; // the date-time's last two characters: its second
+};
+
+// One file's next cue: its numbers and its block.
+struct FileCue {
+    CueTimeline timeline = freshTimeline();
+    CueBlockText text;
 };
 
 // The next cue of both subtitle files. Its texts are first made by beginPlayItem (or
-// formatCueBlock) and from then on kept in step with its numbers by advanceCue and shortenCue.
+// formatCueBlock) and from then on kept in step with its numbers.
 struct CueBlock {
-    CueTimeline playlist = freshTimeline(); // "playlist.srt": runs on across PlayItems
-    CueTimeline item = freshTimeline();     // the PlayItem's own file: starts at zero
-    RecordingClock clock;                   // both files show the same date-time
-    CueBlockText playlistText;
-    CueBlockText itemText;
+    FileCue playlist;     // "playlist.srt": runs on across PlayItems
+    FileCue item;         // the PlayItem's own file: starts at zero
+    RecordingClock clock; // both files show the same date-time
 };
 
 // Formats both texts from the numbers.
 void formatCueBlock(CueBlock& cue);
 
-// One file's block from any timeline: its next number, its start and end, and a date-time text
-// of at most kMaxDateTimeLength characters. For writers whose cues are not the whole seconds of
-// a PlayItem (a clip's own dates).
-void formatBlockText(CueBlockText& text, const CueTimeline& timeline, const char* dateTime,
-                     std::size_t dateTimeLength);
+// One file's block from its timeline as it stands (any start and end, its next number) and a
+// date-time text of at most kMaxDateTimeLength characters. The PlayItem writer makes its blocks
+// with it, and so can writers whose cues are not whole seconds.
+void formatBlockText(FileCue& file, const char* dateTime, std::size_t dateTimeLength);
 
-// To the next whole-second cue: both cue numbers up by one, both timelines stepped, the clock
-// one second on, and both texts with them. The cue before was a whole second too: after a
-// shortened cue the PlayItem ends, and the next one begins with beginPlayItem.
-void advanceCue(CueBlock& cue);
-
-// One copy of each file's block into its stream.
-inline void putCueBlocks(const CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt) {
-    put(playlistSrt, cue.playlistText.bytes, cue.playlistText.length);
-    put(itemSrt, cue.itemText.bytes, cue.itemText.length);
+// One file's block into its stream.
+inline void putBlock(OutStream& stream, const CueBlockText& text) {
+    std::memcpy(reserve(stream, kBlockCopy), text.bytes, kBlockCopy);
+    commit(stream, text.length);
 }
 
-// `count` whole-second cues into the two streams, each followed by advanceCue: the loop lives
-// with advanceCue so that its common step is inlined into it.
+inline void putCueBlocks(const CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt) {
+    putBlock(playlistSrt, cue.playlist.text);
+    putBlock(itemSrt, cue.item.text);
+}
+
+// `count` whole-second cues into the two streams, the block left at the cue after the last.
+// The cue before was a whole second too: after a shortened cue the PlayItem ends, and the next
+// one begins with beginPlayItem.
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count);
+
+// The one step of putWholeSecondCues, for a caller that takes the cues one at a time: both cue
+// numbers up by one, both timelines stepped, the clock one second on, and both texts with them.
+void advanceCue(CueBlock& cue);
 
 // The first cue of a PlayItem: its own timeline from zero, the clock loaded from its scene. The
 // playlist timeline goes on from where the last PlayItem left it.
 inline void beginPlayItem(CueBlock& cue, const RecordingClock& clock) {
-    cue.item = freshTimeline();
+    cue.item.timeline = freshTimeline();
     cue.clock = clock;
     formatCueBlock(cue);
 }
@@ -89,21 +102,22 @@ inline void beginPlayItem(CueBlock& cue, const RecordingClock& clock) {
 // next second; the item timeline's start is a whole second, so its end has `r` milliseconds.
 inline void shortenCue(CueBlock& cue, std::uint32_t r) {
     assert(r > 0 && r < 1000);
-    cue.playlist.end = cue.playlist.start;
-    addMilliseconds(cue.playlist.end, r);
-    cue.item.end = cue.item.start;
-    addMilliseconds(cue.item.end, r);
+    for (FileCue* file : {&cue.playlist, &cue.item}) {
+        file->timeline.end = file->timeline.start;
+        addMilliseconds(file->timeline.end, r);
+    }
     formatCueBlock(cue);
 }
 
-// The numbers that advanceCue moves on, without the texts: after a PlayItem's shortened last
-// cue, whose texts the next beginPlayItem makes afresh.
+// The numbers of the next cue, without the texts: after a PlayItem's shortened last cue, whose
+// texts the next beginPlayItem makes afresh.
 inline void stepCueNumbers(CueBlock& cue) {
     // The cue numbers wrap like the signed 32-bit numbers they are.
-    for (CueTimeline* timeline : {&cue.playlist, &cue.item}) {
-        timeline->nextNumber =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(timeline->nextNumber) + 1u);
-        stepTimeline(*timeline);
+    for (FileCue* file : {&cue.playlist, &cue.item}) {
+        CueTimeline& timeline = file->timeline;
+        timeline.nextNumber =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(timeline.nextNumber) + 1u);
+        stepTimeline(timeline);
     }
     advanceOneSecond(cue.clock);
 }

@@ -37,10 +37,8 @@ void writeBytes(OutStream& stream, const char* bytes, std::size_t count) {
         stream.failed = true;
     }
     stream.written += count;
-    const std::uint64_t eighth = stream.written / 8;
-    if (eighth > stream.capacity) {
-        stream.capacity =
-            eighth < stream.bufferSize ? static_cast<std::size_t>(eighth) : stream.bufferSize;
+    if (stream.written >= kWholeBufferAfter) {
+        stream.capacity = stream.bufferSize;
     }
 }
 
@@ -54,15 +52,32 @@ void flushOutStream(OutStream& stream) {
     stream.used = 0;
 }
 
-// The slow path of put(): the buffer is too full for `count` more bytes.
-void writeThrough(OutStream& stream, const char* bytes, std::size_t count) {
-    flushOutStream(stream);
-    if (count <= stream.capacity) {
-        std::memcpy(stream.buffer, bytes, count);
-        stream.used = count;
+// The whole pages that the buffer holds go out, and the rest, less than a page, moves to its
+// start: so every write of a file but its last ends at a page boundary of the file. A write that
+// ends inside a page leaves that page to be written again, partly, by the next one, and ext4
+// pays for that (the long clips' run: 1.48 to 1.56 of the floor with writes 16 bytes short of
+// whole pages, 1.39 to 1.42 with whole pages).
+void makeRoom(OutStream& stream, std::size_t count) {
+    assert(count <= stream.capacity);
+    const std::size_t pages = stream.used - stream.used % kPageSize;
+    writeBytes(stream, stream.buffer, pages);
+    stream.used -= pages;
+    std::memmove(stream.buffer, stream.buffer + pages, stream.used);
+    if (count > stream.capacity - stream.used) {
+        // A buffer of little more than a page or less (the console's) goes out whole.
+        flushOutStream(stream);
+    }
+}
+
+void putPastRoom(OutStream& stream, const char* bytes, std::size_t count) {
+    if (count > stream.capacity) {
+        // More than the buffer takes: written as it is, after what the buffer holds.
+        flushOutStream(stream);
+        writeBytes(stream, bytes, count);
         return;
     }
-    writeBytes(stream, bytes, count);
+    std::memcpy(reserve(stream, count), bytes, count);
+    commit(stream, count);
 }
 
 bool closeOutStream(OutStream& stream) {

@@ -1,8 +1,11 @@
 // A small buffered output stream over a C stdio file: the program fills a large block buffer of
 // its own and hands it on in large writes, with stdio's own buffering switched off. Files are
 // binary on every platform; line ends are written as CR LF by the formatters (text_format.hpp).
+// Every rule of the buffer lives here: how much of it a stream takes, when it is written and
+// how much room a writer may ask for.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,14 +13,19 @@
 
 namespace datesrt {
 
-// A stream starts by filling only the first kFirstCapacity bytes of its buffer before each write,
-// and takes more of it as its file grows: an eighth of what it has written so far, up to the
-// whole buffer. A small file so touches few of the buffer's pages, each of which costs a page
-// fault the first time (a typical card's playlist.srt is some 530 KB, its clips' files 11 KB:
-// 22 faults a run with an eighth, 31 with a quarter); a large one soon goes out in writes of the
-// whole buffer, the extra writes on the way a few (ext4 showed no difference). Below 64 KiB the
-// writes of a file cost more on ext4 than the pages saved.
+// The page of the page cache, and the block of the usual file systems: the stream writes whole
+// ones of them (makeRoom).
+inline constexpr std::size_t kPageSize = 4096;
+
+// A stream starts by filling only the first kFirstCapacity bytes of its buffer before each
+// write, and takes the whole buffer once its file has had kWholeBufferAfter bytes. Each page of
+// the buffer costs a page fault the first time it is touched, so a smaller file touches no more
+// than the first 64 KiB of pages (a typical card's 540 KB playlist.srt goes out in eight writes
+// of 60 KiB and its last, the close's), and a large one goes out in writes of the whole buffer
+// from its first half megabyte on. Below 64 KiB the writes of a file cost more on ext4 than the
+// pages saved.
 inline constexpr std::size_t kFirstCapacity = std::size_t{64} * 1024;
+inline constexpr std::size_t kWholeBufferAfter = 8 * kFirstCapacity;
 
 struct OutStream {
     std::FILE* file = nullptr;
@@ -40,8 +48,8 @@ bool openOutStream(OutStream& stream, const char* name, char* buffer, std::size_
 // Writes through an already open file that the stream does not own (standard output).
 void attachOutStream(OutStream& stream, std::FILE* file, char* buffer, std::size_t capacity);
 
+// Writes all that the buffer holds: before a close, or to show the console's lines.
 void flushOutStream(OutStream& stream);
-void writeThrough(OutStream& stream, const char* bytes, std::size_t count);
 
 // Flushes and, for an owned file, closes. True when every write and the close succeeded.
 // Closing a stream that is not open does nothing and reports its earlier state.
@@ -51,12 +59,32 @@ inline bool isOpen(const OutStream& stream) {
     return stream.file != nullptr;
 }
 
-// Copies `count` bytes, at most kMaxShortCopy: a cue block is some 60 bytes, and a copy of a
-// fixed 32 or 64 bytes is a few vector moves where one of `count` bytes is a call or a string
-// instruction with a slow start. Two such pieces, the second ending at the last byte, cover any
-// count in between; where they overlap the same bytes are written twice. Nothing past `count`
-// is read or written. bench/callgrind.sh counts 163 instructions per cue with it, 170 with one
-// memcpy of `count`.
+// reserve's slow part: writes the whole pages that the buffer holds so that `count` more bytes
+// fit.
+void makeRoom(OutStream& stream, std::size_t count);
+
+// Room for `count` more bytes, at most the stream's capacity, at the place returned: the caller
+// stores there what it likes and then commits the bytes that are to go out, the first of them
+// at that place. What lies past those bytes is not written; the next reserve hands it out again.
+inline char* reserve(OutStream& stream, std::size_t count) {
+    assert(count <= stream.capacity);
+    if (count > stream.capacity - stream.used) {
+        makeRoom(stream, count);
+    }
+    return stream.buffer + stream.used;
+}
+
+// `count` bytes stored at the place that the last reserve returned, at most as many as it
+// reserved, are to go out.
+inline void commit(OutStream& stream, std::size_t count) {
+    stream.used += count;
+}
+
+// Copies `count` bytes, at most kMaxShortCopy: a console line or a cue block is some tens of
+// bytes, and a copy of a fixed 32 or 64 bytes is a few vector moves where one of `count` bytes
+// is a call or a string instruction with a slow start. Two such pieces, the second ending at the
+// last byte, cover any count in between; where they overlap the same bytes are written twice.
+// Nothing past `count` is read or written.
 inline constexpr std::size_t kMaxShortCopy = 96;
 inline void copyShort(char* to, const char* from, std::size_t count) {
     if (count >= 64) {
@@ -70,14 +98,13 @@ inline void copyShort(char* to, const char* from, std::size_t count) {
     }
 }
 
-// Whether `count` more bytes fit in the buffer before its next write.
-inline bool hasRoom(const OutStream& stream, std::size_t count) {
-    return count <= stream.capacity - stream.used;
-}
+// put's slow part: the buffer is too full for `count` more bytes.
+void putPastRoom(OutStream& stream, const char* bytes, std::size_t count);
 
+// Writes `count` bytes, any number of them.
 inline void put(OutStream& stream, const char* bytes, std::size_t count) {
-    if (!hasRoom(stream, count)) {
-        writeThrough(stream, bytes, count);
+    if (count > stream.capacity - stream.used) {
+        putPastRoom(stream, bytes, count);
         return;
     }
     if (count <= kMaxShortCopy) {

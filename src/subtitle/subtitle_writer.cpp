@@ -15,13 +15,8 @@ namespace datesrt {
 namespace {
 
 // Both subtitle files' stream buffers, "playlist.srt" and the current PlayItem's file, in static
-// storage whose pages are touched only as far as a stream uses them: a stream fills 64 KiB
-// before a write at first, more as its file grows (out_stream.hpp). Whole runs of large files
-// timed against the bare writing of their output (bench/run.sh) came out alike from 256 KiB to
-// 1 MiB on tmpfs and ext4; below that the many writes cost on ext4, above it both got slower.
-// 512 KiB is in the middle of that range. 256 KiB touched fewer pages (4 clips of 26.5 h: 200
-// faults against 330) and was as fast on tmpfs, but its writes made that run some 3 % slower on
-// ext4 (five paired runs), where a user's files go.
+// storage whose pages are touched only as far as a stream uses them (out_stream.hpp). Large
+// files want large writes, most of all on ext4; 512 KiB is as fast as any size up to 1 MiB.
 constexpr std::size_t kStreamBufferSize = std::size_t{512} * 1024;
 struct StreamBuffers {
     char playlistSrt[kStreamBufferSize];

@@ -1,0 +1,59 @@
+// Writes the README's example clip with the test clip writer: two seconds of 25 frames with
+// B-frames and AC-3 sound 80 ms ahead of the picture, in 192-byte packets, dated as a camcorder
+// whose clock was 0.36 s into 2021/01/17 17:33:17 at the first frame, so that its clock passes
+// three seconds. Built and run only on request (.ci/docs.sh): ffmpeg encodes the picture and the
+// sound into CACHE-DIR, and the clip is made from them by our own muxer, so that its timestamps,
+// and what datesrt-clip writes for it, are the same on every machine.
+#include "clip_writer.hpp"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace datesrt::test;
+
+constexpr std::int64_t kClockAhead = 32400; // 0.36 s in 90 kHz ticks
+
+std::optional<ClipBytes> exampleClip(const std::filesystem::path& cacheDir) {
+    const std::optional<EncodedVideo> video =
+        encodeTestVideo(cacheDir, {.frames = 50, .bFrames = true});
+    const std::optional<std::vector<ClipBytes>> audio = encodeTestAudio(cacheDir, 70);
+    if (!video || !audio) {
+        return std::nullopt;
+    }
+    std::vector<std::optional<ClipDate>> dates;
+    for (const std::int64_t pts : video->pts) {
+        ClipDate date;
+        for (std::int64_t s = 0; s < (pts + kClockAhead) / 90000; ++s) {
+            date = nextSecond(date);
+        }
+        dates.emplace_back(date);
+    }
+    MuxOptions mux;
+    mux.audioFrames = *audio;
+    return muxClip(datedFrames(*video, dates), mux);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_readme_clip OUTPUT.MTS CACHE-DIR\n");
+        return 2;
+    }
+    const std::optional<ClipBytes> clip = exampleClip(argv[2]);
+    if (!clip) {
+        std::fprintf(stderr, "make_readme_clip: ffmpeg could not encode the test video or sound\n");
+        return 1;
+    }
+    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(clip->data()),
+              static_cast<std::streamsize>(clip->size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "make_readme_clip: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
