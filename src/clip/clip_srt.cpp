@@ -24,15 +24,15 @@ CueTime cueTimeOf(std::uint64_t ms) {
     return time;
 }
 
-void putCue(OutStream& out, CueTimeline& timeline, const RecordingClock& clock,
-            std::uint64_t startMs, std::uint64_t endMs) {
+void putCue(OutStream& out, FileCue& cue, const RecordingClock& clock, std::uint64_t startMs,
+            std::uint64_t endMs) {
+    CueTimeline& timeline = cue.timeline;
     timeline.start = cueTimeOf(startMs);
     timeline.end = cueTimeOf(endMs);
     char dateTime[kDateTimeBufferSize];
     const std::size_t length = formatDateTime(clock, dateTime);
-    CueBlockText text;
-    formatBlockText(text, timeline, dateTime, length);
-    put(out, text.bytes, text.length);
+    formatBlockText(cue, dateTime, length);
+    putBlock(out, cue.text);
     // Cue numbers wrap like the signed 32-bit numbers of the playlist's files.
     timeline.nextNumber =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(timeline.nextNumber) + 1u);
@@ -47,14 +47,14 @@ bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
     }
     summary.first = clockOf(run);
     summary.cues = 0;
-    CueTimeline timeline = freshTimeline();
+    FileCue cue;
     for (;;) {
         DateRun next;
         const bool more = nextRun(store, next);
         const std::uint64_t startMs = frameTimeMs(runs, run.firstPts);
         const std::uint64_t endMs = more ? frameTimeMs(runs, next.firstPts)
                                          : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs);
-        putCue(out, timeline, clockOf(run), startMs, endMs);
+        putCue(out, cue, clockOf(run), startMs, endMs);
         ++summary.cues;
         if (!more) {
             break;
