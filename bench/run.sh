@@ -291,6 +291,10 @@ bench_size() {
         -v summary="$summary_name" -v summary_file="$work/summary" \
         -f bench/lib/single-run.awk "$figures"
     summary+=("$(cat "$work/summary")")
+    if [ "$same" != yes ]; then
+        echo "bench/run.sh: another build wrote other bytes than datesrt (kept in $work)" >&2
+        exit 1
+    fi
     [ -n "${BENCH_KEEP-}" ] || rm -rf "$work"
 }
 
