@@ -181,13 +181,12 @@ struct Phase {
 Phase usageSoFar() {
     Phase sum;
     for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        getrusage(who, &usage);
-        sum.cpuSeconds +=
-            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        sum.waits += usage.ru_nvcsw;
-        sum.preempted += usage.ru_nivcsw;
+        rusage used{};
+        getrusage(who, &used);
+        sum.cpuSeconds += static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                          static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+        sum.waits += used.ru_nvcsw;
+        sum.preempted += used.ru_nivcsw;
     }
     return sum;
 }

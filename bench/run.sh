@@ -60,7 +60,7 @@ declare -A standard=(
 )
 sizes=()
 items="" item_ms="" one_recording=0 split_vs_separate=0 archive=""
-turns=21 runs=1 cpu=auto baseline="" cards=200 archive_turns=11 archive_sync="" archive_over=""
+turns=21 runs=1 cpu=auto baseline="" cards=200 archive_turns=11 archive_flags=()
 scratch=()
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -70,8 +70,8 @@ while [[ $# -gt 0 ]]; do
     --one-recording) one_recording=1 ;;
     --split-vs-separate) split_vs_separate=1 ;;
     --archive) archive=1 ;;
-    --archive-sync) archive_sync=--sync ;;
-    --archive-over) archive_over=--over ;;
+    --archive-sync) archive_flags+=(--sync) ;;
+    --archive-over) archive_flags+=(--over) ;;
     --turns) turns=$2; shift ;;
     --runs) runs=$2; shift ;;
     --scratch) scratch+=("$2"); shift ;;
@@ -233,7 +233,7 @@ bench_size() {
     (cd "$expected" && "$program" "$input/bench.mpls" >/dev/null) || status=$?
     if [ "$status" != 0 ]; then
         echo "  REFUSED: datesrt ended with status $status on this playlist; size skipped"
-        summary+=("$(printf '  %-6s %-6s refused by this datesrt, skipped' $summary_name)")
+        summary+=("$(printf '  %-6s %-6s refused by this datesrt, skipped' "$name" "$fs")")
         rm -rf "$work"
         return
     fi
@@ -258,6 +258,7 @@ bench_size() {
     )
     [ -n "$baseline" ] && specs+=("baseline|$reset|$baseline $input/bench.mpls")
     # The run whose files are links to /dev/null, in the folder of the links, which stay.
+    # shellcheck disable=SC2034 # hyperfine_turn takes it by name
     null_specs=("into-null|true|$program $input/bench.mpls")
     figures=$work/figures
     : >"$figures"
@@ -359,7 +360,7 @@ bench_archive() {
     local root=$1 programs=(--program "datesrt=$program")
     [ -n "$baseline" ] && programs+=(--program "baseline=$baseline")
     local common=(--root "$root/archive" "${programs[@]}" --noop "$noop" --cards "$cards"
-        --turns "$archive_turns" $archive_sync $archive_over)
+        --turns "$archive_turns" "${archive_flags[@]}")
     local fs jobs
     fs=$(file_system "$root")
     echo "archive of $cards typical cards (50 clips of 3 min), one process each, $fs"
