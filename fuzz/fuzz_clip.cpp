@@ -67,10 +67,10 @@ Outcome scan(datesrt::ClipScan& clip, const std::uint8_t* data, std::size_t size
             require(outcome.runStarts.empty() || run.firstPts >= outcome.runStarts.back(),
                     "runs come in presentation order");
             outcome.runStarts.push_back(run.firstPts);
-            outcome.runDates.push_back(std::to_string(run.year) + "/" + std::to_string(run.month) +
-                                       "/" + std::to_string(run.day) + " " +
-                                       std::to_string(run.hour) + ":" + std::to_string(run.minute) +
-                                       ":" + std::to_string(run.second));
+            outcome.runDates.push_back(
+                std::to_string(run.clock.year) + "/" + std::to_string(run.clock.month) + "/" +
+                std::to_string(run.clock.day) + " " + std::to_string(run.clock.hour) + ":" +
+                std::to_string(run.clock.minute) + ":" + std::to_string(run.clock.second));
         }
         require(!outcome.runStarts.empty(), "a dated clip has a run");
         require(frames.lastPts >= outcome.runStarts.back(), "the last frame ends the last run");

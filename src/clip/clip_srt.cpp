@@ -45,7 +45,7 @@ bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
     if (!beginReadingRuns(store) || !nextRun(store, run)) {
         return false;
     }
-    summary.first = clockOf(run);
+    summary.first = run.clock;
     summary.cues = 0;
     FileCue cue;
     for (;;) {
@@ -54,14 +54,14 @@ bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
         const std::uint64_t startMs = frameTimeMs(runs, run.firstPts);
         const std::uint64_t endMs = more ? frameTimeMs(runs, next.firstPts)
                                          : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs);
-        putCue(out, cue, clockOf(run), startMs, endMs);
+        putCue(out, cue, run.clock, startMs, endMs);
         ++summary.cues;
         if (!more) {
             break;
         }
         run = next;
     }
-    summary.last = clockOf(run);
+    summary.last = run.clock;
     return !store.failed;
 }
 

@@ -83,8 +83,7 @@ void showFrame(FrameRuns& runs, const FrameSlot& frame) {
     }
     runs.current = clock;
     runs.haveDate = true;
-    storeRun(runs.runs, DateRun{pts, clock.year, clock.month, clock.day, clock.hour, clock.minute,
-                                clock.second, 0});
+    storeRun(runs.runs, DateRun{pts, clock});
 }
 
 } // namespace

@@ -34,17 +34,11 @@ struct FrameSlot {
     bool dated = false;
 };
 
-// A run's first frame and the date-time its frames show; sixteen bytes without padding, as the
+// A run's first frame and the date-time its frames show; sixteen bytes, as the
 // scratch file holds them.
 struct DateRun {
     Ticks firstPts = 0;
-    std::uint16_t year = 0;
-    std::uint8_t month = 0;
-    std::uint8_t day = 0;
-    std::uint8_t hour = 0;
-    std::uint8_t minute = 0;
-    std::uint8_t second = 0;
-    std::uint8_t unused = 0;
+    RecordingClock clock;
 };
 static_assert(sizeof(DateRun) == 16);
 
@@ -112,17 +106,6 @@ std::uint64_t frameIntervalMs(const FrameRuns& runs);
 // could not be read back.
 bool beginReadingRuns(RunStore& store);
 bool nextRun(RunStore& store, DateRun& run);
-
-inline RecordingClock clockOf(const DateRun& run) {
-    RecordingClock clock;
-    clock.year = run.year;
-    clock.month = run.month;
-    clock.day = run.day;
-    clock.hour = run.hour;
-    clock.minute = run.minute;
-    clock.second = run.second;
-    return clock;
-}
 
 // Closes and removes the scratch file, if there is one.
 void releaseRuns(RunStore& store);

@@ -163,7 +163,7 @@ std::vector<std::string> runsOf(ClipScan& scan) {
     EXPECT_TRUE(beginReadingRuns(scan.frames.runs));
     for (DateRun run; nextRun(scan.frames.runs, run);) {
         out.push_back(std::to_string(frameTimeMs(scan.frames, run.firstPts)) + " " +
-                      std::to_string(run.year) + "-" + std::to_string(run.second));
+                      std::to_string(run.clock.year) + "-" + std::to_string(run.clock.second));
     }
     out.push_back("end " + std::to_string(frameTimeMs(scan.frames, scan.frames.lastPts)));
     return out;
