@@ -23,8 +23,10 @@ smoke() {
 smoke --items 3 --item-ms 2500
 smoke --items 3 --item-ms 2500 --one-recording
 smoke --split-vs-separate --items 3 --item-ms 2500
-# The archive of cards, three typical ones, one at a time and nproc at a time.
+# The archive of cards, three typical ones, one at a time and nproc at a time, into empty
+# folders and over the files of the phase before.
 smoke --archive --cards 3 --archive-turns 1
+smoke --archive --archive-over --cards 3 --archive-turns 1
 build-bench/bench/format_bench --benchmark_min_time=0.001
 # The instruction count per cue, on PlayItems short enough for a few seconds under callgrind.
 bench/callgrind.sh --items 3 --item-ms 20000
