@@ -345,12 +345,13 @@ TEST(FastFormat, PutWritesExactlyTheBytesThroughAFillingBuffer) {
 // put or commit, through blocks of many lengths and runs of them stored into reserved room: every
 // write but the last is whole pages, so that each ends at a page boundary of the file; while the
 // file is below kWholeBufferAfter the stream writes at most kFirstCapacity at a time and
-// touches none of its buffer past that; from there on it writes nearly the whole buffer. What
+// touches none of its buffer past that; from there on each write ends at the file's next
+// multiple of kLargeWrite, so that all but the first are kLargeWrite at aligned offsets. What
 // the runs store past the bytes they commit never goes out, and the bytes arrive in order.
 TEST(FastFormat, StreamWritesWholePagesAndTakesItsWholeBufferOnceTheFileIsLarge) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    constexpr std::size_t kBufferSize = kWholeBufferAfter;
+    constexpr std::size_t kBufferSize = kLargeWrite + kLargeWriteRoom;
     constexpr char kUntouched = '!';
     std::vector<char> storage(kBufferSize, kUntouched);
     OutStream stream;
@@ -399,11 +400,20 @@ TEST(FastFormat, StreamWritesWholePagesAndTakesItsWholeBufferOnceTheFileIsLarge)
     for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
         const auto size = static_cast<std::size_t>(writes[i]);
         EXPECT_EQ(size % kPageSize, 0u) << "write " << i << " of " << size;
-        // At most a page short of the room taken, less the largest reservation.
-        const std::size_t room =
-            static_cast<std::size_t>(before) < kWholeBufferAfter ? kFirstCapacity : kBufferSize;
-        EXPECT_LE(size, room) << "write " << i;
-        EXPECT_GT(size, room - kPageSize - 58 * kMaxCueBlock - kBlockCopy) << "write " << i;
+        const auto offset = static_cast<std::size_t>(before);
+        if (offset < kWholeBufferAfter) {
+            // At most a page short of the room taken, less the largest reservation.
+            EXPECT_LE(size, kFirstCapacity) << "write " << i;
+            EXPECT_GT(size, kFirstCapacity - kPageSize - 58 * kMaxCueBlock - kBlockCopy)
+                << "write " << i;
+        } else {
+            // Up to the file's next multiple of a large write: the whole of one from an aligned
+            // offset on.
+            EXPECT_EQ((offset + size) % kLargeWrite, 0u) << "write " << i << " at " << offset;
+            if (offset % kLargeWrite == 0) {
+                EXPECT_EQ(size, kLargeWrite) << "write " << i;
+            }
+        }
         before += writes[i];
     }
     const std::string written = contentsOf(file);

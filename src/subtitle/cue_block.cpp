@@ -252,6 +252,10 @@ template <std::size_t Size> struct BlockCopy { char bytes[Size]; };
 // places and the block are read after the room is made, so that they stay in registers, and
 // before any digit is stored, as a store through a char pointer could change them for all the
 // compiler knows.
+// A run is at most 58 blocks, and the room it reserves fits in what the stream keeps past a
+// large write, so that runs leave the large writes at their aligned offsets.
+static_assert(58 * kBlockCopy <= kLargeWriteRoom);
+
 template <std::size_t Size>
 void putRunOf(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::uint32_t run) {
     const std::size_t length = file.text.length;

@@ -52,17 +52,35 @@ void flushOutStream(OutStream& stream) {
     stream.used = 0;
 }
 
+namespace {
+
 // The whole pages that the buffer holds go out, and the rest, less than a page, moves to its
 // start: so every write of a file but its last ends at a page boundary of the file. A write that
 // ends inside a page leaves that page to be written again, partly, by the next one, and ext4
 // pays for that (the long clips' run: 1.48 to 1.56 of the floor with writes 16 bytes short of
 // whole pages, 1.39 to 1.42 with whole pages).
+//
+// Once the whole buffer is taken and it has room past a large write, each write ends at the
+// file's next multiple of kLargeWrite: the first one catches up from where the smaller writes
+// left the file, every later one is kLargeWrite bytes at an aligned offset.
+std::size_t bytesToWrite(const OutStream& stream) {
+    if (stream.capacity >= kLargeWrite + kLargeWriteRoom) {
+        const std::size_t toBoundary = kLargeWrite - stream.written % kLargeWrite;
+        if (stream.used >= toBoundary) {
+            return toBoundary;
+        }
+    }
+    return stream.used - stream.used % kPageSize;
+}
+
+} // namespace
+
 void makeRoom(OutStream& stream, std::size_t count) {
     assert(count <= stream.capacity);
-    const std::size_t pages = stream.used - stream.used % kPageSize;
-    writeBytes(stream, stream.buffer, pages);
-    stream.used -= pages;
-    std::memmove(stream.buffer, stream.buffer + pages, stream.used);
+    const std::size_t out = bytesToWrite(stream);
+    writeBytes(stream, stream.buffer, out);
+    stream.used -= out;
+    std::memmove(stream.buffer, stream.buffer + out, stream.used);
     if (count > stream.capacity - stream.used) {
         // A buffer of little more than a page or less (the console's) goes out whole.
         flushOutStream(stream);

@@ -27,6 +27,14 @@ inline constexpr std::size_t kPageSize = 4096;
 inline constexpr std::size_t kFirstCapacity = std::size_t{64} * 1024;
 inline constexpr std::size_t kWholeBufferAfter = 8 * kFirstCapacity;
 
+// A large file goes out in writes of kLargeWrite bytes, each at an offset that is a multiple of
+// kLargeWrite: ext4 gives a large folio of the page cache only to a write that covers it from
+// its aligned start, and a file written in misaligned pieces ends up in many small folios. For
+// that the buffer holds kLargeWrite bytes and room beyond them (kLargeWriteRoom) for the bytes
+// reserved past the write's end; a stream whose buffer has no such room writes whole pages.
+inline constexpr std::size_t kLargeWrite = std::size_t{512} * 1024;
+inline constexpr std::size_t kLargeWriteRoom = std::size_t{8} * 1024;
+
 struct OutStream {
     std::FILE* file = nullptr;
     bool ownsFile = false; // standard output is borrowed, never closed
@@ -59,8 +67,8 @@ inline bool isOpen(const OutStream& stream) {
     return stream.file != nullptr;
 }
 
-// reserve's slow part: writes the whole pages that the buffer holds so that `count` more bytes
-// fit.
+// reserve's slow part: writes what the buffer holds up to the file's next multiple of
+// kLargeWrite, or its whole pages, so that `count` more bytes fit.
 void makeRoom(OutStream& stream, std::size_t count);
 
 // Room for `count` more bytes, at most the stream's capacity, at the place returned: the caller

@@ -17,7 +17,7 @@ namespace {
 // Both subtitle files' stream buffers, "playlist.srt" and the current PlayItem's file, in static
 // storage whose pages are touched only as far as a stream uses them (out_stream.hpp). Large
 // files want large writes, most of all on ext4; 512 KiB is as fast as any size up to 1 MiB.
-constexpr std::size_t kStreamBufferSize = std::size_t{512} * 1024;
+constexpr std::size_t kStreamBufferSize = kLargeWrite + kLargeWriteRoom;
 struct StreamBuffers {
     char playlistSrt[kStreamBufferSize];
     char itemSrt[kStreamBufferSize];
