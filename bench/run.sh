@@ -107,7 +107,12 @@ elif [ ${#sizes[@]} = 0 ]; then
     fi
 fi
 if [ ${#scratch[@]} = 0 ]; then
-    [ -d /dev/shm ] && scratch+=(/dev/shm/datesrt-bench)
+    # A folder of this run's own on tmpfs: runs from other work trees may share /dev/shm.
+    if [ -d /dev/shm ]; then
+        shm=$(mktemp -d /dev/shm/datesrt-bench.XXXXXX)
+        trap 'rm -rf "$shm"' EXIT
+        scratch+=("$shm")
+    fi
     scratch+=(build-bench/scratch)
 fi
 
