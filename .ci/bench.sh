@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 
 source .ci/lib/install-missing.bash
 source bench/lib/build-bench.bash
-# hyperfine times the whole runs, jq reads its figures, GNU time takes faults and peak RSS.
-install_missing cmake g++ libbenchmark-dev valgrind hyperfine jq time
+# hyperfine times the whole runs, jq reads its figures, GNU time takes faults and peak RSS;
+# the clip benchmark encodes its clip with ffmpeg and the tests' clip writer (GoogleTest's build).
+install_missing cmake g++ libbenchmark-dev valgrind hyperfine jq time ffmpeg python3 libgtest-dev
 
 # Warnings fatal; bench/run.sh and bench/callgrind.sh below keep that setting of build-bench/.
 build_bench -DDATESRT_WERROR=ON
@@ -32,5 +33,4 @@ build-bench/bench/format_bench --benchmark_min_time=0.001
 bench/callgrind.sh --items 3 --item-ms 20000
 # datesrt-clip against cat, and its resident memory, on a clip of 20 MB so that the clip
 # benchmark keeps building and running (bench/clip_bench.sh times 1 GB by default).
-install_missing ffmpeg hyperfine python3 time libgtest-dev
 bench/clip_bench.sh --megabytes 20 --runs 2 --scratch "$scratch/clip"

@@ -189,8 +189,8 @@ hyperfine_turn() {
     local -n list=$3
     local count=${#list[@]} k args=()
     for ((k = 0; k < count; k++)); do
-        local spec=${list[$(((k + turn) % count))]}
-        local name=${spec%%|*} rest=${spec#*|}
+        local entry=${list[$(((k + turn) % count))]}
+        local name=${entry%%|*} rest=${entry#*|}
         args+=(-n "$name" --prepare "${rest%%|*}" "${rest#*|}")
     done
     # Its warnings (outliers, a slow first run) go to a file: the medians are made for them.
