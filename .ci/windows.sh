@@ -107,10 +107,26 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # The tests start the program through this runner, which also notes every start, so that the
 # log shows that the tests really ran datesrt.exe under Wine.
+# datesrt.exe ends with 0 or 255, never 1: a 1 is Wine failing to start it (seen once in some
+# hundreds of starts, on a loaded machine, with nothing printed and no file made), and such a
+# start is tried once more, noted in the log. A program that printed or wrote anything still
+# fails its test.
 cat >"$scratch/wine-runner" <<RUNNER
 #!/bin/sh
 echo "\$1" >>"$scratch/runs.log"
-LOCPATH="$scratch/locale" LC_ALL=ja_JP.SJIS exec wine "\$@"
+export LOCPATH="$scratch/locale" LC_ALL=ja_JP.SJIS
+case "\$1" in
+*/datesrt.exe) ;;
+*) exec wine "\$@" ;;
+esac
+wine "\$@"
+status=\$?
+if [ \$status -eq 1 ]; then
+    echo "Wine did not start \$1 (status 1): once more" >>"$scratch/runs.log"
+    wine "\$@"
+    status=\$?
+fi
+exit \$status
 RUNNER
 chmod +x "$scratch/wine-runner"
 export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
