@@ -3,44 +3,24 @@
 // same outcome and runs either way, runs in rising order from the clip's start, the last frame
 // at or after the last run. The subtitle file itself is datesrt's formatter, fuzzed with the
 // playlist.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "clip/frame_runs.hpp"
 #include "clip/ts_scan.hpp"
+#include "scratch.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void require(bool holds, const char* promise) {
-    if (!holds) {
-        std::fprintf(stderr, "datesrt-clip fuzz harness: broken promise: %s\n", promise);
-        std::abort();
-    }
-}
+using datesrt::fuzz::require;
 
 datesrt::ClipScan* whole = nullptr;
 datesrt::ClipScan* pieces = nullptr;
-fs::path scratchDirectory;
-int scratchFd = -1;
-int callerFd = -1;
-
-void removeScratchDirectory() {
-    std::error_code ignored;
-    fs::remove_all(scratchDirectory, ignored);
-}
-
 struct Outcome {
     datesrt::ClipFailure failure = datesrt::ClipFailure::None;
     std::vector<std::int64_t> runStarts;
@@ -86,13 +66,7 @@ Outcome scan(datesrt::ClipScan& clip, const std::uint8_t* data, std::size_t size
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // A clip of more than 4096 runs spills them into a scratch file in the current directory:
     // a directory of its own.
-    std::string pattern = (fs::temp_directory_path() / "datesrt-clip-fuzz-XXXXXX").string();
-    require(::mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
-    scratchDirectory = pattern;
-    scratchFd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    callerFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    require(scratchFd >= 0 && callerFd >= 0, "the scratch and the caller's directory open");
-    std::atexit(removeScratchDirectory);
+    datesrt::fuzz::makeScratchDirectory("datesrt-clip-fuzz");
     whole = new datesrt::ClipScan;
     pieces = new datesrt::ClipScan;
     return 0;
@@ -105,12 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(clip.get(), data, size);
     }
     const std::size_t piece = size > 0 ? 1 + data[0] % 200 : 1;
-    // Each input runs in the scratch directory; between inputs libFuzzer is back in the
-    // caller's, where its relative corpus and artifact paths point.
-    require(::fchdir(scratchFd) == 0, "the scratch directory is entered");
+    const datesrt::fuzz::InScratchDirectory inScratch;
     const Outcome once = scan(*whole, clip.get(), size, size > 0 ? size : 1);
     const Outcome split = scan(*pieces, clip.get(), size, piece);
     require(once == split, "pieces of any size read as one");
-    require(::fchdir(callerFd) == 0, "the caller's directory is back");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include "scratch.hpp"
+
 #include "check_refusals.hpp"
 #include "cue_model.hpp"
 
@@ -32,33 +34,6 @@ namespace datesrt::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
-
-void require(bool holds, const char* promise) {
-    if (!holds) {
-        std::fprintf(stderr, "datesrt fuzz harness: broken promise: %s\n", promise);
-        std::abort();
-    }
-}
-
-fs::path scratchDirectory;
-int scratchFd = -1;
-int callerFd = -1;
-
-// The writer creates its files in the current directory, so each input runs inside the scratch
-// directory; between inputs libFuzzer is back in the caller's, where its relative corpus and
-// artifact paths point.
-class InScratchDirectory {
-  public:
-    InScratchDirectory() { require(::fchdir(scratchFd) == 0, "the scratch directory is entered"); }
-    ~InScratchDirectory() { require(::fchdir(callerFd) == 0, "the caller's directory is back"); }
-    InScratchDirectory(const InScratchDirectory&) = delete;
-    InScratchDirectory& operator=(const InScratchDirectory&) = delete;
-};
-
-void removeScratchDirectory() {
-    std::error_code ignored;
-    fs::remove_all(scratchDirectory, ignored);
-}
 
 std::uint64_t cuesOf(std::uint32_t durationMs) {
     return durationMs / 1000 + (durationMs % 1000 != 0 ? 1 : 0);
@@ -143,7 +118,7 @@ std::string contentsOf(const fs::path& file) {
 void requireAndClearOutput(const ExpectedFiles& expected) {
     std::size_t found = 0;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(scratchDirectory, error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratchDirectory(), error)) {
         const std::string name = entry.path().filename().string();
         const auto file = expected.find(name);
         require(file != expected.end(), "nothing but playlist.srt and the item files is written");
@@ -170,13 +145,7 @@ void writeFiles(ImageView image, const CheckedPlaylist& checked) {
 } // namespace
 
 void prepareHarness() {
-    std::string pattern = (fs::temp_directory_path() / "datesrt-fuzz-XXXXXX").string();
-    require(::mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
-    scratchDirectory = pattern;
-    scratchFd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    callerFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    require(scratchFd >= 0 && callerFd >= 0, "the scratch and the caller's directory open");
-    std::atexit(removeScratchDirectory);
+    makeScratchDirectory("datesrt-fuzz");
     // The console prints a few lines per PlayItem for every input; nobody reads them here.
     const int devNull = ::open("/dev/null", O_WRONLY);
     require(devNull >= 0 && ::dup2(devNull, STDOUT_FILENO) >= 0, "the console goes to /dev/null");
