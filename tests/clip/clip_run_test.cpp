@@ -291,6 +291,7 @@ TEST_F(ClipRun, ClipShorterThanFourPackets) {
         frame.sei = dateSei({});
         MuxOptions mux;
         mux.bdav = bdav;
+        mux.pgs = false; // no subtitle stream's packets
         const ClipBytes clip = muxClip({frame}, mux);
         ASSERT_EQ(clip.size(), 3 * (bdav ? 192u : 188u));
         write("00010.MTS", clip);
