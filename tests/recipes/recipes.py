@@ -8,8 +8,8 @@ cannot drift from what is tested.
 
 Each recipe runs with bash, unchanged, in a folder of its own that holds what a user's folder
 holds after `datesrt`: the clips 00001.m2ts to 00003.m2ts of examples/00001.mpls (made here with
-ffmpeg, H.264 and AC-3 in MPEG-TS, as long as its PlayItems), the playlist and the subtitle files
-that datesrt wrote from it. The card's recipes (CARD_RECIPES) run instead in the STREAM folder of
+ffmpeg, H.264, AC-3 and a camcorder's PGS subtitle stream in MPEG-TS, as long as its PlayItems),
+the playlist and the subtitle files that datesrt wrote from it. The card's recipes (CARD_RECIPES) run instead in the STREAM folder of
 a card laid out as an AVCHD camcorder names its files, where the same clips are 00001.MTS to
 00003.MTS and datesrt was run on ../PLAYLIST/00001.MPL.
 
@@ -243,18 +243,101 @@ def elsewhere(x, y):
     return not bottom_right(x, y)
 
 
+# --- A camcorder's subtitle stream ---------------------------------------------------------
+
+# Every AVCHD camcorder writes, beside its H.264 (PID 0x1011) and AC-3 (0x1100), a
+# presentation-graphics subtitle stream (PGS, stream type 0x90, PID 0x1200). The test clips
+# carry one, so that a recipe that copies every stream of a clip fails here as it fails on a
+# card. ffmpeg has no PGS encoder: the display sets are written here, as a .sup file (each
+# segment led by "PG" and its PTS and DTS), which ffmpeg copies into the clip.
+CAMCORDER_STREAMS = [("h264", "0x1011"), ("ac3", "0x1100"), ("hdmv_pgs_subtitle", "0x1200")]
+STREAM_IDS = ["-streamid", "0:0x1011", "-streamid", "1:0x1100", "-streamid", "2:0x1200"]
+
+# The bitmap's size, and the size of the picture it is placed on.
+PGS_WIDTH, PGS_HEIGHT = 16, 8
+WIDTH_HD, HEIGHT_HD = 1920, 1080
+
+
+def pgs_segment(kind, body):
+    """A segment: its type (0x14 palette, 0x15 object, 0x16 composition, 0x17 window, 0x80
+    end), its body's length, its body."""
+    return bytes([kind]) + len(body).to_bytes(2, "big") + body
+
+
+def pgs_display_set(number, show):
+    """The `number`th composition: an epoch start showing a small white bitmap at the bottom
+    right of a 1920x1080 picture when `show`, else one that clears the screen."""
+    x, y = 1800, 1000
+    # Picture size, frame rate code, composition number and state, no palette update,
+    # palette 0, the objects (id, window, no cropping, place).
+    composition = (WIDTH_HD.to_bytes(2, "big") + HEIGHT_HD.to_bytes(2, "big") + b"\x10"
+                   + number.to_bytes(2, "big") + bytes([0x80 if show else 0, 0, 0, int(show)]))
+    if show:
+        composition += bytes([0, 0, 0, 0]) + x.to_bytes(2, "big") + y.to_bytes(2, "big")
+    window = bytes([1, 0]) + b"".join(v.to_bytes(2, "big") for v in (x, y, PGS_WIDTH, PGS_HEIGHT))
+    segments = [pgs_segment(0x16, composition), pgs_segment(0x17, window)]
+    if show:
+        # Palette 0, version 0, entry 1 white (Y, Cr, Cb, alpha).
+        segments.append(pgs_segment(0x14, bytes([0, 0, 1, 235, 128, 128, 255])))
+        # Each line: 8 pixels of entry 1 (00 10LLLLLL CC), 8 of entry 0 (00 00LLLLLL), its end.
+        bitmap = bytes([0, 0x80 | PGS_WIDTH // 2, 1, 0, PGS_WIDTH // 2, 0, 0]) * PGS_HEIGHT
+        # Object 0, version 0, first and last in sequence, the data's length, size, bitmap.
+        segments.append(pgs_segment(0x15, bytes([0, 0, 0, 0xC0])
+                                    + (4 + len(bitmap)).to_bytes(3, "big")
+                                    + PGS_WIDTH.to_bytes(2, "big") + PGS_HEIGHT.to_bytes(2, "big")
+                                    + bitmap))
+    segments.append(pgs_segment(0x80, b""))
+    return segments
+
+
+
+def write_camcorder_sup(path, ms):
+    """A .sup of a few display sets, one a second from the start (at most three), within `ms`."""
+    out = bytearray()
+    for k in range(min(3, (ms + 999) // 1000)):
+        pts = k * 90000
+        for segment in pgs_display_set(k, k % 2 == 0):
+            out += b"PG" + pts.to_bytes(4, "big") + pts.to_bytes(4, "big") + segment
+    path.write_bytes(bytes(out))
+
+
+def expect_camcorder_streams(path):
+    """The test clip has a camcorder's streams on a camcorder's PIDs, the PGS one included."""
+    found = [(s["codec_name"], s["id"]) for s in
+             probe(path, "-show_entries", "stream=codec_name,id")["streams"]]
+    expect(found == CAMCORDER_STREAMS, f"{path.name}: streams {found}, not {CAMCORDER_STREAMS}")
+
+
+def expect_dates_only_subtitle_track(path):
+    """ffprobe: the file's one subtitle track is the dates', marked default."""
+    subs = probe(path, "-select_streams", "s", "-show_entries",
+                 "stream=index,codec_name:stream_disposition=default")["streams"]
+    expect(len(subs) == 1, f"{path.name}: {len(subs)} subtitle tracks, not the dates' alone: "
+                           f"{[s['codec_name'] for s in subs]}")
+    expect(subs[0]["codec_name"] in ("subrip", "mov_text"),
+           f"{path.name}: the subtitle track is {subs[0]['codec_name']}, not the dates")
+    expect(subs[0]["disposition"]["default"] == 1,
+           f"{path.name}: the subtitle track is not marked default")
+
+
 # --- The folder a recipe runs in ------------------------------------------------------------
 
 def make_clips(folder, clips):
-    """Test clips named and timed like the PlayItems: SMPTE colour bars and a 1 kHz tone, H.264
-    and AC-3 in MPEG-TS (ffmpeg writes the 192-byte packets of .m2ts for that extension)."""
+    """Test clips named and timed like the PlayItems: SMPTE colour bars, a 1 kHz tone and a
+    camcorder's PGS stream, H.264, AC-3 and PGS in MPEG-TS (ffmpeg writes the 192-byte packets
+    of .m2ts for that extension)."""
     for name, ms in clips:
         expect(ms * FPS % 1000 == 0, f"{name}: {ms} ms is no whole number of frames at {FPS}")
+        sup = folder / f"{name}.sup"
+        write_camcorder_sup(sup, ms)
         run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
              f"smptehdbars=size={WIDTH}x{HEIGHT}:rate={FPS}", "-f", "lavfi", "-i",
-             "sine=frequency=1000:sample_rate=48000", "-t", f"{ms / 1000}", "-c:v", "libx264",
-             "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "ac3", f"{name}.m2ts"],
+             "sine=frequency=1000:sample_rate=48000", "-i", sup.name, "-t", f"{ms / 1000}",
+             "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-preset", "veryfast",
+             "-pix_fmt", "yuv420p", "-c:a", "ac3", "-c:s", "copy", *STREAM_IDS, f"{name}.m2ts"],
             cwd=folder)
+        sup.unlink()
+        expect_camcorder_streams(folder / f"{name}.m2ts")
 
 
 def lay_out(folder, datesrt):
@@ -314,16 +397,15 @@ def shown_subtitles(output):
 
 
 def expect_default_track(path, scratch, wrote):
-    """The subtitle track of `path` is marked default, and mpv, given the file alone in a folder
+    """The dates are the one subtitle track of `path`, marked default, and mpv, given the file
+    alone in a folder
     (no .srt beside it to load), selects that track by itself and shows every cue."""
-    subs = probe(path, "-select_streams", "s", "-show_entries", "stream=index:stream_disposition=default")["streams"]
-    expect(len(subs) == 1 and subs[0]["disposition"]["default"] == 1,
-           f"{path.name}: the subtitle track is not marked default: {subs}")
-    alone = scratch / f"{path.stem}-alone"
+    expect_dates_only_subtitle_track(path)
+    alone = scratch / f"{path.name}-alone"
     alone.mkdir()
     shutil.copy(path, alone / path.name)
     output = run_recipe(f"mpv on {path.name} alone", f"mpv {path.name}\n", alone,
-                        env={"MPV_HOME": str(mpv_home(scratch, path.stem))})
+                        env={"MPV_HOME": str(mpv_home(scratch, path.name))})
     expect(re.search(r"\(\+\) Subs +--sid=1 ", output),
            f"mpv did not select the subtitle track of {path.name}:\n" + output)
     shown = shown_subtitles(output)
@@ -353,8 +435,9 @@ def run_recipe(name, commands, folder, env=None, user=None):
 
 def check_play_mpv(commands, folder, scratch, clips, recipe="play-mpv"):
     output = run_recipe(recipe, commands, folder, env={"MPV_HOME": str(mpv_home(scratch, recipe))})
-    expect(" --sid=1 '00001.srt' (subrip) (external)" in output,
-           "mpv did not load 00001.srt by itself:\n" + output)
+    # The clip's own PGS track is listed first; mpv picks the file beside it.
+    expect(re.search(r"\(\+\) Subs +--sid=\d+ '00001.srt' \(subrip\) \(external\)", output),
+           "mpv did not load and pick 00001.srt by itself:\n" + output)
     shown = shown_subtitles(output)
     wrote = [cue[2] for cue in read_cues(folder / "00001.srt")]
     expect(shown == wrote, f"mpv showed {shown}, datesrt wrote {wrote}")
@@ -401,9 +484,10 @@ def check_mkv(commands, folder, scratch, clips):
 def check_mp4(commands, folder, scratch, clips):
     run_recipe("mp4", commands, folder)
     output = folder / "00001.mp4"
-    expect_same_cues(subtitle_cues(output, "mov_text"), read_cues(folder / "00001.srt"),
-                     output.name)
+    wrote = read_cues(folder / "00001.srt")
+    expect_same_cues(subtitle_cues(output, "mov_text"), wrote, output.name)
     expect_copied(clip_frames([folder / "00001.m2ts"]), output, output.name)
+    expect_default_track(output, scratch, wrote)
 
 
 def check_burn(commands, folder, scratch, clips):
@@ -540,12 +624,20 @@ def join_card_lengths(commands, scratch):
     names = [n.decode() for n in re.findall(rb"FileName = \[(\w+)\.m2ts\]", console)]
     lengths = [read_cues(stream / f"{name}.srt")[-1][1] for name in names]
     # Small pictures of one colour, so that 2 hours of them take seconds to make.
+    sups = scratch / "join-sony-card-pgs"
+    sups.mkdir()
+    for name, ms in zip(names, lengths):
+        write_camcorder_sup(sups / f"{name}.sup", ms)
     jobs = [["ffmpeg", "-v", "error", "-f", "lavfi", "-i", f"color=c=gray:size=64x36:rate={CARD_FPS}",
-             "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", f"{ms / 1000}",
-             "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p",
-             "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1", f"{name}.MTS"] for name, ms in zip(names, lengths)]
+             "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000",
+             "-i", str(sups / f"{name}.sup"), "-t", f"{ms / 1000}", "-map", "0", "-map", "1",
+             "-map", "2", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1",
+             "-pix_fmt", "yuv420p", "-c:a", "ac3", "-c:s", "copy", *STREAM_IDS, "-f", "mpegts",
+             "-mpegts_m2ts_mode", "1", f"{name}.MTS"] for name, ms in zip(names, lengths)]
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
         list(pool.map(lambda args: run(args, cwd=stream), jobs))
+    for name in names:
+        expect_camcorder_streams(stream / f"{name}.MTS")
     print("clips: " + ", ".join(f"{name}.MTS {ms} ms" for name, ms in zip(names, lengths)))
     run_recipe("join", commands, stream)
     wrote = read_cues(stream / "playlist.srt")
@@ -557,7 +649,7 @@ def join_card_lengths(commands, scratch):
     plain = stream / "plain.txt"
     plain.write_text("".join(f"file {name}.MTS\n" for name in names))
     run(["ffmpeg", "-v", "error", "-f", "concat", "-i", plain.name, "-i", "playlist.srt",
-         "-map", "0", "-map", "1", "-c", "copy", "plain.mkv"], cwd=stream)
+         "-map", "0:v", "-map", "0:a", "-map", "1", "-c", "copy", "plain.mkv"], cwd=stream)
     print("  the same clips joined without their lengths:")
     try:
         drift = expect_in_step(stream, names, stream / "plain.mkv", CARD_FPS)
