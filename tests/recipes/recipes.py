@@ -18,7 +18,11 @@ The join recipe also runs on a card whose playlist is the Sony card's of the tes
 clips of its PlayItems' lengths, where each clip's first picture in the joined file is measured
 against its first cue in playlist.srt.
 
-  recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample
+The clip join runs in a folder of clips without their playlist, made by the test clip writer
+as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS).
+
+  recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample \
+      --make-clip build/tests/make_camcorder_clip
   recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png   (the README's picture)
 """
 
@@ -43,8 +47,9 @@ PICTURE = ROOT / "docs" / "burnt-in-date.png"
 FPS = 50
 WIDTH, HEIGHT = 640, 360
 
-# The programs check() runs: datesrt and the test playlist writer's make_sample.
-DATESRT = MAKE_SAMPLE = None
+# The programs check() runs: datesrt (datesrt-clip beside it), the test playlist writer's
+# make_sample and the test clip writer's make_camcorder_clip.
+DATESRT = MAKE_SAMPLE = MAKE_CLIP = None
 
 MARKER = re.compile(r"^<!-- recipe: ([a-z0-9-]+) -->$")
 
@@ -660,6 +665,89 @@ def join_card_lengths(commands, scratch):
                           "their dates too: these clips do not show the drift")
 
 
+# The clips the clip join runs on, made by the test clip writer as a camcorder writes them
+# (make_camcorder_clip): name, pictures at 25 a second, the camera's date at the first picture.
+# Their sound starts 80 ms before the picture and ends some milliseconds after it.
+CAMCORDER_CLIPS = [("00001", 62, "2021 1 17 17 33 17"), ("00002", 47, "2021 1 17 18 2 55"),
+                   ("00003", 88, "2021 1 18 9 0 0")]
+CAMCORDER_FPS = 25
+
+
+def lay_out_clips(folder, cache):
+    """A folder of clips with no playlist, as a camcorder wrote them; no subtitle files yet."""
+    folder.mkdir()
+    for name, frames, date in CAMCORDER_CLIPS:
+        run([str(MAKE_CLIP), f"{name}.MTS", str(cache), str(frames), *date.split()], cwd=folder)
+        expect_camcorder_streams(folder / f"{name}.MTS")
+    print("clips: " + ", ".join(f"{name}.MTS {frames} pictures from {date}"
+                                for name, frames, date in CAMCORDER_CLIPS))
+    return folder
+
+
+def expect_clips_in_step(folder, names, joined, subtitle):
+    """Each clip's first picture in `joined` stands to its first cue in the `subtitle` file's
+    cues as it stands to the first cue of its own subtitle file in the clip alone, within 2 ms
+    (the cues count in milliseconds); prints the offsets. Returns the largest difference."""
+    pictures = first_pictures(joined, [picture_count(folder / f"{name}.MTS") for name in names])
+    cues = [cue[0] for cue in subtitle]
+    worst, first = 0, 0
+    for name, picture in zip(names, pictures):
+        own = read_cues(folder / f"{name}.srt")
+        alone = probe(folder / f"{name}.MTS", "-show_entries", "format=start_time")["format"]
+        shown = sorted(float(f["pts_time"]) for f in
+                       probe(folder / f"{name}.MTS", "-select_streams", "v", "-show_entries",
+                             "packet=pts_time")["packets"])
+        in_clip = round((shown[0] - float(alone["start_time"])) * 1000) - own[0][0]
+        in_join = picture - cues[first]
+        print(f"  {name}.MTS: first picture at {picture} ms, its first cue at {cues[first]} ms: "
+              f"{in_join:+d} ms, in the clip alone {in_clip:+d} ms")
+        worst = max(worst, abs(in_join - in_clip), key=abs)
+        first += len(own)
+    expect(worst <= 2, f"{joined.name}: a clip's picture is {worst} ms off its dates")
+    return worst
+
+
+def check_join_clips(commands, folder, scratch, clips):
+    run_recipe("join-clips", commands, folder)
+    names = [name for name, _, _ in CAMCORDER_CLIPS]
+    output = folder / "clips.mkv"
+    made = sorted(os.listdir(folder))
+    expect(made == sorted([f"{n}.MTS" for n in names] + [f"{n}.srt" for n in names]
+                          + ["clips.txt", "dates.txt", output.name]),
+           f"the clip join left {made}")
+    # The dates of each clip, from its first picture on: its own subtitle file's cues, moved
+    # to where the clip starts in the joined file, after the clips before it, each as long
+    # as ffprobe finds it.
+    wrote, start = [], 0
+    for name in names:
+        wrote += [(a + start, b + start, text) for a, b, text in read_cues(folder / f"{name}.srt")]
+        length = probe(folder / f"{name}.MTS", "-show_entries", "format=duration")["format"]
+        start += round(float(length["duration"]) * 1000)
+    got = subtitle_cues(output, "subrip")
+    expect(got == wrote, f"{output.name}: the cues {got}, not the clips' own {wrote}")
+    print(f"  {output.name}: the {len(got)} cues of the clips' subtitle files, each clip's "
+          "moved to where it starts")
+    expect_copied(clip_frames([folder / f"{name}.MTS" for name in names]), output, output.name)
+    worst = expect_clips_in_step(folder, names, output, got)
+    print(f"  every clip's pictures within {abs(worst)} ms of its dates")
+    expect_default_track(output, scratch, wrote)
+    # The subtitle files joined without the clips' lengths: each ends at its last cue, before
+    # its clip's sound does, and the dates would run ahead of the pictures.
+    plain = folder / "plain.txt"
+    plain.write_text("".join(f"file {name}.srt\n" for name in names))
+    run(["ffmpeg", "-v", "error", "-f", "concat", "-i", plain.name, "-i", "clips.mkv",
+         "-map", "1:v", "-map", "0", "-c", "copy", "plain.mkv"], cwd=folder)
+    print("  the subtitle files joined without the clips' lengths:")
+    try:
+        drift = expect_clips_in_step(folder, names, folder / "plain.mkv",
+                                     subtitle_cues(folder / "plain.mkv", "subrip"))
+    except CheckFailed as failure:
+        print(f"  {failure}")
+    else:
+        raise CheckFailed(f"joined without their lengths, the dates were within {drift} ms of "
+                          "the pictures too: these clips do not show the drift")
+
+
 def check_webvtt(commands, folder, scratch, clips):
     run_recipe("webvtt", commands, folder)
     output = folder / "playlist.vtt"
@@ -676,10 +764,13 @@ CHECKS = {
     "burn": check_burn,
     "clips-card": check_clips_card,
     "join": check_join,
+    "join-clips": check_join_clips,
     "webvtt": check_webvtt,
 }
 # The recipes that run in a card's STREAM folder (lay_out_card), not beside the .m2ts clips.
 CARD_RECIPES = {"play-mpv-card", "clips-card", "join"}
+# The recipes that run in a folder of clips without their playlist (lay_out_clips).
+CLIP_RECIPES = {"join-clips"}
 
 
 def clip_frames(paths):
@@ -709,9 +800,10 @@ def check(args):
     recipes = readme_recipes(text)
     expect(set(recipes) == set(CHECKS),
            f"README recipes {sorted(recipes)} are not the checked ones {sorted(CHECKS)}")
-    global DATESRT, MAKE_SAMPLE
+    global DATESRT, MAKE_SAMPLE, MAKE_CLIP
     datesrt = DATESRT = Path(args.datesrt).resolve()
     MAKE_SAMPLE = Path(args.make_sample).resolve()
+    MAKE_CLIP = Path(args.make_clip).resolve()
     with tempfile.TemporaryDirectory(prefix="datesrt-recipes.") as scratch:
         scratch = Path(scratch)
         template = scratch / "template"
@@ -721,6 +813,8 @@ def check(args):
             folder = scratch / name
             if name in CARD_RECIPES:
                 folder = lay_out_card(folder, template, datesrt)
+            elif name in CLIP_RECIPES:
+                folder = lay_out_clips(folder, scratch / "clip-cache")
             else:
                 shutil.copytree(template, folder)
             CHECKS[name](commands, folder, scratch, clips)
@@ -750,6 +844,9 @@ def main():
         if name == "check":
             command.add_argument("--make-sample", required=True,
                                  help="tests' make_sample, which writes the Sony card's playlist")
+            command.add_argument("--make-clip", required=True,
+                                 help="tests' make_camcorder_clip, which writes the clips that "
+                                      "the clip join runs on")
         if name == "picture":
             command.add_argument("--out", required=True, help="the PNG to write")
     args = parser.parse_args()
