@@ -528,7 +528,8 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
         // Like the sound, the subtitles go a little ahead of the picture.
         for (; options.pgs && nextSet * std::int64_t{90000} <= std::min(lastPts, frame.dts + 9000);
              ++nextSet) {
-            const std::uint64_t pts = static_cast<std::uint64_t>(first + nextSet * 90000);
+            const std::uint64_t pts =
+                static_cast<std::uint64_t>(first + nextSet * std::int64_t{90000});
             for (const ClipBytes& segment : pgsDisplaySet(nextSet, nextSet % 2 == 0)) {
                 ClipBytes pgs = pesHeader(0xBD, pts, std::nullopt, segment.size());
                 pgs.insert(pgs.end(), segment.begin(), segment.end());

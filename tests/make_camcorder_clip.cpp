@@ -21,7 +21,7 @@ constexpr std::int64_t kFrameTicks = 3600;  // 25 pictures a second
 constexpr std::int64_t kSoundLead = 7200;   // 80 ms
 constexpr std::int64_t kSoundFrameTicks = 2880;
 
-std::optional<ClipBytes> camcorderClip(const char* cacheDir, int frames, ClipDate start) {
+std::optional<ClipBytes> camcorderClip(const char* cacheDir, int frames, const ClipDate& start) {
     const std::optional<EncodedVideo> video =
         encodeTestVideo(cacheDir, {.frames = frames, .bFrames = true});
     // The sound from 80 ms before the first picture to past the end of the last.
