@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # CI: the Linux tarball, beside the Windows zip. Builds datesrt and datesrt-clip linked
-# static-pie (build-static/, -DDATESRT_STATIC_PIE=ON, warnings fatal), packages the tarball and
-# checks what it holds; checks that each program is a position-independent executable with no
-# program interpreter and no NEEDED entry, and that its link took nothing of libstdc++; then
-# runs the unpacked programs against the Debian package's (dynamically linked) ones, byte for
-# byte: datesrt on the sample playlist (and on the reference outputs), datesrt-clip with the
-# README's batch command on a folder of test clips, and both once more in a root of their own
-# that holds no shared library at all (chroot, as root, which CI is).
+# static-pie and packages the tarball with the README's command (build-static/,
+# -DDATESRT_STATIC_PIE=ON), and checks what it holds; checks that each program is a
+# position-independent executable with no program interpreter and no NEEDED entry, and, in the
+# same build with warnings fatal, that its link took nothing of libstdc++; runs the README's
+# commands for the download; then runs the unpacked programs against the Debian package's
+# (dynamically linked) ones, byte for byte: datesrt on the sample playlist (and on the reference
+# outputs), datesrt-clip with the README's batch command on a folder of test clips, and both once
+# more in a root of their own that holds no shared library at all (chroot, as root, which CI is).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,12 +29,18 @@ shared_build
 scratch=$(mktemp -d /tmp/datesrt-linux.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-# The static build. The linker's trace (-t twice) names every archive member it takes, so that
-# the build log shows whether anything of libstdc++.a went in.
-cmake -S . -B build-static -DDATESRT_STATIC_PIE=ON -DDATESRT_BUILD_TESTS=OFF \
-    -DDATESRT_WERROR=ON "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-t,-t"
-cmake --build build-static --parallel "$(nproc)" --clean-first >"$scratch/build.log" ||
-    { cat "$scratch/build.log"; fail "the static build failed"; }
+# The static build and the tarball, with the README's command, into a fresh build-static/.
+rm -rf build-static
+build_command=$(readme_block linux-build)
+echo "== the README's build of the tarball: $build_command"
+bash -e -c "$build_command"
+
+# The same build with warnings fatal, where the linker's trace (-t twice) names every archive
+# member it takes, so that its log shows whether anything of libstdc++.a went in.
+cmake -S . -B "$scratch/build-trace" -DDATESRT_STATIC_PIE=ON -DDATESRT_BUILD_TESTS=OFF \
+    -DDATESRT_WERROR=ON "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-t,-t" >/dev/null
+cmake --build "$scratch/build-trace" --parallel "$(nproc)" >"$scratch/build.log" ||
+    { cat "$scratch/build.log"; fail "the static build with warnings fatal failed"; }
 grep -q 'libc\.a)' "$scratch/build.log" || fail "the link trace names no member of libc.a"
 if grep 'libstdc++\.a)' "$scratch/build.log"; then
     fail "the static programs link the members of libstdc++.a above"
@@ -50,8 +57,6 @@ echo "datesrt and datesrt-clip are static-pie: no interpreter, no NEEDED entry, 
 
 # The tarball: both programs, the README, the licence, the manual pages, the sample and the
 # picture the README shows, in one folder.
-rm -f build-static/datesrt-*-linux-*.tar.gz
-(cd build-static && cpack)
 tarballs=(build-static/datesrt-*-linux-x86_64.tar.gz)
 [[ ${#tarballs[@]} -eq 1 && -f ${tarballs[0]} ]] || fail "cpack made no one tarball: ${tarballs[*]}"
 tarball=${tarballs[0]}
@@ -78,6 +83,21 @@ for program in datesrt datesrt-clip; do
     [ -x "$unpacked/$program" ] || fail "the tarball's $program is not executable"
     ! readelf -d "$unpacked/$program" | grep -q '(NEEDED)' || fail "the tarball's $program needs libraries"
 done
+
+# The README's commands for the download, on the tarball in a folder of its own: datesrt on the
+# sample, its messages in UTF-8, the reference files beside the programs.
+mkdir "$scratch/download"
+cp "$tarball" "$scratch/download/"
+download_command=$(readme_block linux-download)
+(cd "$scratch/download" && bash -e -c "$download_command") >"$scratch/download.log" ||
+    fail "the README's commands for the download failed: $(cat "$scratch/download.log")"
+grep -q -F ' 指定のファイル名は、[examples/00001.mpls]です。' "$scratch/download.log" ||
+    fail "the README's commands for the download did not show datesrt's messages in UTF-8"
+for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
+    cmp "$scratch/download/$folder/$name" "tests/reference/worked_example/$name" ||
+        fail "the README's commands for the download wrote a $name that differs"
+done
+echo "the README's commands unpacked the tarball and its datesrt wrote the reference files"
 
 # The Debian package's programs, dynamically linked, to compare with.
 (cd build && cpack -G DEB -B "$scratch/packages") >/dev/null
