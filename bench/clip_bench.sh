@@ -2,7 +2,7 @@
 # The clip benchmark: datesrt-clip on a 1 GB clip from the page cache, timed against a plain read
 # of the same file (cat into /dev/null) in the same hyperfine run, and its maximum resident
 # memory on a small clip (one 2-second unit, some 7 MB) and on the large one. The clips are
-# camcorder-like (1920x1080 at 24 Mb/s, B-frames, AC-3 sound, 192-byte packets, a date in every
+# camcorder-like (1920x1080 at 24 Mb/s, B-frames, AC-3 sound, PGS, 192-byte packets, a date in every
 # frame) and made once by the test clip writer (bench/make_clip.cpp, from ffmpeg's encode)
 # into the scratch folder. Prints figures; judges none.
 #
