@@ -399,6 +399,24 @@ INSTANTIATE_TEST_SUITE_P(Clips, ClipFiles,
                                             ::testing::Values(Making::Unnamed, Making::Named)),
                          fileCaseName);
 
+// Windows matches names in either case: there x.SRT's subtitle file, x.srt, is the clip itself,
+// and the clip is not touched; on Linux they are two files.
+TEST_F(ClipRun, ClipNamedLikeItsSubtitleFileInAnotherCase) {
+    write("x.SRT", theClip());
+    const RunResult result = run({"x.SRT"});
+    if (runsThroughRunner()) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "x.SRT: it would be its own subtitle file\r\n");
+        expectFiles({{"x.SRT", theClip()}}, {});
+    } else {
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, line("x.SRT", "x.srt"));
+        EXPECT_EQ(result.err, "");
+        expectFiles({{"x.SRT", theClip()}, {"x.srt", theModel().file}}, {});
+    }
+}
+
 // The opens of files by name that strace saw: the name and the flags, one each.
 struct TracedOpen {
     std::string name;
