@@ -600,7 +600,19 @@ TEST_P(ClipStops, RemoveWhatTheRunMade) {
     }
     // The program may end early, if it fails: then the writes fail rather than kill the test.
     const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
-    const int fifo = open((dir_ / "00010.MTS").c_str(), O_WRONLY);
+    // Open once the program has opened its end (a program that never does fails the test
+    // rather than hang it).
+    int fifo = -1;
+    for (int i = 0; i < 1000 && fifo < 0; ++i) {
+        fifo = open((dir_ / "00010.MTS").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fifo < 0) {
+            usleep(10000);
+        }
+    }
+    EXPECT_GE(fifo, 0) << "the program did not open its clip";
+    if (fifo >= 0) {
+        fcntl(fifo, F_SETFL, 0);
+    }
     const std::size_t part = clip.size() * 2 / 3;
     std::size_t done = 0;
     while (fifo >= 0 && done < part) {
