@@ -332,6 +332,12 @@ const FileCase kFileCases[] = {
      .files = {{"COM10.MTS", kClip}, {"COM10.srt", kSrt}, {"NULL.MTS", kClip}, {"NULL.srt", kSrt}}},
 };
 
+// A row as an ordinary user needs the switch only when the tests run as root (CI does); under
+// Wine it runs as it is, since the Wine prefix is root's.
+bool switchesUser(const FileCase& c) {
+    return c.asUser && !runsThroughRunner() && geteuid() == 0;
+}
+
 class ClipFiles : public ClipRun,
                   public ::testing::WithParamInterface<std::tuple<FileCase, Making>> {
   protected:
@@ -341,7 +347,7 @@ class ClipFiles : public ClipRun,
         if (making == Making::Named) {
             words = namedFallbackWords();
         }
-        if (c.asUser && !runsThroughRunner()) {
+        if (switchesUser(c)) {
             for (const char* word :
                  {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
                 words.emplace_back(word);
@@ -374,7 +380,7 @@ TEST_P(ClipFiles, Run) {
     if (c.before) {
         c.before(Folder{dir_});
     }
-    if (c.asUser && !runsThroughRunner()) {
+    if (switchesUser(c)) {
         giveToUser();
     }
     const RunResult result = runRow(c, making);
