@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clip/clip_files.hpp"
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
+#include "subtitle/file_names.hpp"
 #include "subtitle/recording_clock.hpp"
 #include "subtitle/text_format.hpp"
 
@@ -42,11 +44,34 @@ constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
 
-// The longest name of a clip's file: a file name has at most 255 bytes on the usual systems.
-constexpr std::size_t kMaxSrtName = 300;
+// Room for the longest name of a clip's file: a file name has at most 255 bytes on Linux's
+// file systems (and 255 characters on Windows').
+constexpr std::size_t kMaxSrtName = 255 + 1;
 
 void say(std::FILE* stream, const char* text) {
     std::fputs(text, stream);
+}
+
+// A name as it was given, but for control characters, which would split the line or reach the
+// terminal as its commands: those are written as \x0a, \x1b. Every other byte (Shift_JIS and
+// UTF-8 names included) goes out as it is.
+void sayName(std::FILE* stream, const char* name) {
+    char chunk[256];
+    std::size_t used = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (used + 4 >= sizeof chunk) {
+            std::fwrite(chunk, 1, used, stream);
+            used = 0;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(chunk + used, 5, "\\x%02x", c);
+            used += 4;
+        } else {
+            chunk[used++] = *p;
+        }
+    }
+    std::fwrite(chunk, 1, used, stream);
 }
 
 void endLine(std::FILE* stream) {
@@ -54,9 +79,18 @@ void endLine(std::FILE* stream) {
 }
 
 void failClip(const char* clip, const char* why) {
-    say(stderr, clip);
+    sayName(stderr, clip);
     say(stderr, ": ");
     say(stderr, why);
+    endLine(stderr);
+}
+
+// "CLIP: cannot write NAME.srt", "CLIP: NAME.srt is read-only, not replaced".
+void failSrt(const char* clip, const char* before, const char* srtName, const char* after) {
+    sayName(stderr, clip);
+    say(stderr, before);
+    sayName(stderr, srtName);
+    say(stderr, after);
     endLine(stderr);
 }
 
@@ -93,12 +127,8 @@ bool srtNameOf(const char* clip, char (&name)[kMaxSrtName]) {
     return true;
 }
 
-// Reads the whole clip through the scan; the failure's text, or nullptr.
-const char* scanClip(const char* clip) {
-    std::FILE* file = std::fopen(clip, "rb");
-    if (file == nullptr) {
-        return "cannot open";
-    }
+// Reads the whole clip through the scan, and closes it; the failure's text, or nullptr.
+const char* scanClip(std::FILE* file) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     beginClipScan(scan);
     std::size_t got = 0;
@@ -141,9 +171,9 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     char count[32];
     std::snprintf(count, sizeof count, ", %llu cue%s",
                   static_cast<unsigned long long>(summary.cues), summary.cues == 1 ? "" : "s");
-    say(stdout, clip);
+    sayName(stdout, clip);
     say(stdout, " -> ");
-    say(stdout, srtName);
+    sayName(stdout, srtName);
     say(stdout, ": ");
     say(stdout, first);
     say(stdout, " to ");
@@ -152,30 +182,75 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     endLine(stdout);
 }
 
+// The subtitle file is made before the clip is read, so that a clip that cannot have one is not
+// read in vain; its reasons come before any about the clip's contents.
 bool processClip(const char* clip) {
     char srtName[kMaxSrtName];
     if (!srtNameOf(clip, srtName)) {
         failClip(clip, "no subtitle file name can be made of its name");
         return false;
     }
-    const char* failure = scanClip(clip);
+    // Windows would open the device (a COM port waits for ever); refused on every system alike.
+    if (isWindowsDeviceName(baseName(clip))) {
+        failClip(clip, "a Windows device name");
+        return false;
+    }
+    std::FILE* file = std::fopen(clip, "rb");
+    if (file == nullptr) {
+        failClip(clip, "cannot open");
+        return false;
+    }
+    // x.srt would be replaced by its own subtitles (x.SRT too, on Windows).
+    if (isOpenFile(file, srtName)) {
+        std::fclose(file);
+        failClip(clip, "it would be its own subtitle file");
+        return false;
+    }
+    OutputFile output;
+    switch (createOutput(output, srtName)) {
+    case OutputFailure::None:
+        break;
+    case OutputFailure::ReadOnly:
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is read-only, not replaced");
+        return false;
+    case OutputFailure::DeviceName:
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is a Windows device name");
+        return false;
+    case OutputFailure::CannotCreate:
+        std::fclose(file);
+        failSrt(clip, ": cannot write ", srtName, "");
+        return false;
+    }
+    const char* failure = scanClip(file);
     if (failure != nullptr) {
         releaseClipScan(scan);
         failClip(clip, failure);
         return false;
     }
     ClipSrtSummary summary;
-    const bool written = writeClipSrt(scan.frames, srtName, summary);
+    const bool written = writeClipSrt(scan.frames, output, summary);
     releaseClipScan(scan);
     if (!written) {
-        say(stderr, clip);
-        say(stderr, ": cannot write ");
-        say(stderr, srtName);
-        endLine(stderr);
+        failSrt(clip, ": cannot write ", srtName, "");
         return false;
     }
     reportClip(clip, srtName, summary);
     return true;
+}
+
+// Sends on what standard output holds; false when it, or an earlier write, failed. The loss is
+// said once, on standard error.
+bool flushStandardOutput() {
+    static bool said = false;
+    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (!flushed && !said) {
+        say(stderr, "datesrt-clip: cannot write to standard output");
+        endLine(stderr);
+        said = true;
+    }
+    return flushed;
 }
 
 void printLines(std::FILE* stream, const char* const* lines, std::size_t count) {
@@ -223,17 +298,27 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    const int status = readOptions(argc, argv);
-    if (status >= 0) {
-        return status;
+    removeOutputOnSignals();
+    int status = readOptions(argc, argv);
+    if (status < 0) {
+        status = 0;
+        for (int i = 1; i < argc; ++i) {
+            if (!processClip(argv[i])) {
+                status = 1;
+            }
+            // Each clip's line goes out as it is done, in the order of the clips when both streams
+            // go to one pipe (Windows' C runtime buffers standard error there).
+            std::fflush(stderr);
+            if (!flushStandardOutput()) {
+                status = 1;
+            }
+        }
     }
-    bool allWritten = true;
-    for (int i = 1; i < argc; ++i) {
-        allWritten = processClip(argv[i]) && allWritten;
-        // Each clip's line goes out as it is done.
-        std::fflush(stdout);
+    // A line lost is a failure, on either stream.
+    if (!flushStandardOutput() || std::ferror(stderr) != 0) {
+        status = 1;
     }
-    return allWritten ? 0 : 1;
+    return status;
 }
 
 } // namespace
