@@ -7,8 +7,9 @@
 
 namespace datesrt {
 
-// Room for "<prefix>.<n>.part" with a prefix of up to kMaxTempPrefix characters.
-inline constexpr std::size_t kMaxTempPrefix = 255;
+// Room for "<prefix>.<n>.part" with a prefix of up to kMaxTempPrefix characters: a folder's
+// path and a name.
+inline constexpr std::size_t kMaxTempPrefix = 4096 + 256;
 inline constexpr std::size_t kTempNameSize = kMaxTempPrefix + 16;
 
 // Creates a new empty file in the current directory, "<prefix>.<n>.part" for the first n from

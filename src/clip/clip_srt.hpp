@@ -17,9 +17,9 @@ struct ClipSrtSummary {
     std::uint64_t cues = 0;
 };
 
-// Writes the runs (after finishFrames, at least one) as `srtName` in the current directory: into
-// a fresh file first, renamed to `srtName` once it is whole. False when any step failed; then
-// no file is left and an existing `srtName` is untouched.
-bool writeClipSrt(FrameRuns& runs, const char* srtName, ClipSrtSummary& summary);
+// Writes the runs (after finishFrames, at least one) as the file `srtPath`: into a fresh file
+// in the same folder first, renamed to `srtPath` once it is whole. False when any step failed;
+// then no file is left and an existing `srtPath` is untouched.
+bool writeClipSrt(FrameRuns& runs, const char* srtPath, ClipSrtSummary& summary);
 
 } // namespace datesrt

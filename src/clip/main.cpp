@@ -1,10 +1,14 @@
-// datesrt-clip CLIP...: writes the recording date and time that an AVCHD camcorder stores in
-// every frame of a clip as SRT subtitles, "<clip>.srt" in the current directory, for clips
-// whose playlist is gone. One line a clip on standard output; a clip that fails is named on
-// standard error, and the others are still done.
+// datesrt-clip [-o DIR] CLIP-OR-FOLDER...: writes the recording date and time that an AVCHD
+// camcorder stores in every frame of a clip as SRT subtitles, "<clip>.srt" beside the clip (or
+// in DIR), for clips whose playlist is gone. One line a clip on standard output; a clip that
+// fails is named on standard error, and the others are still done.
 #include <cstdio>
 #include <cstring>
 
+#include "clip/clip_args.hpp"
+#include "clip/clip_dest.hpp"
+#include "clip/clip_list.hpp"
+#include "clip/clip_progress.hpp"
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
 #include "subtitle/recording_clock.hpp"
@@ -23,16 +27,20 @@ namespace datesrt {
 
 namespace {
 
-constexpr char kUsage[] = "Usage: datesrt-clip CLIP...";
+constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...";
 constexpr const char* kHelp[] = {
     kUsage,
     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip",
-    "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, in the",
-    "current directory. One line per clip; a clip that fails is named on standard error, the",
-    "others are still written, and the status is 1.",
+    "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, beside",
+    "the clip. A folder stands for every clip in it and in its folders (names ending in .mts or",
+    ".m2ts in any case; names beginning with a dot and links to folders passed over). One line",
+    "per clip; a clip that fails is named on standard error, the others are still written, and",
+    "the status is 1. No file is written twice in one run.",
     "",
-    "  --help     show this help and exit",
-    "  --version  show the version and exit",
+    "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)",
+    "  --                    the arguments after it are clips, even those beginning with -",
+    "  --help                show this help and exit",
+    "  --version             show the version and exit",
 };
 
 // Bytes of the clip read at a time: fread hands them over without stdio's own buffer. The size
@@ -41,9 +49,7 @@ constexpr const char* kHelp[] = {
 constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
-
-// The longest name of a clip's file: a file name has at most 255 bytes on the usual systems.
-constexpr std::size_t kMaxSrtName = 300;
+Progress progress;
 
 void say(std::FILE* stream, const char* text) {
     std::fputs(text, stream);
@@ -54,56 +60,26 @@ void endLine(std::FILE* stream) {
 }
 
 void failClip(const char* clip, const char* why) {
+    clearProgress(progress);
     say(stderr, clip);
     say(stderr, ": ");
     say(stderr, why);
     endLine(stderr);
 }
 
-// The clip's name without its directories.
-const char* baseName(const char* path) {
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-#ifdef _WIN32
-        const bool separator = *p == '/' || *p == '\\' || *p == ':';
-#else
-        const bool separator = *p == '/';
-#endif
-        if (separator) {
-            base = p + 1;
-        }
-    }
-    return base;
-}
-
-// "<base name without its extension>.srt"; false when that is too long or empty. A leading dot
-// starts the name, not an extension.
-bool srtNameOf(const char* clip, char (&name)[kMaxSrtName]) {
-    const char* base = baseName(clip);
-    std::size_t length = std::strlen(base);
-    const char* dot = std::strrchr(base, '.');
-    if (dot != nullptr && dot != base) {
-        length = static_cast<std::size_t>(dot - base);
-    }
-    if (length == 0 || length + 5 > sizeof name) {
-        return false;
-    }
-    std::memcpy(name, base, length);
-    std::memcpy(name + length, ".srt", 5);
-    return true;
-}
-
 // Reads the whole clip through the scan; the failure's text, or nullptr.
-const char* scanClip(const char* clip) {
+const char* scanClip(const char* clip, std::size_t index) {
     std::FILE* file = std::fopen(clip, "rb");
     if (file == nullptr) {
         return "cannot open";
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
+    startClipProgress(progress, index, clip, file);
     beginClipScan(scan);
     std::size_t got = 0;
     while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0) {
         feedClip(scan, readBuffer, got);
+        advanceProgress(progress, got);
     }
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
@@ -141,6 +117,7 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     char count[32];
     std::snprintf(count, sizeof count, ", %llu cue%s",
                   static_cast<unsigned long long>(summary.cues), summary.cues == 1 ? "" : "s");
+    clearProgress(progress);
     say(stdout, clip);
     say(stdout, " -> ");
     say(stdout, srtName);
@@ -152,29 +129,72 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     endLine(stdout);
 }
 
-bool processClip(const char* clip) {
-    char srtName[kMaxSrtName];
-    if (!srtNameOf(clip, srtName)) {
+// What the run knows between its clips.
+struct Run {
+    const char* outputDir = nullptr;
+    ClipList clips;
+    WrittenFiles written;
+};
+
+// Before the clip is read: its file would be one that this run wrote (naming the clip that
+// wrote it), or its folder takes no new files. False, with the line said, when so.
+bool destinationFree(const Run& run, const char* clip, const char* destination) {
+    std::size_t earlier = 0;
+    if (writtenEarlier(run.written, destination, earlier)) {
+        clearProgress(progress);
+        say(stderr, clip);
+        say(stderr, ": ");
+        say(stderr, destination);
+        say(stderr, " was written for ");
+        say(stderr, clipName(run.clips, earlier));
+        say(stderr, " in this run, not again");
+        endLine(stderr);
+        return false;
+    }
+    char folder[kMaxDestination];
+    folderOf(destination, folder);
+    if (!folderTakesFiles(folder)) {
+        failClip(clip, run.outputDir != nullptr
+                           ? "cannot write in the folder of -o"
+                           : "cannot write in its folder; -o DIR writes the subtitle files into DIR");
+        return false;
+    }
+    return true;
+}
+
+bool processClip(Run& run, std::size_t index) {
+    const char* clip = clipName(run.clips, index);
+    char destination[kMaxDestination];
+    if (!destinationOf(clip, run.outputDir, destination)) {
         failClip(clip, "no subtitle file name can be made of its name");
         return false;
     }
-    const char* failure = scanClip(clip);
+    // A clip that is not there fails as one that cannot be opened, whatever its folder.
+    if (run.clips.clips[index].known && !destinationFree(run, clip, destination)) {
+        return false;
+    }
+    const char* failure = scanClip(clip, index + 1);
     if (failure != nullptr) {
         releaseClipScan(scan);
         failClip(clip, failure);
         return false;
     }
     ClipSrtSummary summary;
-    const bool written = writeClipSrt(scan.frames, srtName, summary);
+    const bool written = writeClipSrt(scan.frames, destination, summary);
     releaseClipScan(scan);
     if (!written) {
+        clearProgress(progress);
         say(stderr, clip);
         say(stderr, ": cannot write ");
-        say(stderr, srtName);
+        say(stderr, destination);
         endLine(stderr);
         return false;
     }
-    reportClip(clip, srtName, summary);
+    if (!noteWritten(run.written, destination, index)) {
+        failClip(clip, "out of memory");
+        return false;
+    }
+    reportClip(clip, destination, summary);
     return true;
 }
 
@@ -185,36 +205,102 @@ void printLines(std::FILE* stream, const char* const* lines, std::size_t count) 
     }
 }
 
-// The options come before any clip is read: --help and --version print and end the run.
-// Returns -1 to go on with the clips, else the status to end with.
-int readOptions(int argc, char** argv) {
-    if (argc < 2) {
+void usageFailure(const char* what, const char* arg) {
+    say(stderr, "datesrt-clip: ");
+    say(stderr, what);
+    say(stderr, arg);
+    endLine(stderr);
+    say(stderr, kUsage);
+    endLine(stderr);
+}
+
+// The options, read before any clip: --help and --version print and end the run. Returns -1 to
+// go on with the clips, else the status to end with.
+int readOptions(int argc, char** argv, ClipArgs& args) {
+    args = readClipArgs(argc, argv);
+    switch (args.outcome) {
+    case ArgsOutcome::Run:
+        break;
+    case ArgsOutcome::Help:
+        printLines(stdout, kHelp, sizeof kHelp / sizeof kHelp[0]);
+        return 0;
+    case ArgsOutcome::Version:
+        say(stdout, "datesrt-clip " DATESRT_VERSION);
+        endLine(stdout);
+        return 0;
+    case ArgsOutcome::NoClip:
         say(stderr, kUsage);
         endLine(stderr);
         return 1;
+    case ArgsOutcome::UnknownOption:
+        usageFailure("unknown option ", args.badArg);
+        return 1;
+    case ArgsOutcome::MissingFolder:
+        usageFailure("no folder after ", args.badArg);
+        return 1;
     }
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-' || arg[1] == '\0') {
-            continue;
-        }
-        if (std::strcmp(arg, "--help") == 0) {
-            printLines(stdout, kHelp, sizeof kHelp / sizeof kHelp[0]);
-            return 0;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            say(stdout, "datesrt-clip " DATESRT_VERSION);
-            endLine(stdout);
-            return 0;
-        }
-        say(stderr, "datesrt-clip: unknown option ");
-        say(stderr, arg);
-        endLine(stderr);
-        say(stderr, kUsage);
+    if (args.outputDir != nullptr && !isFolder(args.outputDir)) {
+        say(stderr, "datesrt-clip: -o ");
+        say(stderr, args.outputDir);
+        say(stderr, ": no such folder");
         endLine(stderr);
         return 1;
     }
     return -1;
+}
+
+void sayRepeated(const char* clip, const char* earlier) {
+    say(stderr, clip);
+    say(stderr, ": the same clip as ");
+    say(stderr, earlier);
+    say(stderr, ", read once");
+    endLine(stderr);
+}
+
+// Every clip of the arguments into the run's list; false when one of them failed already (a
+// folder without clips, or one that could not be read).
+bool gatherClips(Run& run, int first, int argc, char** argv) {
+    bool allFound = true;
+    for (int i = first; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (isFolder(arg)) {
+            const FolderResult folder = addFolder(run.clips, arg, sayRepeated);
+            if (folder.noMemory) {
+                failClip(arg, "out of memory");
+                return false;
+            }
+            if (folder.unreadable) {
+                failClip(arg, "cannot read all of its folders");
+                allFound = false;
+            } else if (folder.found == 0) {
+                failClip(arg, "no clips in it");
+                allFound = false;
+            }
+            continue;
+        }
+        std::size_t earlier = 0;
+        switch (addClip(run.clips, arg, earlier)) {
+        case AddResult::Added:
+            break;
+        case AddResult::AlreadyListed:
+            sayRepeated(arg, clipName(run.clips, earlier));
+            break;
+        case AddResult::NoMemory:
+            failClip(arg, "out of memory");
+            return false;
+        }
+    }
+    return allFound;
+}
+
+// "50 clips: 49 written, 1 failed"
+void reportRun(std::size_t clips, std::size_t written) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%llu clips: %llu written, %llu failed",
+                  static_cast<unsigned long long>(clips), static_cast<unsigned long long>(written),
+                  static_cast<unsigned long long>(clips - written));
+    say(stderr, line);
+    endLine(stderr);
 }
 
 int runClips(int argc, char** argv) {
@@ -223,16 +309,31 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    const int status = readOptions(argc, argv);
+    ClipArgs args;
+    const int status = readOptions(argc, argv, args);
     if (status >= 0) {
         return status;
     }
-    bool allWritten = true;
-    for (int i = 1; i < argc; ++i) {
-        allWritten = processClip(argv[i]) && allWritten;
+    Run run;
+    run.outputDir = args.outputDir;
+    bool allWritten = gatherClips(run, args.firstClip, argc, argv);
+    beginProgress(progress, run.clips.count);
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < run.clips.count; ++i) {
+        if (processClip(run, i)) {
+            ++written;
+        } else {
+            allWritten = false;
+        }
         // Each clip's line goes out as it is done.
         std::fflush(stdout);
     }
+    clearProgress(progress);
+    if (run.clips.count > 1) {
+        reportRun(run.clips.count, written);
+    }
+    releaseWritten(run.written);
+    releaseClipList(run.clips);
     return allWritten ? 0 : 1;
 }
 
