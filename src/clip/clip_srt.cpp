@@ -1,8 +1,5 @@
 #include "clip/clip_srt.hpp"
 
-#include <cstring>
-
-#include "clip/clip_dest.hpp"
 #include "clip/clip_files.hpp"
 #include "subtitle/cue_block.hpp"
 #include "subtitle/cue_timeline.hpp"
@@ -68,35 +65,18 @@ bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
     return !store.failed;
 }
 
-// ".datesrt-clip" in the folder of `path`: a rename into place stays within one folder.
-bool tempPrefixBeside(const char* path, char (&prefix)[kMaxTempPrefix + 1]) {
-    constexpr char kName[] = ".datesrt-clip";
-    const std::size_t folder = folderPartLength(path);
-    if (folder + sizeof kName > sizeof prefix) {
-        return false;
-    }
-    std::memcpy(prefix, path, folder);
-    std::memcpy(prefix + folder, kName, sizeof kName);
-    return true;
-}
-
 } // namespace
 
-bool writeClipSrt(FrameRuns& runs, const char* srtPath, ClipSrtSummary& summary) {
-    char tempName[kTempNameSize];
-    char tempPrefix[kMaxTempPrefix + 1];
-    if (!tempPrefixBeside(srtPath, tempPrefix) || !createFreshFile(tempPrefix, tempName)) {
-        return false;
-    }
+bool writeClipSrt(FrameRuns& runs, OutputFile& output, ClipSrtSummary& summary) {
     OutStream out;
-    bool written = openOutStream(out, tempName, srtBuffer, kSrtBufferSize);
-    written = written && putCues(out, runs, summary);
+    attachOutStream(out, output.file, srtBuffer, kSrtBufferSize);
+    bool written = putCues(out, runs, summary);
     written = closeOutStream(out) && written;
-    if (!written || !replaceFile(tempName, srtPath)) {
-        removeFile(tempName);
+    if (!written) {
+        discardOutput(output);
         return false;
     }
-    return true;
+    return commitOutput(output);
 }
 
 } // namespace datesrt

@@ -7,10 +7,12 @@
 
 #include "clip/clip_args.hpp"
 #include "clip/clip_dest.hpp"
+#include "clip/clip_files.hpp"
 #include "clip/clip_list.hpp"
 #include "clip/clip_progress.hpp"
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
+#include "subtitle/file_names.hpp"
 #include "subtitle/recording_clock.hpp"
 #include "subtitle/text_format.hpp"
 
@@ -55,24 +57,68 @@ void say(std::FILE* stream, const char* text) {
     std::fputs(text, stream);
 }
 
+// A name as it was given, but for control characters, which would split the line or reach the
+// terminal as its commands: those are written as \x0a, \x1b. Every other byte (Shift_JIS and
+// UTF-8 names included) goes out as it is.
+void sayName(std::FILE* stream, const char* name) {
+    char chunk[256];
+    std::size_t used = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (used + 4 >= sizeof chunk) {
+            std::fwrite(chunk, 1, used, stream);
+            used = 0;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(chunk + used, 5, "\\x%02x", c);
+            used += 4;
+        } else {
+            chunk[used++] = *p;
+        }
+    }
+    std::fwrite(chunk, 1, used, stream);
+}
+
 void endLine(std::FILE* stream) {
     std::fwrite(kLineEnd, 1, kLineEndLength, stream);
 }
 
 void failClip(const char* clip, const char* why) {
     clearProgress(progress);
-    say(stderr, clip);
+    sayName(stderr, clip);
     say(stderr, ": ");
     say(stderr, why);
     endLine(stderr);
 }
 
-// Reads the whole clip through the scan; the failure's text, or nullptr.
-const char* scanClip(const char* clip, std::size_t index) {
-    std::FILE* file = std::fopen(clip, "rb");
-    if (file == nullptr) {
-        return "cannot open";
+// "CLIP: cannot write NAME.srt", "CLIP: NAME.srt is read-only, not replaced".
+void failSrt(const char* clip, const char* before, const char* srtName, const char* after) {
+    clearProgress(progress);
+    sayName(stderr, clip);
+    say(stderr, before);
+    sayName(stderr, srtName);
+    say(stderr, after);
+    endLine(stderr);
+}
+
+// The clip's name without its directories.
+const char* baseName(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+#ifdef _WIN32
+        const bool separator = *p == '/' || *p == '\\' || *p == ':';
+#else
+        const bool separator = *p == '/';
+#endif
+        if (separator) {
+            base = p + 1;
+        }
     }
+    return base;
+}
+
+// Reads the whole clip through the scan, and closes it; the failure's text, or nullptr.
+const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     startClipProgress(progress, index, clip, file);
     beginClipScan(scan);
@@ -118,9 +164,9 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     std::snprintf(count, sizeof count, ", %llu cue%s",
                   static_cast<unsigned long long>(summary.cues), summary.cues == 1 ? "" : "s");
     clearProgress(progress);
-    say(stdout, clip);
+    sayName(stdout, clip);
     say(stdout, " -> ");
-    say(stdout, srtName);
+    sayName(stdout, srtName);
     say(stdout, ": ");
     say(stdout, first);
     say(stdout, " to ");
@@ -142,11 +188,11 @@ bool destinationFree(const Run& run, const char* clip, const char* destination) 
     std::size_t earlier = 0;
     if (writtenEarlier(run.written, destination, earlier)) {
         clearProgress(progress);
-        say(stderr, clip);
+        sayName(stderr, clip);
         say(stderr, ": ");
-        say(stderr, destination);
+        sayName(stderr, destination);
         say(stderr, " was written for ");
-        say(stderr, clipName(run.clips, earlier));
+        sayName(stderr, clipName(run.clips, earlier));
         say(stderr, " in this run, not again");
         endLine(stderr);
         return false;
@@ -162,40 +208,84 @@ bool destinationFree(const Run& run, const char* clip, const char* destination) 
     return true;
 }
 
+// The subtitle file is made before the clip is read, so that a clip that cannot have one is not
+// read in vain; its reasons come before any about the clip's contents.
 bool processClip(Run& run, std::size_t index) {
     const char* clip = clipName(run.clips, index);
-    char destination[kMaxDestination];
-    if (!destinationOf(clip, run.outputDir, destination)) {
+    char srtName[kMaxDestination];
+    if (!destinationOf(clip, run.outputDir, srtName)) {
         failClip(clip, "no subtitle file name can be made of its name");
         return false;
     }
-    // A clip that is not there fails as one that cannot be opened, whatever its folder.
-    if (run.clips.clips[index].known && !destinationFree(run, clip, destination)) {
+    // Windows would open the device (a COM port waits for ever); refused on every system alike.
+    if (isWindowsDeviceName(baseName(clip))) {
+        failClip(clip, "a Windows device name");
         return false;
     }
-    const char* failure = scanClip(clip, index + 1);
+    std::FILE* file = std::fopen(clip, "rb");
+    if (file == nullptr) {
+        failClip(clip, "cannot open");
+        return false;
+    }
+    // x.srt would be replaced by its own subtitles (x.SRT too, on Windows).
+    if (isOpenFile(file, srtName)) {
+        std::fclose(file);
+        failClip(clip, "it would be its own subtitle file");
+        return false;
+    }
+    if (!destinationFree(run, clip, srtName)) {
+        std::fclose(file);
+        return false;
+    }
+    OutputFile output;
+    switch (createOutput(output, srtName)) {
+    case OutputFailure::None:
+        break;
+    case OutputFailure::ReadOnly:
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is read-only, not replaced");
+        return false;
+    case OutputFailure::DeviceName:
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is a Windows device name");
+        return false;
+    case OutputFailure::CannotCreate:
+        std::fclose(file);
+        failSrt(clip, ": cannot write ", srtName, "");
+        return false;
+    }
+    const char* failure = scanClip(file, clip, index + 1);
     if (failure != nullptr) {
         releaseClipScan(scan);
         failClip(clip, failure);
         return false;
     }
     ClipSrtSummary summary;
-    const bool written = writeClipSrt(scan.frames, destination, summary);
+    const bool written = writeClipSrt(scan.frames, output, summary);
     releaseClipScan(scan);
     if (!written) {
-        clearProgress(progress);
-        say(stderr, clip);
-        say(stderr, ": cannot write ");
-        say(stderr, destination);
-        endLine(stderr);
+        failSrt(clip, ": cannot write ", srtName, "");
         return false;
     }
-    if (!noteWritten(run.written, destination, index)) {
+    if (!noteWritten(run.written, srtName, index)) {
         failClip(clip, "out of memory");
         return false;
     }
-    reportClip(clip, destination, summary);
+    reportClip(clip, srtName, summary);
     return true;
+}
+
+// Sends on what standard output holds; false when it, or an earlier write, failed. The loss is
+// said once, on standard error.
+bool flushStandardOutput() {
+    static bool said = false;
+    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (!flushed && !said) {
+        say(stderr, "datesrt-clip: cannot write to standard output");
+        endLine(stderr);
+        said = true;
+    }
+    return flushed;
 }
 
 void printLines(std::FILE* stream, const char* const* lines, std::size_t count) {
@@ -208,7 +298,7 @@ void printLines(std::FILE* stream, const char* const* lines, std::size_t count) 
 void usageFailure(const char* what, const char* arg) {
     say(stderr, "datesrt-clip: ");
     say(stderr, what);
-    say(stderr, arg);
+    sayName(stderr, arg);
     endLine(stderr);
     say(stderr, kUsage);
     endLine(stderr);
@@ -241,7 +331,7 @@ int readOptions(int argc, char** argv, ClipArgs& args) {
     }
     if (args.outputDir != nullptr && !isFolder(args.outputDir)) {
         say(stderr, "datesrt-clip: -o ");
-        say(stderr, args.outputDir);
+        sayName(stderr, args.outputDir);
         say(stderr, ": no such folder");
         endLine(stderr);
         return 1;
@@ -250,9 +340,9 @@ int readOptions(int argc, char** argv, ClipArgs& args) {
 }
 
 void sayRepeated(const char* clip, const char* earlier) {
-    say(stderr, clip);
+    sayName(stderr, clip);
     say(stderr, ": the same clip as ");
-    say(stderr, earlier);
+    sayName(stderr, earlier);
     say(stderr, ", read once");
     endLine(stderr);
 }
@@ -309,32 +399,38 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    removeOutputOnSignals();
     ClipArgs args;
-    const int status = readOptions(argc, argv, args);
-    if (status >= 0) {
-        return status;
-    }
-    Run run;
-    run.outputDir = args.outputDir;
-    bool allWritten = gatherClips(run, args.firstClip, argc, argv);
-    beginProgress(progress, run.clips.count);
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < run.clips.count; ++i) {
-        if (processClip(run, i)) {
-            ++written;
-        } else {
-            allWritten = false;
+    int status = readOptions(argc, argv, args);
+    if (status < 0) {
+        Run run;
+        run.outputDir = args.outputDir;
+        status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
+        beginProgress(progress, run.clips.count);
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < run.clips.count; ++i) {
+            if (processClip(run, i)) {
+                ++written;
+            } else {
+                status = 1;
+            }
+            // Each clip's line goes out as it is done.
+            if (!flushStandardOutput()) {
+                status = 1;
+            }
         }
-        // Each clip's line goes out as it is done.
-        std::fflush(stdout);
+        clearProgress(progress);
+        if (run.clips.count > 1) {
+            reportRun(run.clips.count, written);
+        }
+        releaseWritten(run.written);
+        releaseClipList(run.clips);
     }
-    clearProgress(progress);
-    if (run.clips.count > 1) {
-        reportRun(run.clips.count, written);
+    // A line lost is a failure, on either stream.
+    if (!flushStandardOutput() || std::ferror(stderr) != 0) {
+        status = 1;
     }
-    releaseWritten(run.written);
-    releaseClipList(run.clips);
-    return allWritten ? 0 : 1;
+    return status;
 }
 
 } // namespace
