@@ -281,6 +281,7 @@ bool flushStandardOutput() {
     static bool said = false;
     const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
     if (!flushed && !said) {
+        clearProgress(progress);
         say(stderr, "datesrt-clip: cannot write to standard output");
         endLine(stderr);
         said = true;
