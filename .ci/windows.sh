@@ -110,10 +110,11 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 # datesrt.exe ends with 0 or 255, never 1: a 1 is Wine failing to start it (seen once in some
 # hundreds of starts, on a loaded machine, with nothing printed and no file made), and such a
 # start is tried once more, noted in the log. A program that printed or wrote anything still
-# fails its test.
+# fails its test. A test that limits the size of files (ulimit -f 1) may keep a start out of the
+# log.
 cat >"$scratch/wine-runner" <<RUNNER
 #!/bin/sh
-echo "\$1" >>"$scratch/runs.log"
+echo "\$1" 2>/dev/null >>"$scratch/runs.log"
 export LOCPATH="$scratch/locale" LC_ALL=ja_JP.SJIS
 case "\$1" in
 */datesrt.exe) ;;
@@ -138,7 +139,7 @@ whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|Fail
 # The suite's tests that start datesrt-clip, the same way: its test clip writer's clips, and
 # every byte of the console and the files compared with its plain model of the rule.
 clip_program=$PWD/build-windows/datesrt-clip.exe
-clip_runs='^([A-Za-z]+/)?Clip(Cases|Run|Refusals|Options)\.'
+clip_runs='^([A-Za-z]+/)?Clip(Cases|Run|Refusals|Options|Files)\.'
 (limit_file_size && DATESRT_CLIP_PROGRAM=$clip_program ctest --test-dir build \
     --output-on-failure --no-tests=error -R "$clip_runs")
 

@@ -53,7 +53,12 @@ extern "C" void removeAndStop(int signal) {
 }
 
 // Signals arrive on another thread: there is nothing to hold back.
-struct SignalsHeld {};
+struct SignalsHeld {
+    SignalsHeld() {}
+    ~SignalsHeld() {}
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
 #else
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
@@ -192,6 +197,7 @@ int createNew(const char* name, int access, mode_t mode) {
 }
 #endif
 
+#ifndef _WIN32
 // The folder as a path of its own: "." for the current one.
 void copyFolder(const char* path, std::size_t length, char (&folder)[kOutputNameSize]) {
     if (length == 0) {
@@ -201,6 +207,7 @@ void copyFolder(const char* path, std::size_t length, char (&folder)[kOutputName
     std::memcpy(folder, path, length);
     folder[length] = '\0';
 }
+#endif
 
 bool isReadOnly(const char* path) {
 #ifdef _WIN32

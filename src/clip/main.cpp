@@ -415,7 +415,9 @@ int runClips(int argc, char** argv) {
             } else {
                 status = 1;
             }
-            // Each clip's line goes out as it is done.
+            // Each clip's line goes out as it is done, in the order of the clips when both streams
+            // go to one pipe (Windows' C runtime buffers standard error there).
+            std::fflush(stderr);
             if (!flushStandardOutput()) {
                 status = 1;
             }

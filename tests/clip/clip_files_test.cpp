@@ -10,6 +10,8 @@
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -398,6 +400,280 @@ INSTANTIATE_TEST_SUITE_P(Clips, ClipFiles,
                          ::testing::Combine(::testing::ValuesIn(kFileCases),
                                             ::testing::Values(Making::Unnamed, Making::Named)),
                          fileCaseName);
+
+// Windows matches names in either case: there x.SRT's subtitle file, x.srt, is the clip itself,
+// and the clip is not touched; on Linux they are two files.
+TEST_F(ClipRun, ClipNamedLikeItsSubtitleFileInAnotherCase) {
+    write("x.SRT", theClip());
+    const RunResult result = run({"x.SRT"});
+    if (runsThroughRunner()) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "x.SRT: it would be its own subtitle file\r\n");
+        expectFiles({{"x.SRT", theClip()}}, {});
+    } else {
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, line("x.SRT", "x.srt"));
+        EXPECT_EQ(result.err, "");
+        expectFiles({{"x.SRT", theClip()}, {"x.srt", theModel().file}}, {});
+    }
+}
+
+// The opens of files by name that strace saw: the name and the flags, one each.
+struct TracedOpen {
+    std::string name;
+    std::string flags;
+};
+
+std::vector<TracedOpen> tracedOpens(const std::string& log) {
+    std::vector<TracedOpen> opens;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t call = line.find("openat(AT_FDCWD, \"");
+        if (call == std::string::npos) {
+            continue;
+        }
+        const std::size_t start = call + std::strlen("openat(AT_FDCWD, \"");
+        const std::size_t end = line.find("\", ", start);
+        if (end == std::string::npos) {
+            continue;
+        }
+        const std::size_t flagsEnd = line.find_first_of(",)", end + 3);
+        opens.push_back({line.substr(start, end - start), line.substr(end + 3, flagsEnd - end - 3)});
+    }
+    return opens;
+}
+
+// A clip of 9,000 runs, past the 4,096 the reader keeps in memory, so that its scratch file is
+// made too.
+class ClipOpens : public ClipRun {
+  protected:
+    void SetUp() override {
+        ClipRun::SetUp();
+        if (!straceInstalled()) {
+            DATESRT_SKIP_OR_FAIL_MISSING_TOOL("strace");
+        }
+        write("00010.MTS", muxClip(datedSeconds(9000, 3600), {}));
+        log_ = dir_.string() + ".strace";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove(log_, ignored);
+        ClipRun::TearDown();
+    }
+
+    RunResult traced(std::vector<std::string> strace) {
+        for (const char* word : {"-f", "--quiet=attach,exit,path-resolution", "-o"}) {
+            strace.emplace_back(word);
+        }
+        strace.push_back(log_.string());
+        const std::vector<std::string> program = clipProgramWords();
+        strace.insert(strace.end(), program.begin(), program.end());
+        strace.emplace_back("00010.MTS");
+        return runCommand(dir_, strace);
+    }
+
+    void expectWritten(const RunResult& result) const {
+        const ModelSrt model = modelOf(datedSeconds(9000, 3600));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+        expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+    }
+
+    fs::path log_;
+};
+
+// Every open of a name in the folder: the clip's, read-only, and the folder's, for an unnamed
+// file each, the subtitle file and then the scratch file. The subtitle file is never opened by
+// its name, nor is any other.
+TEST_F(ClipOpens, UnnamedFilesAreTheOnlyOpensButTheClips) {
+    const RunResult result = traced({"strace", "-e", "trace=openat,open,creat"});
+    expectWritten(result);
+    std::vector<std::string> local;
+    for (const TracedOpen& open : tracedOpens(readFile(log_))) {
+        if (open.name.front() != '/') {
+            local.push_back(open.name + " " + open.flags);
+        }
+    }
+    EXPECT_EQ(local, (std::vector<std::string>{"00010.MTS O_RDONLY",
+                                               ". O_WRONLY|O_CLOEXEC|O_TMPFILE",
+                                               ". O_RDWR|O_CLOEXEC|O_TMPFILE"}));
+}
+
+// Without unnamed files (strace fails every O_TMPFILE open): each fresh name is opened once, as
+// it is created, and never again; the subtitle file's name is never opened. strace sees the
+// calls on these names alone (-P), and fails the first and the third, the O_TMPFILE opens.
+TEST_F(ClipOpens, NamedFilesAreOpenedOnlyAsTheyAreCreated) {
+    const RunResult result =
+        traced({"strace", "-P", ".", "-P", ".datesrt-clip.0.part", "-P",
+                "./.datesrt-clip-runs.0.part", "-P", "00010.srt", "-e", "trace=openat,open,creat",
+                "-e", "inject=openat:error=EOPNOTSUPP:when=1+2"});
+    expectWritten(result);
+    std::vector<std::string> opens;
+    for (const TracedOpen& open : tracedOpens(readFile(log_))) {
+        opens.push_back(open.name + " " + open.flags);
+    }
+    EXPECT_EQ(opens, (std::vector<std::string>{
+                         ". O_WRONLY|O_CLOEXEC|O_TMPFILE",
+                         ".datesrt-clip.0.part O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC",
+                         ". O_RDWR|O_CLOEXEC|O_TMPFILE",
+                         "./.datesrt-clip-runs.0.part O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC"}));
+}
+
+// A run stopped in the middle of a clip: the clip is a FIFO that the test has fed two thirds of,
+// so that the program waits in its read with both its files made, the subtitle file and the
+// scratch file of 9,000 runs. The stopping signals leave nothing of the run; SIGKILL, which no
+// program can catch, leaves at most the named file being written, and that does not stop the next
+// run. The user's earlier subtitle file stays as it was.
+class ClipStops : public ClipRun, public ::testing::WithParamInterface<std::tuple<int, Making>> {
+  protected:
+    // The program's pid: strace's child, when it runs under strace.
+    static pid_t programOf(pid_t started, Making making) {
+        if (making == Making::Unnamed) {
+            return started;
+        }
+        const std::string children =
+            "/proc/" + std::to_string(started) + "/task/" + std::to_string(started) + "/children";
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream in(children);
+            pid_t child = 0;
+            if (in >> child) {
+                return child;
+            }
+            usleep(10000);
+        }
+        return 0;
+    }
+
+    // The descriptors of `pid` open on files of the scratch directory (deleted ones included).
+    std::size_t filesHeld(pid_t pid) const {
+        std::size_t count = 0;
+        std::error_code error;
+        const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        for (const fs::directory_entry& fd : fs::directory_iterator(fds, error)) {
+            const std::string target = fs::read_symlink(fd.path(), error).string();
+            if (target.rfind(dir_.string() + "/", 0) == 0) {
+                ++count;
+            }
+        }
+        return count;
+    }
+};
+
+TEST_P(ClipStops, RemoveWhatTheRunMade) {
+    const auto [stop, making] = GetParam();
+    if (runsThroughRunner()) {
+        GTEST_SKIP() << "signals of Linux";
+    }
+    if (making == Making::Named && !straceInstalled()) {
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("strace");
+    }
+    const ClipBytes clip = muxClip(datedSeconds(9000, 3600), {});
+    ASSERT_EQ(mkfifo((dir_ / "00010.MTS").c_str(), 0644), 0);
+    write("00010.srt", std::string("old"));
+
+    std::vector<std::string> words;
+    if (making == Making::Named) {
+        words = namedFallbackWords();
+    }
+    const std::vector<std::string> program = clipProgramWords();
+    words.insert(words.end(), program.begin(), program.end());
+    words.emplace_back("00010.MTS");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const std::string dir = dir_.string();
+    const pid_t started = fork();
+    ASSERT_GE(started, 0);
+    if (started == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            std::signal(signal, SIG_DFL);
+        }
+        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
+            chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    // The program may end early, if it fails: then the writes fail rather than kill the test.
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    // Open once the program has opened its end (a program that never does fails the test
+    // rather than hang it).
+    int fifo = -1;
+    for (int i = 0; i < 1000 && fifo < 0; ++i) {
+        fifo = open((dir_ / "00010.MTS").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fifo < 0) {
+            usleep(10000);
+        }
+    }
+    EXPECT_GE(fifo, 0) << "the program did not open its clip";
+    if (fifo >= 0) {
+        fcntl(fifo, F_SETFL, 0);
+    }
+    const std::size_t part = clip.size() * 2 / 3;
+    std::size_t done = 0;
+    while (fifo >= 0 && done < part) {
+        const ssize_t n = ::write(fifo, clip.data() + done, part - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(done, part);
+    const pid_t pid = programOf(started, making);
+    ASSERT_GT(pid, 0);
+    // The clip, the subtitle file and the scratch file.
+    for (int i = 0; i < 1000 && filesHeld(pid) < 3; ++i) {
+        usleep(10000);
+    }
+    EXPECT_EQ(filesHeld(pid), 3u);
+    kill(pid, stop);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(started, &wstatus, 0), started);
+    close(fifo);
+    std::signal(SIGPIPE, oldPipe);
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == stop) << "wait status " << wstatus;
+
+    std::map<std::string, std::string> left{{"00010.srt", "old"}};
+    if (stop == SIGKILL && making == Making::Named) {
+        left[".datesrt-clip.0.part"] = "";
+    }
+    expectFiles(left, {"00010.MTS"});
+
+    // A later run, with the clip whole.
+    fs::remove(dir_ / "00010.MTS");
+    write("00010.MTS", clip);
+    std::vector<std::string> again = program;
+    again.emplace_back("00010.MTS");
+    if (making == Making::Named) {
+        const std::vector<std::string> strace = namedFallbackWords();
+        again.insert(again.begin(), strace.begin(), strace.end());
+    }
+    const RunResult result = runCommand(dir_, again);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    left["00010.srt"] = modelOf(datedSeconds(9000, 3600)).file;
+    expectFiles(left, {"00010.MTS"});
+}
+
+std::string stopName(const ::testing::TestParamInfo<std::tuple<int, Making>>& info) {
+    const int stop = std::get<0>(info.param);
+    const char* name = stop == SIGINT    ? "Sigint"
+                       : stop == SIGTERM ? "Sigterm"
+                       : stop == SIGHUP  ? "Sighup"
+                                         : "Sigkill";
+    return name + makingName(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipStops,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
+                                            ::testing::Values(Making::Unnamed, Making::Named)),
+                         stopName);
 
 } // namespace
 } // namespace datesrt::test
