@@ -379,10 +379,10 @@ rm -rf "$home" "$drive/Videos"
 mkdir -p "$home"
 cp -r "$archive/tree" "$home/Videos"
 cp -r "$archive/tree" "$drive/Videos"
+tree_sh=$(readme_block clip-tree-sh)
 status=0
-(cd "$scratch" && HOME=$home PATH=$(dirname "$linux_clip"):$PATH bash -c \
-    "$(readme_block clip-tree-sh)" </dev/null >"$scratch/linux.out" 2>"$scratch/linux.err") ||
-    status=$?
+(cd "$scratch" && HOME=$home PATH=$(dirname "$linux_clip"):$PATH bash -c "$tree_sh" \
+    </dev/null >"$scratch/linux.out" 2>"$scratch/linux.err") || status=$?
 echo "$status" >"$scratch/linux.status"
 sed -i "s|$home/Videos/|D:/Videos/|g" "$scratch/linux.out" "$scratch/linux.err"
 typed=$(readme_block clip-tree-cmd | sed ':a; N; s/\n/ \&\& /; ta')
