@@ -10,6 +10,8 @@
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 
+#include "clip/clip_files.hpp"
+
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -417,6 +419,32 @@ TEST_F(ClipRun, ClipNamedLikeItsSubtitleFileInAnotherCase) {
         EXPECT_EQ(result.err, "");
         expectFiles({{"x.SRT", theClip()}, {"x.srt", theModel().file}}, {});
     }
+}
+
+// The file API with a destination in another folder, as a caller that writes beside each clip
+// uses it: the file goes into that folder, and nothing else is left there or here.
+class ClipOutput : public ClipRun {};
+
+TEST_F(ClipOutput, IntoAnotherFolder) {
+    fs::create_directory(dir_ / "STREAM");
+    const std::string destination = (dir_ / "STREAM" / "00010.srt").string();
+    OutputFile output;
+    ASSERT_EQ(createOutput(output, destination.c_str()), OutputFailure::None);
+    ASSERT_GE(std::fputs("cues", output.file), 0);
+    ASSERT_TRUE(commitOutput(output));
+    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), "cues");
+    EXPECT_EQ(names(), std::vector<std::string>{"STREAM"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "STREAM"), fs::directory_iterator()), 1);
+
+    ASSERT_EQ(createOutput(output, destination.c_str()), OutputFailure::None);
+    discardOutput(output);
+    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), "cues");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "STREAM"), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(createOutput(output, (dir_ / "STREAM" / "nul.x.srt").string().c_str()),
+              OutputFailure::DeviceName);
+    EXPECT_EQ(createOutput(output, (dir_ / "missing" / "00010.srt").string().c_str()),
+              OutputFailure::CannotCreate);
 }
 
 // The opens of files by name that strace saw: the name and the flags, one each.
