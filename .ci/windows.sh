@@ -350,6 +350,29 @@ cmp "$scratch/windows/out/A.srt" "$scratch/linux/out/A.srt" ||
     clip_fail "A.MTS and a.mts into one folder: A.srt is not A.MTS's"
 echo "A.MTS and a.mts into one folder: the second fails, naming the first, and A.srt stays A.MTS's"
 
+# The progress line on the Windows console: under a pseudo-terminal (script), Wine gives the
+# program a console, which it draws on the terminal with escape sequences of its own (a blank
+# as a cursor move). With those and the blanks left out, the first clip's progress line comes
+# before the clip's own line; with standard error in a file, the file holds the run's lines and
+# nothing of it.
+rm -rf "${scratch:?}/console"
+cp -r "$archive" "$scratch/console"
+(cd "$scratch/console" && WINEPATH=$zip_folder script -qec \
+    "wine cmd /c 'datesrt-clip.exe -o out A.MTS tree\\Holiday'" "$scratch/console.typescript" \
+    </dev/null >/dev/null 2>&1) || true
+drawn=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$scratch/console.typescript" | tr -d ' \r\n')
+[[ $drawn == *'[1/4]A.MTS0%A.MTS->out\A.srt:'* && $drawn == *'4clips:3written,1failed'* ]] ||
+    clip_fail "the console did not show the progress line before the clip's line: $drawn"
+rm -rf "${scratch:?}/console"
+cp -r "$archive" "$scratch/console"
+(cd "$scratch/console" && WINEPATH=$zip_folder script -qec \
+    "wine cmd /c 'datesrt-clip.exe -o out A.MTS tree\\Holiday 2>err.txt'" /dev/null \
+    </dev/null >/dev/null 2>&1) || true
+[ "$(tr -d '\r' <"$scratch/console/err.txt")" = 'tree\Holiday\00003.MTS: no recording date in it
+4 clips: 3 written, 1 failed' ] ||
+    clip_fail "standard error in a file, under the console: $(od -c "$scratch/console/err.txt" | head)"
+echo "the console showed the progress line; standard error in a file held the run's lines alone"
+
 # The README's command for a folder of clips in cmd.exe, typed line by line at the console, in
 # drive D:, against the README's command for bash.
 drive=$scratch/drive-d
