@@ -42,9 +42,13 @@ void clearPending() {
 #ifdef _WIN32
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 
-// Windows runs the handler on a thread of its own; the file was opened with FILE_SHARE_DELETE,
-// so the name goes at once and the file with the last handle, when the process ends.
+// Windows runs the handler on a thread of its own, so a lock stands for the held signals: the
+// handler waits while a name is made or goes. The file was opened with FILE_SHARE_DELETE, so
+// its name goes at once and the file with the last handle, when the process ends.
+SRWLOCK namesLock = SRWLOCK_INIT;
+
 extern "C" void removeAndStop(int signal) {
+    AcquireSRWLockExclusive(&namesLock);
     if (havePending != 0) {
         DeleteFileA(pendingName);
     }
@@ -52,10 +56,9 @@ extern "C" void removeAndStop(int signal) {
     std::raise(signal);
 }
 
-// Signals arrive on another thread: there is nothing to hold back.
 struct SignalsHeld {
-    SignalsHeld() {}
-    ~SignalsHeld() {}
+    SignalsHeld() { AcquireSRWLockExclusive(&namesLock); }
+    ~SignalsHeld() { ReleaseSRWLockExclusive(&namesLock); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
@@ -153,9 +156,8 @@ bool freshName(const char* folder, std::size_t folderLength, const char* stem, u
 // A new file of that name only, never one that exists (or a link of that name); `attributes`
 // FILE_FLAG_DELETE_ON_CLOSE has the system delete it with its last handle.
 std::FILE* createNew(const char* name, DWORD access, DWORD attributes, bool& exists) {
-    const HANDLE handle =
-        CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                    attributes, nullptr);
+    const HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, attributes, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -212,8 +214,7 @@ void copyFolder(const char* path, std::size_t length, char (&folder)[kOutputName
 bool isReadOnly(const char* path) {
 #ifdef _WIN32
     const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 #else
     // Whether this user may write it, as an open for writing would tell; a link is replaced, not
@@ -419,9 +420,8 @@ std::FILE* createScratchFile(const char* folder) {
             return nullptr;
         }
         bool exists = false;
-        std::FILE* file =
-            createNew(name, GENERIC_READ | GENERIC_WRITE,
-                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, exists);
+        std::FILE* file = createNew(name, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, exists);
         if (file != nullptr || !exists) {
             return file;
         }
@@ -466,10 +466,9 @@ bool isOpenFile(std::FILE* file, const char* path) {
     if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &open) == 0) {
         return false;
     }
-    const HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                     nullptr);
+    const HANDLE other = CreateFileA(
+        path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (other == INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -41,9 +41,9 @@ struct OutputFile {
 
 enum class OutputFailure {
     None,
-    ReadOnly,      // the destination exists and may not be written: it is kept
-    DeviceName,    // the destination's name is a Windows device's (NUL.srt, com1.srt)
-    CannotCreate,  // no file could be made in the destination's folder
+    ReadOnly,     // the destination exists and may not be written: it is kept
+    DeviceName,   // the destination's name is a Windows device's (NUL.srt, com1.srt)
+    CannotCreate, // no file could be made in the destination's folder
 };
 
 // Makes the empty file that commitOutput turns into `destination` (a path: the new file goes

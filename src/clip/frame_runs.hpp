@@ -48,7 +48,7 @@ struct RunStore {
     DateRun buffer[kRunBufferLength];
     std::size_t count = 0;   // runs in the buffer
     std::size_t readPos = 0; // while the runs are read back
-    std::FILE* spill = nullptr; // the scratch file, of no name (createScratchFile)
+    std::FILE* spill = nullptr;
     bool failed = false; // the scratch file could not be made or written
 };
 

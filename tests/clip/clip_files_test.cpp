@@ -18,7 +18,6 @@
 #include <tuple>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -89,8 +88,17 @@ std::string makingName(Making making) {
 // strace failing the O_TMPFILE open of the current directory, and nothing else: -P limits the
 // injection to calls that name the folder as the program names it, ".".
 std::vector<std::string> namedFallbackWords() {
-    return {"strace", "-f", "--quiet=attach,exit,path-resolution", "-o", "/dev/null", "-P", ".",
-            "-e", "trace=openat,open", "-e", "inject=openat,open:error=EOPNOTSUPP"};
+    return {"strace",
+            "-f",
+            "--quiet=attach,exit,path-resolution",
+            "-o",
+            "/dev/null",
+            "-P",
+            ".",
+            "-e",
+            "trace=openat,open",
+            "-e",
+            "inject=openat,open:error=EOPNOTSUPP"};
 }
 
 bool straceInstalled() {
@@ -119,13 +127,13 @@ struct FileCase {
     std::vector<std::string> args = {};
     // Around the program, which is "$@": the umask is 027 for every row.
     std::string shell = "exec \"$@\"";
-    bool asUser = false; // run as an ordinary user (Linux; under Wine, as root)
+    bool asUser = false;     // run as an ordinary user (Linux; under Wine, as root)
+    bool nativeOnly = false; // names Windows does not take
     int status = 0;
     std::string out = {};
     std::string err = {};
     std::map<std::string, std::string> files = {}; // every file left, kClip and kSrt as they are
     std::map<std::string, mode_t> modes = {};      // Linux only: Wine gives no permission bits
-    bool nativeOnly = false;                  // names Windows does not take
 };
 
 inline void PrintTo(const FileCase& c, std::ostream* os) {
@@ -278,26 +286,24 @@ const FileCase kFileCases[] = {
      .status = 0, // cat's
      .out = line("00010.MTS", "00010.srt") + "00011.MTS: cannot open\r\n" +
             line("00012.MTS", "00012.srt") + "3 clips: 2 written, 1 failed\r\n",
-     .files = {{"00010.MTS", kClip},
-               {"00010.srt", kSrt},
-               {"00012.MTS", kClip},
-               {"00012.srt", kSrt}}},
+     .files =
+         {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"00012.MTS", kClip}, {"00012.srt", kSrt}}},
     {.name = "ControlCharactersOfNamesEscaped",
      .before = [](const Folder& f) { f.put("a\nb\x1b[2J.MTS", kClip); },
      .args = {"a\nb\x1b[2J.MTS", "\x1b]0;x\x07\x7f.MTS"},
+     .nativeOnly = true,
      .status = 1,
      .out = line("a\\x0ab\\x1b[2J.MTS", "a\\x0ab\\x1b[2J.srt"),
      .err = "\\x1b]0;x\\x07\\x7f.MTS: cannot open\r\n2 clips: 1 written, 1 failed\r\n",
-     .files = {{"a\nb\x1b[2J.MTS", kClip}, {"a\nb\x1b[2J.srt", kSrt}},
-     .nativeOnly = true},
+     .files = {{"a\nb\x1b[2J.MTS", kClip}, {"a\nb\x1b[2J.srt", kSrt}}},
     // 255 bytes is the longest file name; a longer one is refused before the clip is opened
     // (which would fail: there is none).
     {.name = "LongestSubtitleFileName",
      .before = [](const Folder& f) { f.put(std::string(251, 'a') + ".MTS", kClip); },
      .args = {std::string(251, 'a') + ".MTS"},
+     .nativeOnly = true,
      .out = line(std::string(251, 'a') + ".MTS", std::string(251, 'a') + ".srt"),
-     .files = {{std::string(251, 'a') + ".MTS", kClip}, {std::string(251, 'a') + ".srt", kSrt}},
-     .nativeOnly = true},
+     .files = {{std::string(251, 'a') + ".MTS", kClip}, {std::string(251, 'a') + ".srt", kSrt}}},
     {.name = "SubtitleFileNameTooLong",
      .args = {std::string(252, 'a')},
      .status = 1,
@@ -325,11 +331,14 @@ const FileCase kFileCases[] = {
      .args = {"COM10.MTS", "NULL.MTS"},
      .out = line("COM10.MTS", "COM10.srt") + line("NULL.MTS", "NULL.srt"),
      .err = "2 clips: 2 written, 0 failed\r\n",
-     .files = {{"COM10.MTS", kClip},
-               {"COM10.srt", kSrt},
-               {"NULL.MTS", kClip},
-               {"NULL.srt", kSrt}}},
+     .files = {{"COM10.MTS", kClip}, {"COM10.srt", kSrt}, {"NULL.MTS", kClip}, {"NULL.srt", kSrt}}},
 };
+
+// A row as an ordinary user needs the switch only when the tests run as root (CI does); under
+// Wine it runs as it is, since the Wine prefix is root's.
+bool switchesUser(const FileCase& c) {
+    return c.asUser && !runsThroughRunner() && geteuid() == 0;
+}
 
 class ClipFiles : public ClipRun,
                   public ::testing::WithParamInterface<std::tuple<FileCase, Making>> {
@@ -340,7 +349,7 @@ class ClipFiles : public ClipRun,
         if (making == Making::Named) {
             words = namedFallbackWords();
         }
-        if (c.asUser && !runsThroughRunner()) {
+        if (switchesUser(c)) {
             for (const char* word :
                  {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
                 words.emplace_back(word);
@@ -373,7 +382,7 @@ TEST_P(ClipFiles, Run) {
     if (c.before) {
         c.before(Folder{dir_});
     }
-    if (c.asUser && !runsThroughRunner()) {
+    if (switchesUser(c)) {
         giveToUser();
     }
     const RunResult result = runRow(c, making);
@@ -467,7 +476,8 @@ std::vector<TracedOpen> tracedOpens(const std::string& log) {
             continue;
         }
         const std::size_t flagsEnd = line.find_first_of(",)", end + 3);
-        opens.push_back({line.substr(start, end - start), line.substr(end + 3, flagsEnd - end - 3)});
+        opens.push_back(
+            {line.substr(start, end - start), line.substr(end + 3, flagsEnd - end - 3)});
     }
     return opens;
 }
@@ -524,9 +534,9 @@ TEST_F(ClipOpens, UnnamedFilesAreTheOnlyOpensButTheClips) {
             local.push_back(open.name + " " + open.flags);
         }
     }
-    EXPECT_EQ(local, (std::vector<std::string>{"00010.MTS O_RDONLY",
-                                               ". O_WRONLY|O_CLOEXEC|O_TMPFILE",
-                                               ". O_RDWR|O_CLOEXEC|O_TMPFILE"}));
+    EXPECT_EQ(local,
+              (std::vector<std::string>{"00010.MTS O_RDONLY", ". O_WRONLY|O_CLOEXEC|O_TMPFILE",
+                                        ". O_RDWR|O_CLOEXEC|O_TMPFILE"}));
 }
 
 // Without unnamed files (strace fails every O_TMPFILE open): each fresh name is opened once, as
@@ -542,11 +552,12 @@ TEST_F(ClipOpens, NamedFilesAreOpenedOnlyAsTheyAreCreated) {
     for (const TracedOpen& open : tracedOpens(readFile(log_))) {
         opens.push_back(open.name + " " + open.flags);
     }
-    EXPECT_EQ(opens, (std::vector<std::string>{
-                         ". O_WRONLY|O_CLOEXEC|O_TMPFILE",
-                         ".datesrt-clip.0.part O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC",
-                         ". O_RDWR|O_CLOEXEC|O_TMPFILE",
-                         "./.datesrt-clip-runs.0.part O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC"}));
+    EXPECT_EQ(opens,
+              (std::vector<std::string>{
+                  ". O_WRONLY|O_CLOEXEC|O_TMPFILE",
+                  ".datesrt-clip.0.part O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC",
+                  ". O_RDWR|O_CLOEXEC|O_TMPFILE",
+                  "./.datesrt-clip-runs.0.part O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC"}));
 }
 
 // A run stopped in the middle of a clip: the clip is a FIFO that the test has fed two thirds of,
