@@ -7,14 +7,6 @@ namespace datesrt {
 
 namespace {
 
-bool isSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\' || c == ':';
-#else
-    return c == '/';
-#endif
-}
-
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
 #else
@@ -26,18 +18,25 @@ constexpr std::size_t kSrtLength = sizeof kSrt - 1;
 
 } // namespace
 
+bool isPathSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
 std::size_t folderPartLength(const char* path) {
     std::size_t length = 0;
     for (std::size_t i = 0; path[i] != '\0'; ++i) {
-        if (isSeparator(path[i])) {
+        if (isPathSeparator(path[i])) {
             length = i + 1;
         }
     }
     return length;
 }
 
-bool destinationOf(const char* clip, const char* outputDir,
-                   char (&destination)[kMaxDestination]) {
+bool destinationOf(const char* clip, const char* outputDir, char (&destination)[kMaxDestination]) {
     const std::size_t folderLength = folderPartLength(clip);
     const char* base = clip + folderLength;
     std::size_t baseLength = std::strlen(base);
@@ -50,7 +49,8 @@ bool destinationOf(const char* clip, const char* outputDir,
     }
     const char* folder = outputDir != nullptr ? outputDir : clip;
     std::size_t length = outputDir != nullptr ? std::strlen(outputDir) : folderLength;
-    const bool addSeparator = outputDir != nullptr && length > 0 && !isSeparator(folder[length - 1]);
+    const bool addSeparator =
+        outputDir != nullptr && length > 0 && !isPathSeparator(folder[length - 1]);
     if (length > kMaxPath) {
         return false;
     }

@@ -17,6 +17,9 @@ namespace datesrt {
 inline constexpr std::size_t kMaxPath = 4096;
 inline constexpr std::size_t kMaxDestination = kMaxPath + 256 + 8;
 
+// A separator of a path's parts: "/", and on Windows also "\" and a drive's ":".
+bool isPathSeparator(char c);
+
 // The length of the path's folder part, its last separator included ("STREAM/" of
 // "STREAM/00001.MTS"); 0 for a name in the current folder. On Windows "\" and a drive's ":"
 // separate too.

@@ -105,45 +105,72 @@ int byPathBytes(const void* a, const void* b) {
     return std::strcmp(left, right); // compares as unsigned char: the bytes' order
 }
 
+// The walk's folders that are open, the deepest last: each with its path's length in the
+// walk's path, its separator included. No recursion: the depth is that of the tree.
+struct OpenFolder {
+    FolderReader* reader;
+    std::size_t length;
+};
+
 struct Walk {
     ClipList& list;
     char path[kMaxDestination];
+    OpenFolder* open = nullptr;
+    std::size_t depth = 0;
+    std::size_t capacity = 0;
     bool unreadable = false;
     bool noMemory = false;
 };
 
-// Adds the clips below path[0, length) to the list, unsorted.
-void walkFolder(Walk& walk, std::size_t length) {
+// Opens the folder path[0, length) and makes it the deepest of the walk.
+void enterFolder(Walk& walk, std::size_t length) {
+    walk.path[length] = '\0';
     FolderReader* reader = openFolder(walk.path);
     if (reader == nullptr) {
         walk.unreadable = true;
         return;
     }
-    std::size_t folderLength = length;
-    if (folderLength > 0 && walk.path[folderLength - 1] != kSeparator &&
-        walk.path[folderLength - 1] != '/') {
-        walk.path[folderLength++] = kSeparator;
+    void* open = walk.open;
+    if (!reserve(open, walk.capacity, walk.depth, 1, sizeof(OpenFolder))) {
+        closeFolder(reader);
+        walk.noMemory = true;
+        return;
     }
-    const char* name = nullptr;
-    while (!walk.noMemory && nextEntry(reader, name)) {
+    walk.open = static_cast<OpenFolder*>(open);
+    if (length > 0 && !isPathSeparator(walk.path[length - 1])) {
+        walk.path[length++] = kSeparator;
+    }
+    walk.open[walk.depth++] = {reader, length};
+}
+
+// Adds the clips below the folder path[0, length) to the list, unsorted.
+void walkTree(Walk& walk, std::size_t length) {
+    enterFolder(walk, length);
+    while (walk.depth > 0) {
+        const OpenFolder folder = walk.open[walk.depth - 1];
+        const char* name = nullptr;
+        if (walk.noMemory || !nextEntry(folder.reader, name)) {
+            closeFolder(folder.reader);
+            --walk.depth;
+            continue;
+        }
         const std::size_t nameLength = std::strlen(name);
         if (name[0] == '.') {
             continue;
         }
-        if (folderLength + nameLength + 1 > kMaxPath) {
+        if (folder.length + nameLength + 1 > kMaxPath) {
             walk.unreadable = true;
             continue;
         }
-        std::memcpy(walk.path + folderLength, name, nameLength + 1);
-        const EntryKind kind = entryKind(reader, walk.path);
+        std::memcpy(walk.path + folder.length, name, nameLength + 1);
+        const EntryKind kind = entryKind(folder.reader, walk.path);
         if (kind == EntryKind::Folder) {
-            walkFolder(walk, folderLength + nameLength);
-        } else if (kind == EntryKind::File && isClipName(walk.path + folderLength)) {
-            walk.noMemory = !appendName(walk.list, walk.path, folderLength + nameLength);
+            enterFolder(walk, folder.length + nameLength);
+        } else if (kind == EntryKind::File && isClipName(walk.path + folder.length)) {
+            walk.noMemory = !appendName(walk.list, walk.path, folder.length + nameLength);
         }
     }
-    closeFolder(reader);
-    walk.path[length] = '\0';
+    std::free(walk.open);
 }
 
 } // namespace
@@ -164,14 +191,14 @@ FolderResult addFolder(ClipList& list, const char* folder,
                        void (*repeated)(const char* clip, const char* earlier)) {
     FolderResult result;
     const std::size_t length = std::strlen(folder);
-    Walk walk{list, {}, false, false};
+    Walk walk{list, {}};
     if (length + 1 > kMaxPath) {
         result.unreadable = true;
         return result;
     }
     std::memcpy(walk.path, folder, length + 1);
     const std::size_t first = list.count;
-    walkFolder(walk, length);
+    walkTree(walk, length);
     result.unreadable = walk.unreadable;
     result.noMemory = walk.noMemory;
     result.found = list.count - first;

@@ -41,8 +41,8 @@ enum class AddResult {
 AddResult addClip(ClipList& list, const char* path, std::size_t& earlier);
 
 struct FolderResult {
-    std::size_t found = 0;       // clips of the folder tree, those already listed included
-    bool unreadable = false;     // the folder or one of its subfolders could not be read
+    std::size_t found = 0;   // clips of the folder tree, those already listed included
+    bool unreadable = false; // the folder or one of its subfolders could not be read
     bool noMemory = false;
 };
 

@@ -1,6 +1,7 @@
 #include "clip/clip_progress.hpp"
 
 #include <cstring>
+#include <ctime>
 
 #ifdef _WIN32
 #include <io.h>
@@ -8,7 +9,6 @@
 #else
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -17,7 +17,8 @@ namespace datesrt {
 namespace {
 
 constexpr std::uint64_t kIntervalMs = 250;
-constexpr std::size_t kDefaultWidth = 80;
+constexpr std::size_t kDefaultWidth = 80; // when the terminal does not say
+constexpr std::size_t kMinWidth = 20;
 constexpr std::size_t kMaxLine = 512;
 
 #ifdef _WIN32
@@ -74,8 +75,8 @@ std::uint64_t sizeOf(std::FILE* file) {
 
 #endif
 
-void put(char* line, std::size_t& used, const char* text, std::size_t length) {
-    std::memcpy(line + used, text, length);
+void put(char* to, std::size_t& used, const char* text, std::size_t length) {
+    std::memcpy(to + used, text, length);
     used += length;
 }
 
@@ -95,9 +96,12 @@ std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
                                          static_cast<unsigned long long>(progress.total));
     char tail[16];
     const int tailLength = std::snprintf(tail, sizeof tail, " %u %%", percent);
-    const std::size_t fixed = static_cast<std::size_t>(headLength + tailLength);
-    std::size_t room = (progress.width > kMaxLine ? kMaxLine : progress.width) - 1;
-    room = room > fixed + 4 ? room - fixed : 4;
+    const std::size_t fixed =
+        static_cast<std::size_t>(headLength) + static_cast<std::size_t>(tailLength);
+    const std::size_t width = progress.width < kMinWidth  ? kDefaultWidth
+                              : progress.width > kMaxLine ? kMaxLine
+                                                          : progress.width;
+    const std::size_t room = width - 1 > fixed + 4 ? width - 1 - fixed : 4;
     const char* name = progress.clip;
     std::size_t nameLength = std::strlen(name);
     bool cut = false;
@@ -148,11 +152,10 @@ void beginProgress(Progress& progress, std::size_t total) {
     progress.total = total;
     std::size_t width = 0;
     progress.on = stderrIsTerminal(width);
-    progress.width = width >= 20 ? width : kDefaultWidth;
+    progress.width = width;
 }
 
-void startClipProgress(Progress& progress, std::size_t index, const char* clip,
-                       std::FILE* file) {
+void startClipProgress(Progress& progress, std::size_t index, const char* clip, std::FILE* file) {
     if (!progress.on) {
         return;
     }

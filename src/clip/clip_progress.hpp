@@ -25,7 +25,7 @@ struct Progress {
     bool everShown = false;
     std::uint64_t shownAtMs = 0;
     std::size_t shownLength = 0; // bytes on the terminal's line now; 0: nothing to clear
-    std::size_t width = 0;       // the terminal's columns
+    std::size_t width = 0;       // the terminal's columns; 0 when it does not say
 };
 
 // For a run of `total` clips; on only when standard error is a terminal.

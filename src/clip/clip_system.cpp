@@ -95,7 +95,7 @@ EntryKind entryKind(const FolderReader* reader, const char*) {
     }
     // A symbolic link or a junction to a folder is a folder with a reparse point.
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::LinkToFolder
-                                                             : EntryKind::Folder;
+                                                            : EntryKind::Folder;
 }
 
 void closeFolder(FolderReader* reader) {

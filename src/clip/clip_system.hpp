@@ -31,7 +31,7 @@ bool folderTakesFiles(const char* folder);
 
 // One folder's entries, read one by one, "." and ".." left out; and what each is.
 enum class EntryKind {
-    File,         // or anything else that is not a folder
+    File, // or anything else that is not a folder
     Folder,
     LinkToFolder, // a symbolic link to a folder (on Windows any reparse point on a folder)
 };

@@ -200,9 +200,10 @@ bool destinationFree(const Run& run, const char* clip, const char* destination) 
     char folder[kMaxDestination];
     folderOf(destination, folder);
     if (!folderTakesFiles(folder)) {
-        failClip(clip, run.outputDir != nullptr
-                           ? "cannot write in the folder of -o"
-                           : "cannot write in its folder; -o DIR writes the subtitle files into DIR");
+        failClip(clip,
+                 run.outputDir != nullptr
+                     ? "cannot write in the folder of -o"
+                     : "cannot write in its folder; -o DIR writes the subtitle files into DIR");
         return false;
     }
     return true;

@@ -49,9 +49,10 @@ struct ArchiveCase {
     std::vector<Written> written; // in the order of the console's lines
     std::string err;
     int status;
-    // Run as an ordinary user; these folders cannot be written by it, the others can.
-    std::vector<std::string> readOnly = {};
+    // Run as an ordinary user; the folders of `readOnly` cannot be written by it, the others
+    // can.
     bool asUser = false;
+    std::vector<std::string> readOnly = {};
 };
 
 inline void PrintTo(const ArchiveCase& c, std::ostream* os) {
@@ -120,7 +121,8 @@ const ArchiveCase kArchiveCases[] = {
      "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
      1},
     {"TwoCardsIntoOneFolderKeepTheFirst",
-     {{"card1/00000.MTS", Content::ClipA}, {"card2/00000.MTS", Content::ClipB},
+     {{"card1/00000.MTS", Content::ClipA},
+      {"card2/00000.MTS", Content::ClipB},
       {"out/00000.srt", Content::Text}},
      {},
      {},
@@ -186,7 +188,8 @@ const ArchiveCase kArchiveCases[] = {
      "2 clips: 2 written, 0 failed\r\n",
      0},
     {"FolderWithoutClips",
-     {{"card/00000.MTS", Content::ClipA}, {"hidden/.x.MTS", Content::ClipB},
+     {{"card/00000.MTS", Content::ClipA},
+      {"hidden/.x.MTS", Content::ClipB},
       {"hidden/x.txt", Content::Text}},
      {"empty"},
      {{"linked", "card"}},
@@ -239,8 +242,8 @@ const ArchiveCase kArchiveCases[] = {
      "card/00001.MTS: cannot write in its folder; -o DIR writes the subtitle files into DIR\r\n"
      "2 clips: 0 written, 2 failed\r\n",
      1,
-     {"card"},
-     true},
+     true,
+     {"card"}},
     {"ReadOnlyClipFolderWithOutputFolder",
      {{"card/00000.MTS", Content::ClipA}},
      {"out"},
@@ -250,8 +253,8 @@ const ArchiveCase kArchiveCases[] = {
      {{"card/00000.MTS", "out/00000.srt", "out/00000.srt", Content::ClipA}},
      "",
      0,
-     {"card"},
-     true},
+     true,
+     {"card"}},
     {"ReadOnlyOutputFolder",
      {{"card/00000.MTS", Content::ClipA}},
      {"out"},
@@ -261,8 +264,8 @@ const ArchiveCase kArchiveCases[] = {
      {},
      "card/00000.MTS: cannot write in the folder of -o\r\n",
      1,
-     {"out"},
-     true},
+     true,
+     {"out"}},
 };
 
 // Every file (with its bytes), folder ("/" after its name) and link ("-> " and its target) in
@@ -311,53 +314,53 @@ std::string label(const std::string& bytes) {
     return bytes;
 }
 
-class ClipArchive : public ClipRun, public ::testing::WithParamInterface<ArchiveCase> {
-  protected:
-    void makeContents(const EncodedVideo& v) {
-        const std::vector<std::optional<ClipDate>> a = datesAt(v, {});
-        const std::vector<std::optional<ClipDate>> b = datesAt(v, {2022, 5, 6, 7, 8, 9});
-        const std::vector<ClipFrame> framesA = datedFrames(v, a);
-        const std::vector<ClipFrame> framesB = datedFrames(v, b);
-        const ClipBytes clipA = muxClip(framesA, {});
-        const ClipBytes clipB = muxClip(framesB, {});
-        const ClipBytes undated = muxClip(datedFrames(v, {}), {});
-        bytes_[Content::ClipA] = std::string(clipA.begin(), clipA.end());
-        bytes_[Content::ClipB] = std::string(clipB.begin(), clipB.end());
-        bytes_[Content::Undated] = std::string(undated.begin(), undated.end());
-        bytes_[Content::Text] = kOld;
-        constexpr std::int64_t kFirstPts = 900000;
-        models_[Content::ClipA] = modelSrt(modelFrames(framesA, kFirstPts, a), kFirstPts);
-        models_[Content::ClipB] = modelSrt(modelFrames(framesB, kFirstPts, b), kFirstPts);
-    }
-
-    // One date a second of the frames' PTS from `start`.
-    static std::vector<std::optional<ClipDate>> datesAt(const EncodedVideo& v, ClipDate start) {
-        std::vector<std::optional<ClipDate>> dates;
-        for (const std::int64_t pts : v.pts) {
-            ClipDate date = start;
-            for (std::int64_t s = 0; s < pts / 90000; ++s) {
-                date = nextSecond(date);
-            }
-            dates.emplace_back(date);
+// One date a second of the frames' PTS from `start`.
+std::vector<std::optional<ClipDate>> datesAt(const EncodedVideo& v, ClipDate start) {
+    std::vector<std::optional<ClipDate>> dates;
+    for (const std::int64_t pts : v.pts) {
+        ClipDate date = start;
+        for (std::int64_t s = 0; s < pts / 90000; ++s) {
+            date = nextSecond(date);
         }
-        return dates;
+        dates.emplace_back(date);
     }
+    return dates;
+}
 
-    // Starts the program as the user "nobody" when the tests run as root (as CI does), so that
-    // a folder's permissions count: root writes into any folder.
-    RunResult runAsUser(const fs::path& cwd, const std::vector<std::string>& args) {
-        if (geteuid() != 0) {
-            return runClipProgram(cwd, args);
-        }
-        std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534",
-                                          "--clear-groups", "--"};
-        const char* program = std::getenv("DATESRT_CLIP_PROGRAM");
-        words.emplace_back(program != nullptr && *program != '\0' ? program
-                                                                  : DATESRT_CLIP_PROGRAM_PATH);
-        words.insert(words.end(), args.begin(), args.end());
-        return runCommand(cwd, words);
+// The bytes of each kind of file, and the subtitles of the dated clips, from the test video.
+void makeContents(const EncodedVideo& v) {
+    const std::vector<std::optional<ClipDate>> a = datesAt(v, {});
+    const std::vector<std::optional<ClipDate>> b = datesAt(v, {2022, 5, 6, 7, 8, 9});
+    const std::vector<ClipFrame> framesA = datedFrames(v, a);
+    const std::vector<ClipFrame> framesB = datedFrames(v, b);
+    const ClipBytes clipA = muxClip(framesA, {});
+    const ClipBytes clipB = muxClip(framesB, {});
+    const ClipBytes undated = muxClip(datedFrames(v, {}), {});
+    bytes_[Content::ClipA] = std::string(clipA.begin(), clipA.end());
+    bytes_[Content::ClipB] = std::string(clipB.begin(), clipB.end());
+    bytes_[Content::Undated] = std::string(undated.begin(), undated.end());
+    bytes_[Content::Text] = kOld;
+    constexpr std::int64_t kFirstPts = 900000;
+    models_[Content::ClipA] = modelSrt(modelFrames(framesA, kFirstPts, a), kFirstPts);
+    models_[Content::ClipB] = modelSrt(modelFrames(framesB, kFirstPts, b), kFirstPts);
+}
+
+// Starts the program as the user "nobody" when the tests run as root (as CI does), so that a
+// folder's permissions count: root writes into any folder.
+RunResult runAsUser(const fs::path& cwd, const std::vector<std::string>& args) {
+    if (geteuid() != 0) {
+        return runClipProgram(cwd, args);
     }
-};
+    std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      "--"};
+    const char* program = std::getenv("DATESRT_CLIP_PROGRAM");
+    words.emplace_back(program != nullptr && *program != '\0' ? program
+                                                              : DATESRT_CLIP_PROGRAM_PATH);
+    words.insert(words.end(), args.begin(), args.end());
+    return runCommand(cwd, words);
+}
+
+class ClipArchive : public ClipRun, public ::testing::WithParamInterface<ArchiveCase> {};
 
 TEST_P(ClipArchive, WritesEachFileOnceWhereItBelongs) {
     const ArchiveCase& c = GetParam();

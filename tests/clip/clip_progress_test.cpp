@@ -24,8 +24,8 @@ struct TerminalRun {
 
 // Runs the program with standard error (and standard output, when `outToo`) on a raw
 // pseudo-terminal of `columns` columns, reading both until the program ends.
-TerminalRun runOnTerminal(const fs::path& cwd, const std::vector<std::string>& args,
-                          bool outToo, unsigned short columns = 80) {
+TerminalRun runOnTerminal(const fs::path& cwd, const std::vector<std::string>& args, bool outToo,
+                          unsigned short columns = 80) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     EXPECT_EQ(grantpt(master), 0);
@@ -226,8 +226,7 @@ TEST_F(ClipProgress, FitsTheTerminalsWidth) {
     // The clearing: as many blanks as the line had, no more.
     const std::size_t clearing = run.terminal.find('\r', 1);
     ASSERT_NE(clearing, std::string::npos) << run.terminal;
-    EXPECT_EQ(run.terminal.substr(clearing),
-              "\r" + std::string(lines.back().size(), ' ') + "\r");
+    EXPECT_EQ(run.terminal.substr(clearing), "\r" + std::string(lines.back().size(), ' ') + "\r");
     EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
 }
 
