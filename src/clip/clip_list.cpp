@@ -202,8 +202,10 @@ FolderResult addFolder(ClipList& list, const char* folder,
     result.unreadable = walk.unreadable;
     result.noMemory = walk.noMemory;
     result.found = list.count - first;
-    sortedNames = list.names;
-    std::qsort(list.clips + first, result.found, sizeof(ClipEntry), byPathBytes);
+    if (result.found > 1) {
+        sortedNames = list.names;
+        std::qsort(list.clips + first, result.found, sizeof(ClipEntry), byPathBytes);
+    }
     // Each in turn: one already listed is dropped from the list, its name left in the block.
     const std::size_t end = list.count;
     list.count = first;
