@@ -49,10 +49,11 @@ struct ArchiveCase {
     std::vector<Written> written; // in the order of the console's lines
     std::string err;
     int status;
-    // Run as an ordinary user; the folders of `readOnly` cannot be written by it, the others
-    // can.
+    // Run as an ordinary user; the folders of `readOnly` cannot be written by it, those of
+    // `closed` cannot even be listed, the others are open to it.
     bool asUser = false;
     std::vector<std::string> readOnly = {};
+    std::vector<std::string> closed = {};
 };
 
 inline void PrintTo(const ArchiveCase& c, std::ostream* os) {
@@ -266,6 +267,18 @@ const ArchiveCase kArchiveCases[] = {
      1,
      true,
      {"out"}},
+    {"FolderInTheTreeThatCannotBeListed",
+     {{"tree/a.MTS", Content::ClipA}, {"tree/private/b.MTS", Content::ClipB}},
+     {},
+     {},
+     "",
+     {"tree"},
+     {{"tree/a.MTS", "tree/a.srt", "tree/a.srt", Content::ClipA}},
+     "tree: cannot read all of its folders\r\n",
+     1,
+     true,
+     {},
+     {"tree/private"}},
 };
 
 // Every file (with its bytes), folder ("/" after its name) and link ("-> " and its target) in
@@ -408,10 +421,14 @@ TEST_P(ClipArchive, WritesEachFileOnceWhereItBelongs) {
         for (const std::string& folder : c.readOnly) {
             fs::permissions(dir_ / folder, kReadOnly);
         }
+        for (const std::string& folder : c.closed) {
+            fs::permissions(dir_ / folder, fs::perms::none);
+        }
         result = runAsUser(dir_ / c.cwd, c.args);
-        for (const std::string& folder : c.readOnly) {
-            fs::permissions(dir_ / folder, fs::perms::owner_all);
-            expected[folder + "/"] = ""; // its bits are not compared
+        for (const std::vector<std::string>& folders : {c.readOnly, c.closed}) {
+            for (const std::string& folder : folders) {
+                fs::permissions(dir_ / folder, fs::perms::owner_all);
+            }
         }
     } else {
         result = runClipProgram(dir_ / c.cwd, c.args);
