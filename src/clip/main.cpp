@@ -1,11 +1,15 @@
-// datesrt-clip CLIP...: writes the recording date and time that an AVCHD camcorder stores in
-// every frame of a clip as SRT subtitles, "<clip>.srt" in the current directory, for clips
-// whose playlist is gone. One line a clip on standard output; a clip that fails is named on
-// standard error, and the others are still done.
+// datesrt-clip [-o DIR] CLIP-OR-FOLDER...: writes the recording date and time that an AVCHD
+// camcorder stores in every frame of a clip as SRT subtitles, "<clip>.srt" beside the clip (or
+// in DIR), for clips whose playlist is gone. One line a clip on standard output; a clip that
+// fails is named on standard error, and the others are still done.
 #include <cstdio>
 #include <cstring>
 
+#include "clip/clip_args.hpp"
+#include "clip/clip_dest.hpp"
 #include "clip/clip_files.hpp"
+#include "clip/clip_list.hpp"
+#include "clip/clip_progress.hpp"
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
 #include "subtitle/file_names.hpp"
@@ -25,16 +29,20 @@ namespace datesrt {
 
 namespace {
 
-constexpr char kUsage[] = "Usage: datesrt-clip CLIP...";
+constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...";
 constexpr const char* kHelp[] = {
     kUsage,
     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip",
-    "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, in the",
-    "current directory. One line per clip; a clip that fails is named on standard error, the",
-    "others are still written, and the status is 1.",
+    "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, beside",
+    "the clip. A folder stands for every clip in it and in its folders (names ending in .mts or",
+    ".m2ts in any case; names beginning with a dot and links to folders passed over). One line",
+    "per clip; a clip that fails is named on standard error, the others are still written, and",
+    "the status is 1. No file is written twice in one run.",
     "",
-    "  --help     show this help and exit",
-    "  --version  show the version and exit",
+    "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)",
+    "  --                    the arguments after it are clips, even those beginning with -",
+    "  --help                show this help and exit",
+    "  --version             show the version and exit",
 };
 
 // Bytes of the clip read at a time: fread hands them over without stdio's own buffer. The size
@@ -43,10 +51,7 @@ constexpr const char* kHelp[] = {
 constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
-
-// Room for the longest name of a clip's file: a file name has at most 255 bytes on Linux's
-// file systems (and 255 characters on Windows').
-constexpr std::size_t kMaxSrtName = 255 + 1;
+Progress progress;
 
 void say(std::FILE* stream, const char* text) {
     std::fputs(text, stream);
@@ -79,6 +84,7 @@ void endLine(std::FILE* stream) {
 }
 
 void failClip(const char* clip, const char* why) {
+    clearProgress(progress);
     sayName(stderr, clip);
     say(stderr, ": ");
     say(stderr, why);
@@ -87,6 +93,7 @@ void failClip(const char* clip, const char* why) {
 
 // "CLIP: cannot write NAME.srt", "CLIP: NAME.srt is read-only, not replaced".
 void failSrt(const char* clip, const char* before, const char* srtName, const char* after) {
+    clearProgress(progress);
     sayName(stderr, clip);
     say(stderr, before);
     sayName(stderr, srtName);
@@ -110,30 +117,15 @@ const char* baseName(const char* path) {
     return base;
 }
 
-// "<base name without its extension>.srt"; false when that is too long or empty. A leading dot
-// starts the name, not an extension.
-bool srtNameOf(const char* clip, char (&name)[kMaxSrtName]) {
-    const char* base = baseName(clip);
-    std::size_t length = std::strlen(base);
-    const char* dot = std::strrchr(base, '.');
-    if (dot != nullptr && dot != base) {
-        length = static_cast<std::size_t>(dot - base);
-    }
-    if (length == 0 || length + 5 > sizeof name) {
-        return false;
-    }
-    std::memcpy(name, base, length);
-    std::memcpy(name + length, ".srt", 5);
-    return true;
-}
-
 // Reads the whole clip through the scan, and closes it; the failure's text, or nullptr.
-const char* scanClip(std::FILE* file) {
+const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     std::setvbuf(file, nullptr, _IONBF, 0);
+    startClipProgress(progress, index, clip, file);
     beginClipScan(scan);
     std::size_t got = 0;
     while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0) {
         feedClip(scan, readBuffer, got);
+        advanceProgress(progress, got);
     }
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
@@ -171,6 +163,7 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     char count[32];
     std::snprintf(count, sizeof count, ", %llu cue%s",
                   static_cast<unsigned long long>(summary.cues), summary.cues == 1 ? "" : "s");
+    clearProgress(progress);
     sayName(stdout, clip);
     say(stdout, " -> ");
     sayName(stdout, srtName);
@@ -182,11 +175,46 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     endLine(stdout);
 }
 
+// What the run knows between its clips.
+struct Run {
+    const char* outputDir = nullptr;
+    ClipList clips;
+    WrittenFiles written;
+};
+
+// Before the clip is read: its file would be one that this run wrote (naming the clip that
+// wrote it), or its folder takes no new files. False, with the line said, when so.
+bool destinationFree(const Run& run, const char* clip, const char* destination) {
+    std::size_t earlier = 0;
+    if (writtenEarlier(run.written, destination, earlier)) {
+        clearProgress(progress);
+        sayName(stderr, clip);
+        say(stderr, ": ");
+        sayName(stderr, destination);
+        say(stderr, " was written for ");
+        sayName(stderr, clipName(run.clips, earlier));
+        say(stderr, " in this run, not again");
+        endLine(stderr);
+        return false;
+    }
+    char folder[kMaxDestination];
+    folderOf(destination, folder);
+    if (!folderTakesFiles(folder)) {
+        failClip(clip,
+                 run.outputDir != nullptr
+                     ? "cannot write in the folder of -o"
+                     : "cannot write in its folder; -o DIR writes the subtitle files into DIR");
+        return false;
+    }
+    return true;
+}
+
 // The subtitle file is made before the clip is read, so that a clip that cannot have one is not
 // read in vain; its reasons come before any about the clip's contents.
-bool processClip(const char* clip) {
-    char srtName[kMaxSrtName];
-    if (!srtNameOf(clip, srtName)) {
+bool processClip(Run& run, std::size_t index) {
+    const char* clip = clipName(run.clips, index);
+    char srtName[kMaxDestination];
+    if (!destinationOf(clip, run.outputDir, srtName)) {
         failClip(clip, "no subtitle file name can be made of its name");
         return false;
     }
@@ -206,6 +234,10 @@ bool processClip(const char* clip) {
         failClip(clip, "it would be its own subtitle file");
         return false;
     }
+    if (!destinationFree(run, clip, srtName)) {
+        std::fclose(file);
+        return false;
+    }
     OutputFile output;
     switch (createOutput(output, srtName)) {
     case OutputFailure::None:
@@ -223,7 +255,7 @@ bool processClip(const char* clip) {
         failSrt(clip, ": cannot write ", srtName, "");
         return false;
     }
-    const char* failure = scanClip(file);
+    const char* failure = scanClip(file, clip, index + 1);
     if (failure != nullptr) {
         releaseClipScan(scan);
         failClip(clip, failure);
@@ -236,6 +268,10 @@ bool processClip(const char* clip) {
         failSrt(clip, ": cannot write ", srtName, "");
         return false;
     }
+    if (!noteWritten(run.written, srtName, index)) {
+        failClip(clip, "out of memory");
+        return false;
+    }
     reportClip(clip, srtName, summary);
     return true;
 }
@@ -246,6 +282,7 @@ bool flushStandardOutput() {
     static bool said = false;
     const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
     if (!flushed && !said) {
+        clearProgress(progress);
         say(stderr, "datesrt-clip: cannot write to standard output");
         endLine(stderr);
         said = true;
@@ -260,36 +297,102 @@ void printLines(std::FILE* stream, const char* const* lines, std::size_t count) 
     }
 }
 
-// The options come before any clip is read: --help and --version print and end the run.
-// Returns -1 to go on with the clips, else the status to end with.
-int readOptions(int argc, char** argv) {
-    if (argc < 2) {
+void usageFailure(const char* what, const char* arg) {
+    say(stderr, "datesrt-clip: ");
+    say(stderr, what);
+    sayName(stderr, arg);
+    endLine(stderr);
+    say(stderr, kUsage);
+    endLine(stderr);
+}
+
+// The options, read before any clip: --help and --version print and end the run. Returns -1 to
+// go on with the clips, else the status to end with.
+int readOptions(int argc, char** argv, ClipArgs& args) {
+    args = readClipArgs(argc, argv);
+    switch (args.outcome) {
+    case ArgsOutcome::Run:
+        break;
+    case ArgsOutcome::Help:
+        printLines(stdout, kHelp, sizeof kHelp / sizeof kHelp[0]);
+        return 0;
+    case ArgsOutcome::Version:
+        say(stdout, "datesrt-clip " DATESRT_VERSION);
+        endLine(stdout);
+        return 0;
+    case ArgsOutcome::NoClip:
         say(stderr, kUsage);
         endLine(stderr);
         return 1;
+    case ArgsOutcome::UnknownOption:
+        usageFailure("unknown option ", args.badArg);
+        return 1;
+    case ArgsOutcome::MissingFolder:
+        usageFailure("no folder after ", args.badArg);
+        return 1;
     }
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-' || arg[1] == '\0') {
-            continue;
-        }
-        if (std::strcmp(arg, "--help") == 0) {
-            printLines(stdout, kHelp, sizeof kHelp / sizeof kHelp[0]);
-            return 0;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            say(stdout, "datesrt-clip " DATESRT_VERSION);
-            endLine(stdout);
-            return 0;
-        }
-        say(stderr, "datesrt-clip: unknown option ");
-        say(stderr, arg);
-        endLine(stderr);
-        say(stderr, kUsage);
+    if (args.outputDir != nullptr && !isFolder(args.outputDir)) {
+        say(stderr, "datesrt-clip: -o ");
+        sayName(stderr, args.outputDir);
+        say(stderr, ": no such folder");
         endLine(stderr);
         return 1;
     }
     return -1;
+}
+
+void sayRepeated(const char* clip, const char* earlier) {
+    sayName(stderr, clip);
+    say(stderr, ": the same clip as ");
+    sayName(stderr, earlier);
+    say(stderr, ", read once");
+    endLine(stderr);
+}
+
+// Every clip of the arguments into the run's list; false when one of them failed already (a
+// folder without clips, or one that could not be read).
+bool gatherClips(Run& run, int first, int argc, char** argv) {
+    bool allFound = true;
+    for (int i = first; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (isFolder(arg)) {
+            const FolderResult folder = addFolder(run.clips, arg, sayRepeated);
+            if (folder.noMemory) {
+                failClip(arg, "out of memory");
+                return false;
+            }
+            if (folder.unreadable) {
+                failClip(arg, "cannot read all of its folders");
+                allFound = false;
+            } else if (folder.found == 0) {
+                failClip(arg, "no clips in it");
+                allFound = false;
+            }
+            continue;
+        }
+        std::size_t earlier = 0;
+        switch (addClip(run.clips, arg, earlier)) {
+        case AddResult::Added:
+            break;
+        case AddResult::AlreadyListed:
+            sayRepeated(arg, clipName(run.clips, earlier));
+            break;
+        case AddResult::NoMemory:
+            failClip(arg, "out of memory");
+            return false;
+        }
+    }
+    return allFound;
+}
+
+// "50 clips: 49 written, 1 failed"
+void reportRun(std::size_t clips, std::size_t written) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%llu clips: %llu written, %llu failed",
+                  static_cast<unsigned long long>(clips), static_cast<unsigned long long>(written),
+                  static_cast<unsigned long long>(clips - written));
+    say(stderr, line);
+    endLine(stderr);
 }
 
 int runClips(int argc, char** argv) {
@@ -299,11 +402,18 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
     removeOutputOnSignals();
-    int status = readOptions(argc, argv);
+    ClipArgs args;
+    int status = readOptions(argc, argv, args);
     if (status < 0) {
-        status = 0;
-        for (int i = 1; i < argc; ++i) {
-            if (!processClip(argv[i])) {
+        Run run;
+        run.outputDir = args.outputDir;
+        status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
+        beginProgress(progress, run.clips.count);
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < run.clips.count; ++i) {
+            if (processClip(run, i)) {
+                ++written;
+            } else {
                 status = 1;
             }
             // Each clip's line goes out as it is done, in the order of the clips when both streams
@@ -313,6 +423,12 @@ int runClips(int argc, char** argv) {
                 status = 1;
             }
         }
+        clearProgress(progress);
+        if (run.clips.count > 1) {
+            reportRun(run.clips.count, written);
+        }
+        releaseWritten(run.written);
+        releaseClipList(run.clips);
     }
     // A line lost is a failure, on either stream.
     if (!flushStandardOutput() || std::ferror(stderr) != 0) {

@@ -187,7 +187,8 @@ const FileCase kFileCases[] = {
      .args = {"00010.MTS", "00011.MTS"},
      .asUser = true,
      .status = 1,
-     .err = "00010.MTS: 00010.srt is read-only, not replaced\r\n00011.MTS: cannot open\r\n",
+     .err = "00010.MTS: 00010.srt is read-only, not replaced\r\n00011.MTS: cannot open\r\n"
+            "2 clips: 0 written, 2 failed\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", "old"}},
      .modes = {{"00010.srt", 0444}}},
     {.name = "PrivateSubtitleFileStaysPrivate",
@@ -284,7 +285,7 @@ const FileCase kFileCases[] = {
      .shell = "exec \"$@\" 2>&1 | cat",
      .status = 0, // cat's
      .out = line("00010.MTS", "00010.srt") + "00011.MTS: cannot open\r\n" +
-            line("00012.MTS", "00012.srt"),
+            line("00012.MTS", "00012.srt") + "3 clips: 2 written, 1 failed\r\n",
      .files =
          {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"00012.MTS", kClip}, {"00012.srt", kSrt}}},
     {.name = "ControlCharactersOfNamesEscaped",
@@ -293,7 +294,7 @@ const FileCase kFileCases[] = {
      .nativeOnly = true,
      .status = 1,
      .out = line("a\\x0ab\\x1b[2J.MTS", "a\\x0ab\\x1b[2J.srt"),
-     .err = "\\x1b]0;x\\x07\\x7f.MTS: cannot open\r\n",
+     .err = "\\x1b]0;x\\x07\\x7f.MTS: cannot open\r\n2 clips: 1 written, 1 failed\r\n",
      .files = {{"a\nb\x1b[2J.MTS", kClip}, {"a\nb\x1b[2J.srt", kSrt}}},
     // 255 bytes is the longest file name; a longer one is refused before the clip is opened
     // (which would fail: there is none).
@@ -319,7 +320,7 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "NUL.MTS: a Windows device name\r\ncom1.mts: a Windows device name\r\n"
             "Con .x.MTS: a Windows device name\r\nSTREAM/lpt9: a Windows device name\r\n"
-            "AUX: a Windows device name\r\n",
+            "AUX: a Windows device name\r\n5 clips: 0 written, 5 failed\r\n",
      .files = {{"NUL.MTS", kClip}, {"com1.mts", kClip}}},
     {.name = "NamesLikeDevicesWritten",
      .before =
@@ -329,6 +330,7 @@ const FileCase kFileCases[] = {
          },
      .args = {"COM10.MTS", "NULL.MTS"},
      .out = line("COM10.MTS", "COM10.srt") + line("NULL.MTS", "NULL.srt"),
+     .err = "2 clips: 2 written, 0 failed\r\n",
      .files = {{"COM10.MTS", kClip}, {"COM10.srt", kSrt}, {"NULL.MTS", kClip}, {"NULL.srt", kSrt}}},
 };
 
