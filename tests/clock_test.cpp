@@ -74,9 +74,7 @@ TEST_P(AdvanceOneSecond, CarriesThroughTheCalendar) {
     EXPECT_EQ(dateTimeText(clock), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Carries, AdvanceOneSecond,
-    ::testing::Values(
+const AdvanceCase kAdvanceCases[] = {
         AdvanceCase{"Second", clockAt(2008, 9, 10, 14, 24, 20), "2008/09/10 14:24:21"},
         AdvanceCase{"Minute", clockAt(2008, 9, 10, 14, 24, 59), "2008/09/10 14:25:00"},
         AdvanceCase{"Day", clockAt(2008, 9, 10, 23, 59, 59), "2008/09/11 00:00:00"},
@@ -99,8 +97,31 @@ INSTANTIATE_TEST_SUITE_P(
         AdvanceCase{"MonthZeroMidway", clockAt(2008, 0, 30, 23, 59, 59), "2008/00/31 00:00:00"},
         AdvanceCase{"MonthThirteen", clockAt(2008, 13, 31, 23, 59, 59), "2009/01/01 00:00:00"},
         AdvanceCase{"MonthOneHundredSixtyFive", clockAt(2008, 165, 31, 23, 59, 59),
-                    "2009/01/01 00:00:00"}),
-    [](const ::testing::TestParamInfo<AdvanceCase>& info) { return info.param.name; });
+                    "2009/01/01 00:00:00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Carries, AdvanceOneSecond, ::testing::ValuesIn(kAdvanceCases),
+                         [](const ::testing::TestParamInfo<AdvanceCase>& info) {
+                             return info.param.name;
+                         });
+
+// Many seconds at once land where as many single seconds do, from every starting point of the
+// table above (out-of-range fields among them) and across every carry, days and months too.
+TEST(RecordingClock, ManySecondsAtOnceGoAsSingleSecondsDo) {
+    const std::uint32_t counts[] = {0,    1,    2,     58,    59,    60,    61,     119,   3599,
+                                    3600, 3601, 86399, 86400, 86401, 95444, 172800, 200000};
+    for (const AdvanceCase& start : kAdvanceCases) {
+        for (const std::uint32_t count : counts) {
+            RecordingClock single = start.before;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                advanceOneSecond(single);
+            }
+            RecordingClock atOnce = start.before;
+            advanceSeconds(atOnce, count);
+            EXPECT_EQ(dateTimeText(atOnce), dateTimeText(single)) << start.name << " + " << count;
+        }
+    }
+}
 
 // Every month's end, in a common year, a leap year and the two kinds of century, with the
 // lengths taken from the standard library's calendar: the second before its last midnight

@@ -97,9 +97,8 @@ inline void beginPlayItem(CueBlock& cue, const RecordingClock& clock) {
     formatCueBlock(cue);
 }
 
-// Cuts the next cue short to `r` milliseconds (1 to 999) from its start: a PlayItem's last cue.
-// On the playlist timeline the start's milliseconds take part, so the end can pass into the
-// next second; the item timeline's start is a whole second, so its end has `r` milliseconds.
+// Cuts the next cue short to `r` milliseconds (1 to 999) from its start: a PlayItem's lead cue
+// or its last. The start's milliseconds take part, so the end can pass into the next second.
 inline void shortenCue(CueBlock& cue, std::uint32_t r) {
     assert(r > 0 && r < 1000);
     for (FileCue* file : {&cue.playlist, &cue.item}) {

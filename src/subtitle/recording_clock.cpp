@@ -70,17 +70,11 @@ std::size_t formatDateTime(const RecordingClock& clock, char* out) {
     return static_cast<std::size_t>(appendDateTime(out, clock) - out);
 }
 
+namespace {
+
 // The month's length is that of the month the day lies in before the advance; it is only
 // needed when the day carries, so the leap-year test is left until then.
-void carryIntoMinute(RecordingClock& clock) {
-    if (++clock.minute < 60) {
-        return;
-    }
-    clock.minute = 0;
-    if (++clock.hour < 24) {
-        return;
-    }
-    clock.hour = 0;
+void carryIntoDay(RecordingClock& clock) {
     if (++clock.day <= daysInMonth(clock.year, clock.month)) {
         return;
     }
@@ -90,6 +84,41 @@ void carryIntoMinute(RecordingClock& clock) {
     }
     clock.month = 1;
     ++clock.year;
+}
+
+// `steps` increments of a field that carries on reaching `limit`, at once: gives how often it
+// carried. A field at or past its limit carries at its first increment, as a single one would.
+std::uint32_t countOn(std::uint8_t& field, std::uint32_t limit, std::uint32_t steps) {
+    const std::uint32_t toCarry = field < limit ? limit - field : 1;
+    if (steps < toCarry) {
+        field = static_cast<std::uint8_t>(field + steps);
+        return 0;
+    }
+    steps -= toCarry;
+    field = static_cast<std::uint8_t>(steps % limit);
+    return 1 + steps / limit;
+}
+
+} // namespace
+
+void carryIntoMinute(RecordingClock& clock) {
+    if (++clock.minute < 60) {
+        return;
+    }
+    clock.minute = 0;
+    if (++clock.hour < 24) {
+        return;
+    }
+    clock.hour = 0;
+    carryIntoDay(clock);
+}
+
+void advanceSeconds(RecordingClock& clock, std::uint32_t seconds) {
+    const std::uint32_t minutes = countOn(clock.second, 60, seconds);
+    const std::uint32_t hours = countOn(clock.minute, 60, minutes);
+    for (std::uint32_t days = countOn(clock.hour, 24, hours); days != 0; --days) {
+        carryIntoDay(clock);
+    }
 }
 
 } // namespace datesrt

@@ -28,6 +28,9 @@ inline constexpr std::size_t kMaxCueText = kMaxDateTimeLength + 2 * kLineEndLeng
 // advanceOneSecond from the minute up, once the second has carried.
 void carryIntoMinute(RecordingClock& clock);
 
+// `seconds` seconds on, as that many advanceOneSecond would go.
+void advanceSeconds(RecordingClock& clock, std::uint32_t seconds);
+
 // The next second. Out-of-range fields (a second of 75, an hour of 30) come back into range at
 // their next carry.
 inline void advanceOneSecond(RecordingClock& clock) {

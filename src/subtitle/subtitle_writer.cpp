@@ -1,5 +1,6 @@
 #include "subtitle/subtitle_writer.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -27,8 +28,8 @@ StreamBuffers streamBuffers;
 // No PlayItem has this index: the entry marks have all been passed.
 constexpr std::uint32_t kNoFurtherMark = 0x10000;
 
-// Where the PlayItem after this one starts in its recording, should it continue it: the clock at
-// the start of that PlayItem's second, and the milliseconds past that second.
+// Where a PlayItem starts in its recording: the clock at the start of the recording's second
+// that it starts in, and the milliseconds past that second.
 struct Continuation {
     RecordingClock clock;
     std::uint32_t ms = 0;
@@ -64,7 +65,7 @@ bool beginsRecording(const Walk& walk, std::uint16_t index) {
 }
 
 // Begins the next recording: takes its dated scene, passes its entry mark, and gives the
-// scene's clock. No milliseconds are carried into it yet.
+// scene's clock.
 RecordingClock startRecording(Walk& walk) {
     if (walk.entryMarks) {
         passEntryMark(walk);
@@ -74,34 +75,51 @@ RecordingClock startRecording(Walk& walk) {
     [[maybe_unused]] const bool dated =
         nextDatedScene(walk.image, walk.scenes, walk.sceneCursor, scene);
     assert(dated);
-    walk.continued.ms = 0;
     return loadRecordingClock(scene);
 }
 
-// Where the next PlayItem of the recording starts, from `clock`, one second past this
-// PlayItem's last whole-second cue, and `carriedMs`, the recording's leftover milliseconds with
-// this PlayItem's remainder added: a full second of them moves the clock on by one. Summing
-// milliseconds, not rounded seconds, keeps the clips' clocks on the recording's own: ten clips
-// of 1.999 s start 0, 1, 3, 5, 7, ... s in.
-Continuation continuationAfter(RecordingClock clock, std::uint32_t carriedMs) {
-    if (carriedMs >= 1000) {
-        carriedMs -= 1000;
-        advanceOneSecond(clock);
-    }
-    return Continuation{clock, carriedMs};
+// Where the next PlayItem of the recording starts, `durationMs` after `start`: the milliseconds
+// add up, and each full second of them moves the clock on by one. Summing milliseconds, not
+// rounded seconds, keeps the clips' clocks on the recording's own: ten clips of 1.999 s start 0,
+// 1, 3, 5, 7, ... s in.
+Continuation continuationAfter(Continuation start, std::uint32_t durationMs) {
+    // Below 1000 + 2^32 / 45: no wrap.
+    const std::uint32_t ms = start.ms + durationMs;
+    advanceSeconds(start.clock, ms / 1000);
+    return Continuation{start.clock, ms % 1000};
 }
 
-// The last, shorter cue of a PlayItem shows the second that a further whole cue would have
-// shown; the playlist timeline goes on from its end. The next PlayItem formats its first cue
-// afresh, so only the numbers move on.
-void writeRemainderCue(Walk& walk, std::uint32_t r) {
-    shortenCue(walk.cue, r);
+// A cue shorter than a second, from the next cue's start: the lead cue of a PlayItem that
+// continues its recording part-way into a second, or the last of a PlayItem. It shows the
+// second that a whole cue there would have shown; the timelines go on from its end, a second
+// further on. Only the numbers move on: the texts are made afresh before the next cue.
+void writeShortCue(Walk& walk, std::uint32_t ms) {
+    shortenCue(walk.cue, ms);
     putCueBlocks(walk.cue, walk.playlistSrt, walk.itemSrt);
     stepCueNumbers(walk.cue);
 }
 
+// A PlayItem's cues. Each ends where the recording's clock turns the second: one that starts
+// `carriedMs` into a second of its recording leads with a cue to the end of that second, and the
+// whole-second cues and the last, shorter one follow from there.
+void writeCues(Walk& walk, std::uint32_t carriedMs, std::uint32_t durationMs) {
+    std::uint32_t rest = durationMs;
+    if (carriedMs != 0 && rest != 0) {
+        const std::uint32_t lead = std::min(1000 - carriedMs, rest);
+        writeShortCue(walk, lead);
+        rest -= lead;
+        if (rest >= 1000) {
+            formatCueBlock(walk.cue);
+        }
+    }
+    putWholeSecondCues(walk.cue, walk.playlistSrt, walk.itemSrt, rest / 1000);
+    if (rest % 1000 != 0) {
+        writeShortCue(walk, rest % 1000);
+    }
+}
+
 // One PlayItem: open its file, take its scene and load the clock (or go on with its recording's
-// clock), the whole-second cues, the remainder cue, close.
+// clock), its cues, close.
 WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemInfo& info) {
     WriteOutcome outcome;
     char streamFileName[kFileNameBufferSize];
@@ -116,21 +134,16 @@ WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemIn
         outcome.status = WriteStatus::ItemOpenFailed;
         return outcome;
     }
-    beginPlayItem(walk.cue,
-                  beginsRecording(walk, index) ? startRecording(walk) : walk.continued.clock);
+    const Continuation start = beginsRecording(walk, index)
+                                   ? Continuation{startRecording(walk), 0}
+                                   : walk.continued;
+    walk.continued = continuationAfter(start, info.durationMs);
+    beginPlayItem(walk.cue, start.clock);
     char dateTime[kDateTimeBufferSize] = {};
     formatDateTime(walk.cue.clock, dateTime);
     printMessage(MsgSceneDate, dateTime);
 
-    const std::uint32_t wholeSeconds = info.durationMs / 1000;
-    const std::uint32_t remainderMs = info.durationMs % 1000;
-    putWholeSecondCues(walk.cue, walk.playlistSrt, walk.itemSrt, wholeSeconds);
-    // Here, between the whole-second cues and the remainder cue, which moves the clock on, the
-    // clock stands where a PlayItem that continues this recording goes on.
-    walk.continued = continuationAfter(walk.cue.clock, walk.continued.ms + remainderMs);
-    if (remainderMs != 0) {
-        writeRemainderCue(walk, remainderMs);
-    }
+    writeCues(walk, start.ms, info.durationMs);
     if (!closeOutStream(walk.itemSrt)) {
         outcome.status = WriteStatus::WriteFailed;
         std::memcpy(outcome.failedFileName, itemSubtitleFileName, kFileNameBufferSize);
