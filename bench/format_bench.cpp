@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "reference/snprintf_block.hpp"
-#include "subtitle/cue_block.hpp"
-#include "subtitle/out_stream.hpp"
+#include "subtitle/cue_runs.hpp"
+#include "output/out_stream.hpp"
 
 namespace datesrt {
 namespace {

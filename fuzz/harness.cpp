@@ -22,11 +22,11 @@
 
 #include "datesrt/messages.hpp"
 #include "driver/run.hpp"
-#include "playlist/image_reader.hpp"
+#include "bytes/byte_reader.hpp"
 #include "playlist/play_list_mark.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
-#include "subtitle/out_stream.hpp"
+#include "output/out_stream.hpp"
 #include "subtitle/subtitle_writer.hpp"
 
 namespace datesrt::fuzz {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "subtitle/cue_block.hpp"
-#include "subtitle/recording_clock.hpp"
+#include "subtitle/cue_runs.hpp"
+#include "cues/recording_clock.hpp"
 
 namespace datesrt {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "../bench/reference/snprintf_block.hpp"
 #include "cue_model.hpp"
-#include "subtitle/cue_block.hpp"
-#include "subtitle/out_stream.hpp"
-#include "subtitle/text_format.hpp"
+#include "subtitle/cue_runs.hpp"
+#include "output/out_stream.hpp"
+#include "output/text_format.hpp"
 
 namespace datesrt {
 namespace {

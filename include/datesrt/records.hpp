@@ -6,19 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bytes/byte_reader.hpp"
+
 namespace datesrt {
-
-// A position in the playlist file: an unsigned 32-bit byte offset from its first byte. The file
-// supplies its own start addresses and record lengths, and sums of them are formed modulo 2^32 on
-// purpose: a hostile address that wraps lands somewhere else and the bounds check refuses it there.
-using FilePos = std::uint32_t;
-
-// Read-only view of the loaded playlist file. All reading goes through the bounds-checked
-// helpers in playlist/image_reader.hpp; nothing else does arithmetic on `data`.
-struct ImageView {
-    const std::uint8_t* data = nullptr;
-    std::uint32_t size = 0;
-};
 
 // Releases a block from std::malloc. The image comes from malloc rather than new[], so that the
 // program needs no operator new from the C++ run-time library.

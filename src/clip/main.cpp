@@ -7,8 +7,8 @@
 
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
-#include "subtitle/recording_clock.hpp"
-#include "subtitle/text_format.hpp"
+#include "cues/recording_clock.hpp"
+#include "output/text_format.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>

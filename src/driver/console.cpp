@@ -6,8 +6,8 @@
 
 #include "datesrt/messages.hpp"
 #include "driver/messages_table.hpp"
-#include "subtitle/out_stream.hpp"
-#include "subtitle/text_format.hpp"
+#include "output/out_stream.hpp"
+#include "output/text_format.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -19,7 +19,7 @@
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
 #include "subtitle/file_names.hpp"
-#include "subtitle/out_stream.hpp"
+#include "output/out_stream.hpp"
 #include "subtitle/subtitle_writer.hpp"
 
 namespace datesrt {

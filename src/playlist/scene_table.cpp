@@ -1,6 +1,6 @@
 #include "playlist/scene_table.hpp"
 
-#include "playlist/image_reader.hpp"
+#include "bytes/byte_reader.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/record_cursor.hpp"
 

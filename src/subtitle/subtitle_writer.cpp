@@ -8,8 +8,8 @@
 #include "playlist/play_list_mark.hpp"
 #include "playlist/playlist_header.hpp"
 #include "playlist/scene_table.hpp"
-#include "subtitle/cue_block.hpp"
-#include "subtitle/recording_clock.hpp"
+#include "subtitle/cue_runs.hpp"
+#include "cues/recording_clock.hpp"
 
 namespace datesrt {
 

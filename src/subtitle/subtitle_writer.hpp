@@ -7,7 +7,7 @@
 
 #include "datesrt/records.hpp"
 #include "subtitle/file_names.hpp"
-#include "subtitle/out_stream.hpp"
+#include "output/out_stream.hpp"
 
 namespace datesrt {
 

@@ -1,8 +1,8 @@
-#include "subtitle/recording_clock.hpp"
+#include "cues/recording_clock.hpp"
 
-#include "playlist/image_reader.hpp"
+#include "bytes/byte_reader.hpp"
 #include "playlist/scene_table.hpp"
-#include "subtitle/text_format.hpp"
+#include "output/text_format.hpp"
 
 namespace datesrt {
 
@@ -10,12 +10,6 @@ namespace {
 
 constexpr std::uint8_t commonYearDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr std::uint8_t leapYearDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// A BCD byte holds two decimal digits: tens in the high four bits, units in the low four.
-// Digits are not validated; 0xFF decodes as 165.
-std::uint8_t decodeBcd(std::uint8_t bcd) {
-    return static_cast<std::uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
-}
 
 std::uint8_t readBcd(const SceneRecord& scene, FilePos offset) {
     return decodeBcd(readU8(scene.image, scene.position + offset));
@@ -53,11 +47,8 @@ std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month) {
 
 RecordingClock loadRecordingClock(const SceneRecord& scene) {
     RecordingClock clock;
-    // The year is four BCD digits over two bytes, thousands first; at most 16665.
-    const std::uint16_t yearBcd = readBe16(scene.image, scene.position + SceneRecordLayout::kYear);
-    clock.year = static_cast<std::uint16_t>(
-        (((yearBcd >> 12) * 10 + ((yearBcd >> 8) & 0x0F)) * 10 + ((yearBcd >> 4) & 0x0F)) * 10 +
-        (yearBcd & 0x0F));
+    clock.year = decodeBcdPair(readU8(scene.image, scene.position + SceneRecordLayout::kYear),
+                               readU8(scene.image, scene.position + SceneRecordLayout::kYear + 1));
     clock.month = readBcd(scene, SceneRecordLayout::kMonth);
     clock.day = readBcd(scene, SceneRecordLayout::kDay);
     clock.hour = readBcd(scene, SceneRecordLayout::kHour);

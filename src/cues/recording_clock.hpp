@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "datesrt/records.hpp"
-#include "subtitle/text_format.hpp"
+#include "output/text_format.hpp"
 
 namespace datesrt {
 

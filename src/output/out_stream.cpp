@@ -1,4 +1,4 @@
-#include "subtitle/out_stream.hpp"
+#include "output/out_stream.hpp"
 
 namespace datesrt {
 
