@@ -1,4 +1,5 @@
-// The recording clock: BCD loading, the date-time text and the second-by-second calendar.
+// The recording clock: the date-time text and the second-by-second calendar. Its loading from a
+// scene's BCD bytes is the reader's (reader_test.cpp).
 #include "cue_model.hpp"
 
 #include <gtest/gtest.h>
@@ -22,29 +23,6 @@ RecordingClock clockAt(std::uint16_t year, std::uint8_t month, std::uint8_t day,
 std::string dateTimeText(const RecordingClock& clock) {
     char text[kDateTimeBufferSize] = {};
     return std::string(text, formatDateTime(clock, text));
-}
-
-// A scene record whose bytes 11..17 hold the given BCD bytes.
-RecordingClock loadFromBcd(const std::vector<std::uint8_t>& bcd) {
-    std::vector<std::uint8_t> record(66, 0xEE);
-    std::copy(bcd.begin(), bcd.end(), record.begin() + 11);
-    const ImageView image{record.data(), static_cast<std::uint32_t>(record.size())};
-    return loadRecordingClock(SceneRecord{image, 0});
-}
-
-TEST(RecordingClock, LoadsBcdDateTime) {
-    EXPECT_EQ(dateTimeText(loadFromBcd({0x20, 0x08, 0x09, 0x10, 0x14, 0x24, 0x20})),
-              "2008/09/10 14:24:20");
-    EXPECT_EQ(dateTimeText(loadFromBcd({0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00})),
-              "0001/01/01 00:00:00");
-}
-
-// Nibbles are not validated: 0xFF decodes as 15 * 10 + 15 and prints with three digits.
-TEST(RecordingClock, LoadsInvalidBcdDigitsAsTheirValues) {
-    const RecordingClock clock = loadFromBcd({0xFF, 0xFF, 0x1A, 0xFF, 0x99, 0x0F, 0x75});
-    EXPECT_EQ(clock.year, 16665);
-    EXPECT_EQ(clock.month, 20);
-    EXPECT_EQ(dateTimeText(clock), "16665/20/165 99:15:75");
 }
 
 // The cue block ends in the date-time line and the empty line that closes the block.

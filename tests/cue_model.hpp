@@ -156,7 +156,8 @@ inline RunOutput modelCues(const std::vector<ModelItem>& items,
             recordedMs = 0;
         }
         run.items.push_back({item.clip, item.durationMs,
-                             model::dateTimeAfter(recordingStart, recordedMs / 1000)});
+                             model::dateTimeAfter(recordingStart, recordedMs / 1000),
+                             static_cast<std::uint16_t>(recordedMs % 1000)});
         std::string file;
         std::uint64_t itemCue = 1;
         // A cue ends where the recording's clock turns: at the clip's whole seconds for a clip

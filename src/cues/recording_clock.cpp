@@ -1,7 +1,5 @@
 #include "cues/recording_clock.hpp"
 
-#include "bytes/byte_reader.hpp"
-#include "playlist/scene_table.hpp"
 #include "output/text_format.hpp"
 
 namespace datesrt {
@@ -10,10 +8,6 @@ namespace {
 
 constexpr std::uint8_t commonYearDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr std::uint8_t leapYearDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-std::uint8_t readBcd(const SceneRecord& scene, FilePos offset) {
-    return decodeBcd(readU8(scene.image, scene.position + offset));
-}
 
 char* appendDateTime(char* out, const RecordingClock& clock) {
     out = appendDecimal(out, clock.year, 4);
@@ -44,18 +38,6 @@ std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month) {
 }
 
 } // namespace
-
-RecordingClock loadRecordingClock(const SceneRecord& scene) {
-    RecordingClock clock;
-    clock.year = decodeBcdPair(readU8(scene.image, scene.position + SceneRecordLayout::kYear),
-                               readU8(scene.image, scene.position + SceneRecordLayout::kYear + 1));
-    clock.month = readBcd(scene, SceneRecordLayout::kMonth);
-    clock.day = readBcd(scene, SceneRecordLayout::kDay);
-    clock.hour = readBcd(scene, SceneRecordLayout::kHour);
-    clock.minute = readBcd(scene, SceneRecordLayout::kMinute);
-    clock.second = readBcd(scene, SceneRecordLayout::kSecond);
-    return clock;
-}
 
 std::size_t formatDateTime(const RecordingClock& clock, char* out) {
     return static_cast<std::size_t>(appendDateTime(out, clock) - out);

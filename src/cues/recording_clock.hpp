@@ -1,5 +1,5 @@
-// The recording clock: the wall-clock date-time a PlayItem's cues show, a plain calendar counter
-// with no time zone and no link to the machine's clock.
+// The recording clock: the wall-clock date-time the cues show, a plain calendar counter with no
+// time zone and no link to the machine's clock.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,6 @@ inline constexpr std::size_t kMaxDateTimeLength = 25;
 // Room for the longest text and a terminator.
 inline constexpr std::size_t kDateTimeBufferSize = 30;
 static_assert(kDateTimeBufferSize > kMaxDateTimeLength);
-
-RecordingClock loadRecordingClock(const SceneRecord& scene);
 
 // Writes the date-time text into a buffer of kDateTimeBufferSize (no terminator, no line end)
 // and returns its length.

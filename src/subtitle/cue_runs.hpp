@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "cues/cue_block.hpp"
 #include "cues/cue_timeline.hpp"
