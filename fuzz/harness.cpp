@@ -97,7 +97,8 @@ std::vector<test::SceneDesc> datedScenes(ImageView image) {
     const std::uint16_t count = be16(image, plex + layout::kSceneCount);
     std::vector<test::SceneDesc> dated;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const test::SceneDesc scene = sceneOf(image, plex + layout::kFirstScene + i * layout::kSceneSize);
+        const test::SceneDesc scene =
+            sceneOf(image, plex + layout::kFirstScene + i * layout::kSceneSize);
         if (scene.year != 0) {
             dated.push_back(scene);
         }

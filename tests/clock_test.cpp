@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "subtitle/cue_runs.hpp"
 #include "cues/recording_clock.hpp"
+#include "subtitle/cue_runs.hpp"
 
 namespace datesrt {
 namespace {
@@ -53,29 +53,29 @@ TEST_P(AdvanceOneSecond, CarriesThroughTheCalendar) {
 }
 
 const AdvanceCase kAdvanceCases[] = {
-        AdvanceCase{"Second", clockAt(2008, 9, 10, 14, 24, 20), "2008/09/10 14:24:21"},
-        AdvanceCase{"Minute", clockAt(2008, 9, 10, 14, 24, 59), "2008/09/10 14:25:00"},
-        AdvanceCase{"Day", clockAt(2008, 9, 10, 23, 59, 59), "2008/09/11 00:00:00"},
-        AdvanceCase{"ThirtyDayMonth", clockAt(2008, 4, 30, 23, 59, 59), "2008/05/01 00:00:00"},
-        AdvanceCase{"NovemberEnd", clockAt(2008, 11, 30, 23, 59, 59), "2008/12/01 00:00:00"},
-        AdvanceCase{"YearEnd", clockAt(2008, 12, 31, 23, 59, 59), "2009/01/01 00:00:00"},
-        AdvanceCase{"LeapFebruary28", clockAt(2008, 2, 28, 23, 59, 59), "2008/02/29 00:00:00"},
-        AdvanceCase{"LeapFebruary29", clockAt(2008, 2, 29, 23, 59, 59), "2008/03/01 00:00:00"},
-        AdvanceCase{"CommonFebruary", clockAt(2009, 2, 28, 23, 59, 59), "2009/03/01 00:00:00"},
-        // Centuries are leap years only when divisible by 400.
-        AdvanceCase{"Century2100", clockAt(2100, 2, 28, 23, 59, 59), "2100/03/01 00:00:00"},
-        AdvanceCase{"Century1900", clockAt(1900, 2, 28, 23, 59, 59), "1900/03/01 00:00:00"},
-        AdvanceCase{"Century2000", clockAt(2000, 2, 28, 23, 59, 59), "2000/02/29 00:00:00"},
-        // Out-of-range fields come back into range at their next carry.
-        AdvanceCase{"SecondOutOfRange", clockAt(2008, 9, 10, 14, 24, 75), "2008/09/10 14:25:00"},
-        AdvanceCase{"HourOutOfRange", clockAt(2008, 9, 10, 30, 59, 59), "2008/09/11 00:00:00"},
-        AdvanceCase{"DayPastMonthEnd", clockAt(2008, 4, 31, 23, 59, 59), "2008/05/01 00:00:00"},
-        // A month outside 1..12 counts 31 days and carries like any other.
-        AdvanceCase{"MonthZero", clockAt(2008, 0, 31, 23, 59, 59), "2008/01/01 00:00:00"},
-        AdvanceCase{"MonthZeroMidway", clockAt(2008, 0, 30, 23, 59, 59), "2008/00/31 00:00:00"},
-        AdvanceCase{"MonthThirteen", clockAt(2008, 13, 31, 23, 59, 59), "2009/01/01 00:00:00"},
-        AdvanceCase{"MonthOneHundredSixtyFive", clockAt(2008, 165, 31, 23, 59, 59),
-                    "2009/01/01 00:00:00"},
+    AdvanceCase{"Second", clockAt(2008, 9, 10, 14, 24, 20), "2008/09/10 14:24:21"},
+    AdvanceCase{"Minute", clockAt(2008, 9, 10, 14, 24, 59), "2008/09/10 14:25:00"},
+    AdvanceCase{"Day", clockAt(2008, 9, 10, 23, 59, 59), "2008/09/11 00:00:00"},
+    AdvanceCase{"ThirtyDayMonth", clockAt(2008, 4, 30, 23, 59, 59), "2008/05/01 00:00:00"},
+    AdvanceCase{"NovemberEnd", clockAt(2008, 11, 30, 23, 59, 59), "2008/12/01 00:00:00"},
+    AdvanceCase{"YearEnd", clockAt(2008, 12, 31, 23, 59, 59), "2009/01/01 00:00:00"},
+    AdvanceCase{"LeapFebruary28", clockAt(2008, 2, 28, 23, 59, 59), "2008/02/29 00:00:00"},
+    AdvanceCase{"LeapFebruary29", clockAt(2008, 2, 29, 23, 59, 59), "2008/03/01 00:00:00"},
+    AdvanceCase{"CommonFebruary", clockAt(2009, 2, 28, 23, 59, 59), "2009/03/01 00:00:00"},
+    // Centuries are leap years only when divisible by 400.
+    AdvanceCase{"Century2100", clockAt(2100, 2, 28, 23, 59, 59), "2100/03/01 00:00:00"},
+    AdvanceCase{"Century1900", clockAt(1900, 2, 28, 23, 59, 59), "1900/03/01 00:00:00"},
+    AdvanceCase{"Century2000", clockAt(2000, 2, 28, 23, 59, 59), "2000/02/29 00:00:00"},
+    // Out-of-range fields come back into range at their next carry.
+    AdvanceCase{"SecondOutOfRange", clockAt(2008, 9, 10, 14, 24, 75), "2008/09/10 14:25:00"},
+    AdvanceCase{"HourOutOfRange", clockAt(2008, 9, 10, 30, 59, 59), "2008/09/11 00:00:00"},
+    AdvanceCase{"DayPastMonthEnd", clockAt(2008, 4, 31, 23, 59, 59), "2008/05/01 00:00:00"},
+    // A month outside 1..12 counts 31 days and carries like any other.
+    AdvanceCase{"MonthZero", clockAt(2008, 0, 31, 23, 59, 59), "2008/01/01 00:00:00"},
+    AdvanceCase{"MonthZeroMidway", clockAt(2008, 0, 30, 23, 59, 59), "2008/00/31 00:00:00"},
+    AdvanceCase{"MonthThirteen", clockAt(2008, 13, 31, 23, 59, 59), "2009/01/01 00:00:00"},
+    AdvanceCase{"MonthOneHundredSixtyFive", clockAt(2008, 165, 31, 23, 59, 59),
+                "2009/01/01 00:00:00"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Carries, AdvanceOneSecond, ::testing::ValuesIn(kAdvanceCases),

@@ -133,22 +133,21 @@ inline std::vector<PlaylistCase> recordingCases() {
                                  {2, "00:00:00,800 --> 00:00:01,200", "2008/09/10 14:24:24"}})}}}),
         // The leftovers of 1.5 s and 1.5 s make exactly one second: the third clip starts 3 s
         // in, 14:24:23, not 14:24:22, and carries nothing, so its cues are whole seconds again.
-        passes("LeftoversMakingExactlyOneSecondMoveTheClockOn", bytesOf(exactSecond),
-               {{{"00001", 1500, "2008/09/10 14:24:20"},
-                 {"00002", 1500, "2008/09/10 14:24:21", 500},
-                 {"00003", 1000, "2008/09/10 14:24:23", 0}},
-                {{"playlist.srt",
-                  srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
-                       {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"},
-                       {3, "00:00:01,500 --> 00:00:02,000", "2008/09/10 14:24:21"},
-                       {4, "00:00:02,000 --> 00:00:03,000", "2008/09/10 14:24:22"},
-                       {5, "00:00:03,000 --> 00:00:04,000", "2008/09/10 14:24:23"}})},
-                 {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
-                                    {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"}})},
-                 {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:00,500", "2008/09/10 14:24:21"},
-                                    {2, "00:00:00,500 --> 00:00:01,500", "2008/09/10 14:24:22"}})},
-                 {"00003.srt",
-                  srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:23"}})}}}),
+        passes(
+            "LeftoversMakingExactlyOneSecondMoveTheClockOn", bytesOf(exactSecond),
+            {{{"00001", 1500, "2008/09/10 14:24:20"},
+              {"00002", 1500, "2008/09/10 14:24:21", 500},
+              {"00003", 1000, "2008/09/10 14:24:23", 0}},
+             {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+                                    {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"},
+                                    {3, "00:00:01,500 --> 00:00:02,000", "2008/09/10 14:24:21"},
+                                    {4, "00:00:02,000 --> 00:00:03,000", "2008/09/10 14:24:22"},
+                                    {5, "00:00:03,000 --> 00:00:04,000", "2008/09/10 14:24:23"}})},
+              {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+                                 {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"}})},
+              {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:00,500", "2008/09/10 14:24:21"},
+                                 {2, "00:00:00,500 --> 00:00:01,500", "2008/09/10 14:24:22"}})},
+              {"00003.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:23"}})}}}),
         // A clip that ends before the recording's clock turns is one cue, and the clip after it
         // carries the sum: 0.5 s + 0.3 s, its first cue 0.2 s long.
         recordingPasses("ContinuationShorterThanItsLeadCue",
@@ -212,6 +211,18 @@ inline std::vector<PlaylistCase> recordingCases() {
         recordingRefused("TwoEntryMarksInOnePlayItem", twoRecordingsWith([](PlaylistDesc& s) {
                              marksOf(s)[1] = entryMark(s, 0);
                          })),
+        // The second entry mark on PlayItem 0 too, where IN and the mark are both at time 0:
+        // only the order of the marks refuses it.
+        recordingRefused("SecondEntryMarkOnPlayItemZeroAtTimeZero",
+                         [] {
+                             PlaylistDesc d;
+                             d.makerId = kMakerSony;
+                             d.items = {playItem("00001", 1500), playItem("00002", 1700),
+                                        playItem("00003", 1200)};
+                             d.scenes = {kSceneA, kSceneB};
+                             d.marks = std::vector<MarkDesc>{entryMark(d, 0), entryMark(d, 0)};
+                             return d;
+                         }()),
         recordingRefused("EntryMarkBeforeItsPlayItemsInTime",
                          twoRecordingsWith([](PlaylistDesc& s) { --marksOf(s)[1].timeStamp; })),
         recordingRefused("EntryMarkAfterItsPlayItemsOutTime",

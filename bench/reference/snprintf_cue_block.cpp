@@ -25,16 +25,12 @@ void formatCueBlock(CueBlock& cue) {
     formatText(cue.item, cue.clock);
 }
 
-void advanceCue(CueBlock& cue) {
-    stepCueNumbers(cue);
-    formatCueBlock(cue);
-}
-
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
         putCueBlocks(cue, playlistSrt, itemSrt);
-        advanceCue(cue);
+        stepCueNumbers(cue);
+        formatCueBlock(cue);
     }
 }
 

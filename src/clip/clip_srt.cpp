@@ -3,8 +3,8 @@
 #include "clip/clip_files.hpp"
 #include "cues/cue_block.hpp"
 #include "cues/cue_timeline.hpp"
-#include "output/out_stream.hpp"
 #include "cues/recording_clock.hpp"
+#include "output/out_stream.hpp"
 
 namespace datesrt {
 

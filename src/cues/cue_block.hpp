@@ -56,7 +56,7 @@ void formatBlockText(FileCue& file, const char* dateTime, std::size_t dateTimeLe
 
 // One file's block into its stream.
 inline void putBlock(OutStream& stream, const CueBlockText& text) {
-    std::memcpy(reserve(stream, kBlockCopy), text.bytes, kBlockCopy);
+    std::memcpy(reserveCopies(stream, 1, text.length, kBlockCopy), text.bytes, kBlockCopy);
     commit(stream, text.length);
 }
 

@@ -88,9 +88,8 @@ bool decodePlayItems(ImageView image, const Located& located, PlayItemTable& tab
     Decoder decoder{.image = image,
                     .located = located,
                     .sceneCursor = RecordCursor{0, located.scenes.firstScenePosition},
-                    .markCursor = RecordCursor{0, located.entryMarks
-                                                      ? located.entryMarks->firstMarkPosition
-                                                      : 0}};
+                    .markCursor = RecordCursor{
+                        0, located.entryMarks ? located.entryMarks->firstMarkPosition : 0}};
     if (located.entryMarks) {
         passEntryMark(decoder); // the checks put the first one at PlayItem 0
     }
@@ -153,9 +152,8 @@ PlaylistRead readPlaylist(ImageView image, PlayItemTable& table) {
     located.firstPlayItem = firstPlayItemPosition(playList);
     const std::uint16_t datedScenes = countDatedScenes(image, located.scenes);
     if (datedScenes != located.count) {
-        located.entryMarks = entryMarksLeadingScenes(image, locatePlayListMark(image),
-                                                     located.firstPlayItem, located.count,
-                                                     datedScenes);
+        located.entryMarks = entryMarksLeadingScenes(
+            image, locatePlayListMark(image), located.firstPlayItem, located.count, datedScenes);
         if (!located.entryMarks) {
             return refuse(ReadFailure::CountMismatch);
         }

@@ -86,8 +86,7 @@ std::uint16_t countDatedScenes(ImageView image, const SceneTable& table);
 
 // The next dated record at or after the cursor, moving the cursor past it, and where it starts.
 // False when the table ends first (the cursor then stays at the end).
-bool nextDatedScene(ImageView image, const SceneTable& table, RecordCursor& cursor,
-                    FilePos& scene);
+bool nextDatedScene(ImageView image, const SceneTable& table, RecordCursor& cursor, FilePos& scene);
 
 // The recording date-time of the scene record at `scene`, its BCD bytes decoded as they stand.
 RecordingClock sceneClock(ImageView image, FilePos scene);

@@ -25,6 +25,11 @@ struct CueBlock {
     RecordingClock clock; // both files show the same date-time
 };
 
+// The most whole-second steps that change only the last two digits of each number (a run of
+// putWholeSecondCues): the timing line's end stands at a second of 1 to 59 after a step, and the
+// run ends before it carries.
+inline constexpr std::uint32_t kMaxRunSteps = 58;
+
 // Formats both texts from the numbers.
 void formatCueBlock(CueBlock& cue);
 
@@ -38,10 +43,6 @@ inline void putCueBlocks(const CueBlock& cue, OutStream& playlistSrt, OutStream&
 // steps before.
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count);
-
-// The one step of putWholeSecondCues, for a caller that takes the cues one at a time: both cue
-// numbers up by one, both timelines stepped, the clock one second on, and both texts with them.
-void advanceCue(CueBlock& cue);
 
 // The first cue of a PlayItem: its own timeline from zero, the clock loaded from its scene. The
 // playlist timeline goes on from where the last PlayItem left it.
@@ -65,11 +66,9 @@ inline void shortenCue(CueBlock& cue, std::uint32_t r) {
 // The numbers of the next cue, without the texts: after a PlayItem's shortened last cue, whose
 // texts the next beginPlayItem makes afresh.
 inline void stepCueNumbers(CueBlock& cue) {
-    // The cue numbers wrap like the signed 32-bit numbers they are.
     for (FileCue* file : {&cue.playlist, &cue.item}) {
         CueTimeline& timeline = file->timeline;
-        timeline.nextNumber =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(timeline.nextNumber) + 1u);
+        timeline.nextNumber = cueNumberAfter(timeline.nextNumber, 1);
         stepTimeline(timeline);
     }
     advanceOneSecond(cue.clock);
