@@ -35,6 +35,7 @@ TEST(SubtitleWriter, LeadsAContinuationWithACueToTheEndOfItsSecond) {
         {"HalfASecond", 500, 2700},
         {"ShorterThanItsLeadCue", 500, 300},
         {"EndingWithItsLeadCue", 500, 500},
+        {"LeadCueThenOneWholeSecond", 250, 1750},
         {"LeadCueThenExactlyWholeSeconds", 250, 2750},
         {"AMillisecondShortOfASecond", 999, 1500},
         {"LeadCueThenMinutesOfWholeSeconds", 400, 185300},
