@@ -177,7 +177,7 @@ void requireAndClearOutput(const ExpectedFiles& expected) {
 
 // The input as a file beside the scratch directory, for the program to load.
 std::string inputFile(const std::uint8_t* data, std::size_t size) {
-    const std::string path = scratchDirectory().string() + ".mpls";
+    std::string path = scratchDirectory().string() + ".mpls";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     require(file != nullptr, "the input file can be created");
     require(std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
