@@ -1,16 +1,15 @@
 // Micro-benchmark of the cue block: for each cue, both files' blocks made by snprintf (the
-// straightforward way), by the program's formatter afresh, by advancing the kept texts one cue
-// at a time, and by the writer's loop, 1000 cues an iteration. Every cue is the next one, so the
-// carries take place as often as in a real run.
+// straightforward way), by the program's formatter afresh, and by the writer's loop, 1000 cues
+// an iteration. Every cue is the next one, so the carries take place as often as in a real run.
 //
-//   build-bench/bench/format_bench [--benchmark_filter=Advance]
+//   build-bench/bench/format_bench [--benchmark_filter=Loop]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
+#include "output/out_stream.hpp"
 #include "reference/snprintf_block.hpp"
-#include "subtitle/cue_block.hpp"
-#include "subtitle/out_stream.hpp"
+#include "subtitle/cue_runs.hpp"
 
 namespace datesrt {
 namespace {
@@ -49,16 +48,6 @@ void BlocksFormat(benchmark::State& state) {
 }
 BENCHMARK(BlocksFormat);
 
-void BlocksAdvance(benchmark::State& state) {
-    CueBlock cue = startingBlock();
-    for (auto _ : state) {
-        advanceCue(cue);
-        benchmark::DoNotOptimize(cue);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BlocksAdvance);
-
 // Both files' streams as the writer has them, of 512 KiB buffers, into /dev/null: the figures
 // are then the program's own work.
 struct NullStreams {
@@ -80,18 +69,6 @@ struct NullStreams {
         std::fclose(null);
     }
 };
-
-// What the writer did for each whole-second cue before its runs: both blocks into their
-// streams, then the next cue.
-void BlocksPutAndAdvance(benchmark::State& state) {
-    NullStreams streams;
-    CueBlock cue = startingBlock();
-    for (auto _ : state) {
-        putCueBlocks(cue, streams.playlist, streams.item);
-        advanceCue(cue);
-    }
-}
-BENCHMARK(BlocksPutAndAdvance);
 
 // The writer's own loop, whose runs of steps are stored straight into the buffers: the time
 // shown is that of 1000 cues.

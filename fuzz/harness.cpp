@@ -2,7 +2,6 @@
 
 #include "scratch.hpp"
 
-#include "check_refusals.hpp"
 #include "cue_model.hpp"
 
 #include <fcntl.h>
@@ -20,14 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "bytes/byte_reader.hpp"
 #include "datesrt/messages.hpp"
+#include "datesrt/records.hpp"
 #include "driver/run.hpp"
-#include "playlist/image_reader.hpp"
-#include "playlist/play_list_mark.hpp"
-#include "playlist/playlist_header.hpp"
-#include "playlist/scene_table.hpp"
-#include "subtitle/out_stream.hpp"
-#include "subtitle/subtitle_writer.hpp"
+#include "playlist/read_playlist.hpp"
 
 namespace datesrt::fuzz {
 
@@ -36,77 +32,124 @@ namespace {
 namespace fs = std::filesystem;
 
 std::uint64_t cuesOf(std::uint32_t durationMs) {
-    return durationMs / 1000 + (durationMs % 1000 != 0 ? 1 : 0);
+    // A PlayItem that continues its recording part-way into a second has one cue more.
+    return durationMs / 1000 + 2;
 }
 
-// The total number of cues the PlayItems of a checked playlist ask for.
-std::uint64_t totalCues(ImageView image, const CheckedPlaylist& checked) {
-    std::uint64_t total = 0;
-    RecordCursor records{0, checked.firstPlayItem};
-    while (records.index < *checked.playItemCount) {
-        PlayItemInfo info;
-        require(readPlayItem(image, records, info), "the checks found every record inside");
-        total += cuesOf(info.durationMs);
-    }
-    return total;
+// The file's layout as this harness reads it for the model, written apart from the reader's own
+// offsets so that one wrong offset cannot hide behind the same mistake.
+namespace layout {
+constexpr FilePos kPlayListStart = 8;
+constexpr FilePos kPlayListMarkStart = 12;
+constexpr FilePos kExtensionDataStart = 16;
+constexpr FilePos kPlayItemCount = 6; // in the PlayList block
+constexpr FilePos kFirstPlayItem = 10;
+constexpr FilePos kItemClipName = 2;
+constexpr FilePos kItemIn = 14;
+constexpr FilePos kItemOut = 18;
+constexpr FilePos kDataBlockStart = 4; // in the ExtensionData, counted from it
+constexpr FilePos kSceneCount = 328;   // in the PLEX block
+constexpr FilePos kFirstScene = 330;
+constexpr std::uint32_t kSceneSize = 66;
+constexpr FilePos kSceneDate = 11;
+constexpr FilePos kMarkCount = 4; // in the PlayListMark block
+constexpr FilePos kFirstMark = 6;
+constexpr std::uint32_t kMarkSize = 14;
+constexpr FilePos kMarkType = 1;
+constexpr FilePos kMarkPlayItem = 2;
+constexpr std::uint8_t kEntryMark = 1;
+} // namespace layout
+
+// What the model takes of a playlist that passed the checks: its PlayItems and dated scenes.
+struct ModelInput {
+    std::vector<test::ModelItem> items;
+    std::vector<test::SceneDesc> dated;
+};
+
+std::uint16_t be16(ImageView image, FilePos pos) {
+    require(contains(image, pos, 2), "a field the checks passed is inside the file");
+    return readBe16(image, pos);
+}
+std::uint32_t be32(ImageView image, FilePos pos) {
+    require(contains(image, pos, 4), "a field the checks passed is inside the file");
+    return readBe32(image, pos);
 }
 
 // A scene record's BCD fields as the tests' model takes them. Digits are not validated, as the
 // program does not validate them: 0xFF is 165, and the model follows such fields.
 test::SceneDesc sceneOf(ImageView image, FilePos scene) {
+    require(contains(image, scene, layout::kSceneSize), "a scene record is inside the file");
     const auto bcd = [&](FilePos offset) {
-        const unsigned byte = readU8(image, scene + offset);
-        return static_cast<std::uint8_t>((byte >> 4) * 10 + (byte & 0x0F));
+        return decodeBcd(readU8(image, scene + layout::kSceneDate + offset));
     };
-    return test::SceneDesc{static_cast<std::uint16_t>(bcd(SceneRecordLayout::kYear) * 100 +
-                                                      bcd(SceneRecordLayout::kYear + 1)),
-                           bcd(SceneRecordLayout::kMonth),
-                           bcd(SceneRecordLayout::kDay),
-                           bcd(SceneRecordLayout::kHour),
-                           bcd(SceneRecordLayout::kMinute),
-                           bcd(SceneRecordLayout::kSecond)};
+    return test::SceneDesc{decodeBcdPair(readU8(image, scene + layout::kSceneDate),
+                                         readU8(image, scene + layout::kSceneDate + 1)),
+                           bcd(2),
+                           bcd(3),
+                           bcd(4),
+                           bcd(5),
+                           bcd(6)};
 }
 
-// Which PlayItems begin a recording and take a dated scene: every one, unless entry marks lead
-// the scenes; then those of the entry marks.
-std::vector<bool> recordingStarts(ImageView image, const CheckedPlaylist& checked) {
-    std::vector<bool> starts(*checked.playItemCount, !checked.entryMarks);
-    if (checked.entryMarks) {
-        RecordCursor cursor{0, checked.entryMarks->firstMarkPosition};
-        EntryMark mark;
-        while (nextEntryMark(image, *checked.entryMarks, cursor, mark)) {
-            require(mark.playItem < starts.size(), "an entry mark stands in a PlayItem");
-            starts[mark.playItem] = true;
+std::vector<test::SceneDesc> datedScenes(ImageView image) {
+    const FilePos ext = be32(image, layout::kExtensionDataStart);
+    const FilePos plex = ext + be32(image, ext + layout::kDataBlockStart);
+    const std::uint16_t count = be16(image, plex + layout::kSceneCount);
+    std::vector<test::SceneDesc> dated;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const test::SceneDesc scene =
+            sceneOf(image, plex + layout::kFirstScene + i * layout::kSceneSize);
+        if (scene.year != 0) {
+            dated.push_back(scene);
+        }
+    }
+    return dated;
+}
+
+// Which PlayItems begin a recording and take a dated scene: every one, unless the dated scenes
+// are fewer; then those of the entry marks.
+std::vector<bool> recordingStarts(ImageView image, std::uint16_t count, std::size_t dated) {
+    std::vector<bool> starts(count, dated == count);
+    if (dated != count) {
+        const FilePos marks = be32(image, layout::kPlayListMarkStart);
+        const std::uint16_t markCount = be16(image, marks + layout::kMarkCount);
+        for (std::uint32_t i = 0; i < markCount; ++i) {
+            const FilePos mark = marks + layout::kFirstMark + i * layout::kMarkSize;
+            require(contains(image, mark, layout::kMarkSize), "a mark is inside the file");
+            if (readU8(image, mark + layout::kMarkType) == layout::kEntryMark) {
+                const std::uint16_t item = readBe16(image, mark + layout::kMarkPlayItem);
+                require(item < starts.size(), "an entry mark stands in a PlayItem");
+                starts[item] = true;
+            }
         }
     }
     require(starts.empty() || starts[0], "the first PlayItem begins a recording");
     return starts;
 }
 
-using ExpectedFiles = std::map<std::string, std::string>;
-
-// Every file the writer should leave, with its bytes, from the tests' plain model of the cues
-// (tests/cue_model.hpp), fed with what the checks read from the image.
-ExpectedFiles expectedFiles(ImageView image, const CheckedPlaylist& checked) {
-    const std::vector<bool> starts = recordingStarts(image, checked);
-    std::vector<test::ModelItem> items;
-    RecordCursor records{0, checked.firstPlayItem};
-    while (records.index < *checked.playItemCount) {
-        const bool begins = starts[records.index];
-        PlayItemInfo info;
-        require(readPlayItem(image, records, info), "the checks found every record inside");
-        items.push_back(
-            {std::string(info.clipName, sizeof info.clipName), info.durationMs, begins});
+ModelInput modelInputOf(ImageView image) {
+    ModelInput input;
+    input.dated = datedScenes(image);
+    const FilePos playList = be32(image, layout::kPlayListStart);
+    const std::uint16_t count = be16(image, playList + layout::kPlayItemCount);
+    const std::vector<bool> starts = recordingStarts(image, count, input.dated.size());
+    FilePos record = playList + layout::kFirstPlayItem;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        require(contains(image, record, layout::kItemOut + 4), "a PlayItem is inside the file");
+        const std::uint32_t ticks =
+            readBe32(image, record + layout::kItemOut) - readBe32(image, record + layout::kItemIn);
+        input.items.push_back(
+            {std::string(reinterpret_cast<const char*>(image.data) + record + layout::kItemClipName,
+                         kClipNameLength),
+             ticks / 45, starts[i]});
+        record += 2 + readBe16(image, record);
     }
-    std::vector<test::SceneDesc> dated;
-    RecordCursor cursor{0, checked.scenes.firstScenePosition};
-    for (SceneRecord scene; nextDatedScene(image, checked.scenes, cursor, scene);) {
-        dated.push_back(sceneOf(image, scene.position));
-    }
-    require(std::count(starts.begin(), starts.end(), true) <= std::ssize(dated),
+    require(std::count(starts.begin(), starts.end(), true) <= std::ssize(input.dated),
             "every recording has its dated scene");
-    return test::modelCues(items, dated).files;
+    return input;
 }
+
+using ExpectedFiles = std::map<std::string, std::string>;
 
 std::string contentsOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -132,14 +175,14 @@ void requireAndClearOutput(const ExpectedFiles& expected) {
     require(found == expected.size(), "every item file and playlist.srt is written");
 }
 
-void writeFiles(ImageView image, const CheckedPlaylist& checked) {
-    OutStream playlistSrt;
-    require(openPlaylistSrt(playlistSrt), "playlist.srt opens in the scratch directory");
-    const WriteOutcome outcome =
-        writeSubtitleFiles(image, *checked.playItemCount, checked.firstPlayItem, checked.scenes,
-                           checked.entryMarks, playlistSrt);
-    require(outcome.status == WriteStatus::Done, "every item file opens and is written");
-    require(closeOutStream(playlistSrt), "playlist.srt is written and closed");
+// The input as a file beside the scratch directory, for the program to load.
+std::string inputFile(const std::uint8_t* data, std::size_t size) {
+    std::string path = scratchDirectory().string() + ".mpls";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    require(file != nullptr, "the input file can be created");
+    require(std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
+            "the input file is written");
+    return path;
 }
 
 } // namespace
@@ -157,26 +200,33 @@ void runImage(const std::uint8_t* data, std::size_t size) {
     if (size > INT32_MAX) {
         return;
     }
-    const auto image = std::make_unique<std::uint8_t[]>(size);
-    std::copy(data, data + size, image.get());
-    const ImageView view{image.get(), static_cast<std::uint32_t>(size)};
-    const InScratchDirectory inScratch;
-
-    const CheckedPlaylist checked = checkPlaylist(view);
-    if (checked.failure) {
-        require(test::checkRefusal(*checked.failure) != nullptr,
-                "a refusal names one of the check messages");
-        requireAndClearOutput({});
-        return;
+    const ImageView view{data, static_cast<std::uint32_t>(size)};
+    static PlayItemTable table;
+    const PlaylistRead read = readPlaylist(view, table);
+    ExpectedFiles expected;
+    if (!read.failure) {
+        const ModelInput model = modelInputOf(view);
+        std::uint64_t cues = 0;
+        for (const test::ModelItem& item : model.items) {
+            cues += cuesOf(item.durationMs);
+        }
+        if (cues > kMaxCuesWritten) {
+            return;
+        }
+        expected = test::modelCues(model.items, model.dated).files;
     }
-    if (totalCues(view, checked) > kMaxCuesWritten) {
-        requireAndClearOutput({});
-        return;
+    std::string path = inputFile(data, size);
+    {
+        const InScratchDirectory inScratch;
+        char program[] = "datesrt";
+        char* argv[] = {program, path.data(), nullptr};
+        const int status = runDatesrt(2, argv);
+        flushConsole();
+        require(status == (read.failure ? -1 : 0),
+                "a run ends with -1 exactly when the reader refuses its playlist");
+        requireAndClearOutput(expected);
     }
-    const ExpectedFiles expected = expectedFiles(view, checked);
-    writeFiles(view, checked);
-    flushConsole();
-    requireAndClearOutput(expected);
+    std::remove(path.c_str());
 }
 
 } // namespace datesrt::fuzz

@@ -1,4 +1,5 @@
-// The recording clock: BCD loading, the date-time text and the second-by-second calendar.
+// The recording clock: the date-time text and the second-by-second calendar. Its loading from a
+// scene's BCD bytes is the reader's (reader_test.cpp).
 #include "cue_model.hpp"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "subtitle/cue_block.hpp"
-#include "subtitle/recording_clock.hpp"
+#include "cues/recording_clock.hpp"
+#include "subtitle/cue_runs.hpp"
 
 namespace datesrt {
 namespace {
@@ -22,29 +23,6 @@ RecordingClock clockAt(std::uint16_t year, std::uint8_t month, std::uint8_t day,
 std::string dateTimeText(const RecordingClock& clock) {
     char text[kDateTimeBufferSize] = {};
     return std::string(text, formatDateTime(clock, text));
-}
-
-// A scene record whose bytes 11..17 hold the given BCD bytes.
-RecordingClock loadFromBcd(const std::vector<std::uint8_t>& bcd) {
-    std::vector<std::uint8_t> record(66, 0xEE);
-    std::copy(bcd.begin(), bcd.end(), record.begin() + 11);
-    const ImageView image{record.data(), static_cast<std::uint32_t>(record.size())};
-    return loadRecordingClock(SceneRecord{image, 0});
-}
-
-TEST(RecordingClock, LoadsBcdDateTime) {
-    EXPECT_EQ(dateTimeText(loadFromBcd({0x20, 0x08, 0x09, 0x10, 0x14, 0x24, 0x20})),
-              "2008/09/10 14:24:20");
-    EXPECT_EQ(dateTimeText(loadFromBcd({0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00})),
-              "0001/01/01 00:00:00");
-}
-
-// Nibbles are not validated: 0xFF decodes as 15 * 10 + 15 and prints with three digits.
-TEST(RecordingClock, LoadsInvalidBcdDigitsAsTheirValues) {
-    const RecordingClock clock = loadFromBcd({0xFF, 0xFF, 0x1A, 0xFF, 0x99, 0x0F, 0x75});
-    EXPECT_EQ(clock.year, 16665);
-    EXPECT_EQ(clock.month, 20);
-    EXPECT_EQ(dateTimeText(clock), "16665/20/165 99:15:75");
 }
 
 // The cue block ends in the date-time line and the empty line that closes the block.
@@ -74,33 +52,54 @@ TEST_P(AdvanceOneSecond, CarriesThroughTheCalendar) {
     EXPECT_EQ(dateTimeText(clock), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Carries, AdvanceOneSecond,
-    ::testing::Values(
-        AdvanceCase{"Second", clockAt(2008, 9, 10, 14, 24, 20), "2008/09/10 14:24:21"},
-        AdvanceCase{"Minute", clockAt(2008, 9, 10, 14, 24, 59), "2008/09/10 14:25:00"},
-        AdvanceCase{"Day", clockAt(2008, 9, 10, 23, 59, 59), "2008/09/11 00:00:00"},
-        AdvanceCase{"ThirtyDayMonth", clockAt(2008, 4, 30, 23, 59, 59), "2008/05/01 00:00:00"},
-        AdvanceCase{"NovemberEnd", clockAt(2008, 11, 30, 23, 59, 59), "2008/12/01 00:00:00"},
-        AdvanceCase{"YearEnd", clockAt(2008, 12, 31, 23, 59, 59), "2009/01/01 00:00:00"},
-        AdvanceCase{"LeapFebruary28", clockAt(2008, 2, 28, 23, 59, 59), "2008/02/29 00:00:00"},
-        AdvanceCase{"LeapFebruary29", clockAt(2008, 2, 29, 23, 59, 59), "2008/03/01 00:00:00"},
-        AdvanceCase{"CommonFebruary", clockAt(2009, 2, 28, 23, 59, 59), "2009/03/01 00:00:00"},
-        // Centuries are leap years only when divisible by 400.
-        AdvanceCase{"Century2100", clockAt(2100, 2, 28, 23, 59, 59), "2100/03/01 00:00:00"},
-        AdvanceCase{"Century1900", clockAt(1900, 2, 28, 23, 59, 59), "1900/03/01 00:00:00"},
-        AdvanceCase{"Century2000", clockAt(2000, 2, 28, 23, 59, 59), "2000/02/29 00:00:00"},
-        // Out-of-range fields come back into range at their next carry.
-        AdvanceCase{"SecondOutOfRange", clockAt(2008, 9, 10, 14, 24, 75), "2008/09/10 14:25:00"},
-        AdvanceCase{"HourOutOfRange", clockAt(2008, 9, 10, 30, 59, 59), "2008/09/11 00:00:00"},
-        AdvanceCase{"DayPastMonthEnd", clockAt(2008, 4, 31, 23, 59, 59), "2008/05/01 00:00:00"},
-        // A month outside 1..12 counts 31 days and carries like any other.
-        AdvanceCase{"MonthZero", clockAt(2008, 0, 31, 23, 59, 59), "2008/01/01 00:00:00"},
-        AdvanceCase{"MonthZeroMidway", clockAt(2008, 0, 30, 23, 59, 59), "2008/00/31 00:00:00"},
-        AdvanceCase{"MonthThirteen", clockAt(2008, 13, 31, 23, 59, 59), "2009/01/01 00:00:00"},
-        AdvanceCase{"MonthOneHundredSixtyFive", clockAt(2008, 165, 31, 23, 59, 59),
-                    "2009/01/01 00:00:00"}),
-    [](const ::testing::TestParamInfo<AdvanceCase>& info) { return info.param.name; });
+const AdvanceCase kAdvanceCases[] = {
+    AdvanceCase{"Second", clockAt(2008, 9, 10, 14, 24, 20), "2008/09/10 14:24:21"},
+    AdvanceCase{"Minute", clockAt(2008, 9, 10, 14, 24, 59), "2008/09/10 14:25:00"},
+    AdvanceCase{"Day", clockAt(2008, 9, 10, 23, 59, 59), "2008/09/11 00:00:00"},
+    AdvanceCase{"ThirtyDayMonth", clockAt(2008, 4, 30, 23, 59, 59), "2008/05/01 00:00:00"},
+    AdvanceCase{"NovemberEnd", clockAt(2008, 11, 30, 23, 59, 59), "2008/12/01 00:00:00"},
+    AdvanceCase{"YearEnd", clockAt(2008, 12, 31, 23, 59, 59), "2009/01/01 00:00:00"},
+    AdvanceCase{"LeapFebruary28", clockAt(2008, 2, 28, 23, 59, 59), "2008/02/29 00:00:00"},
+    AdvanceCase{"LeapFebruary29", clockAt(2008, 2, 29, 23, 59, 59), "2008/03/01 00:00:00"},
+    AdvanceCase{"CommonFebruary", clockAt(2009, 2, 28, 23, 59, 59), "2009/03/01 00:00:00"},
+    // Centuries are leap years only when divisible by 400.
+    AdvanceCase{"Century2100", clockAt(2100, 2, 28, 23, 59, 59), "2100/03/01 00:00:00"},
+    AdvanceCase{"Century1900", clockAt(1900, 2, 28, 23, 59, 59), "1900/03/01 00:00:00"},
+    AdvanceCase{"Century2000", clockAt(2000, 2, 28, 23, 59, 59), "2000/02/29 00:00:00"},
+    // Out-of-range fields come back into range at their next carry.
+    AdvanceCase{"SecondOutOfRange", clockAt(2008, 9, 10, 14, 24, 75), "2008/09/10 14:25:00"},
+    AdvanceCase{"HourOutOfRange", clockAt(2008, 9, 10, 30, 59, 59), "2008/09/11 00:00:00"},
+    AdvanceCase{"DayPastMonthEnd", clockAt(2008, 4, 31, 23, 59, 59), "2008/05/01 00:00:00"},
+    // A month outside 1..12 counts 31 days and carries like any other.
+    AdvanceCase{"MonthZero", clockAt(2008, 0, 31, 23, 59, 59), "2008/01/01 00:00:00"},
+    AdvanceCase{"MonthZeroMidway", clockAt(2008, 0, 30, 23, 59, 59), "2008/00/31 00:00:00"},
+    AdvanceCase{"MonthThirteen", clockAt(2008, 13, 31, 23, 59, 59), "2009/01/01 00:00:00"},
+    AdvanceCase{"MonthOneHundredSixtyFive", clockAt(2008, 165, 31, 23, 59, 59),
+                "2009/01/01 00:00:00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Carries, AdvanceOneSecond, ::testing::ValuesIn(kAdvanceCases),
+                         [](const ::testing::TestParamInfo<AdvanceCase>& info) {
+                             return info.param.name;
+                         });
+
+// Many seconds at once land where as many single seconds do, from every starting point of the
+// table above (out-of-range fields among them) and across every carry, days and months too.
+TEST(RecordingClock, ManySecondsAtOnceGoAsSingleSecondsDo) {
+    const std::uint32_t counts[] = {0,    1,    2,     58,    59,    60,    61,     119,   3599,
+                                    3600, 3601, 86399, 86400, 86401, 95444, 172800, 200000};
+    for (const AdvanceCase& start : kAdvanceCases) {
+        for (const std::uint32_t count : counts) {
+            RecordingClock single = start.before;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                advanceOneSecond(single);
+            }
+            RecordingClock atOnce = start.before;
+            advanceSeconds(atOnce, count);
+            EXPECT_EQ(dateTimeText(atOnce), dateTimeText(single)) << start.name << " + " << count;
+        }
+    }
+}
 
 // Every month's end, in a common year, a leap year and the two kinds of century, with the
 // lengths taken from the standard library's calendar: the second before its last midnight

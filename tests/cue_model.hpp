@@ -3,7 +3,8 @@
 // calendar, not with the program's clock, timelines or formatters. It follows the pairing rule:
 // with one dated scene a PlayItem, the k-th PlayItem takes the k-th dated scene; otherwise the k-th
 // entry mark's PlayItem does, and the PlayItems up to the next entry mark continue its recording,
-// their clocks that many seconds on as the earlier PlayItems' milliseconds add up to.
+// their clocks that many seconds on as the earlier PlayItems' milliseconds add up to, their cues
+// turning the second where the recording's clock turns it.
 #pragma once
 
 #include "playlist_writer.hpp"
@@ -154,14 +155,18 @@ inline RunOutput modelCues(const std::vector<ModelItem>& items,
             recordingStart = datedScenes.at(scene++);
             recordedMs = 0;
         }
-        const std::uint64_t itemStart = recordedMs / 1000; // seconds into the recording
-        run.items.push_back(
-            {item.clip, item.durationMs, model::dateTimeAfter(recordingStart, itemStart)});
+        run.items.push_back({item.clip, item.durationMs,
+                             model::dateTimeAfter(recordingStart, recordedMs / 1000),
+                             static_cast<std::uint16_t>(recordedMs % 1000)});
         std::string file;
         std::uint64_t itemCue = 1;
+        // A cue ends where the recording's clock turns: at the clip's whole seconds for a clip
+        // that starts its recording, part-way into them for one that continues it.
         for (std::uint64_t at = 0; at < item.durationMs;) {
-            const std::uint64_t length = std::min<std::uint64_t>(1000, item.durationMs - at);
-            const std::string text = model::dateTimeAfter(recordingStart, itemStart + at / 1000);
+            const std::uint64_t recorded = recordedMs + at;
+            const std::uint64_t length =
+                std::min<std::uint64_t>(1000 - recorded % 1000, item.durationMs - at);
+            const std::string text = model::dateTimeAfter(recordingStart, recorded / 1000);
             playlist +=
                 model::cueBlock(playlistCue++, playlistMs + at, playlistMs + at + length, text);
             file += model::cueBlock(itemCue++, at, at + length, text);

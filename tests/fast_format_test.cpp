@@ -16,9 +16,9 @@
 
 #include "../bench/reference/snprintf_block.hpp"
 #include "cue_model.hpp"
-#include "subtitle/cue_block.hpp"
-#include "subtitle/out_stream.hpp"
-#include "subtitle/text_format.hpp"
+#include "output/out_stream.hpp"
+#include "output/text_format.hpp"
+#include "subtitle/cue_runs.hpp"
 
 namespace datesrt {
 namespace {
@@ -185,6 +185,31 @@ const StartCase kStartCases[] = {
      {16665, 13, 31, 23, 59, 58}},
 };
 
+// Streams into temporary files that nobody reads, for the cues of the writer's loop taken one
+// at a time.
+struct Discard {
+    std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
+    char buffers[2][4096] = {};
+    OutStream playlistSrt;
+    OutStream itemSrt;
+
+    Discard() {
+        attachOutStream(playlistSrt, files[0], buffers[0], sizeof buffers[0]);
+        attachOutStream(itemSrt, files[1], buffers[1], sizeof buffers[1]);
+    }
+    Discard(const Discard&) = delete;
+    Discard& operator=(const Discard&) = delete;
+    ~Discard() {
+        closeOutStream(playlistSrt);
+        closeOutStream(itemSrt);
+        std::fclose(files[0]);
+        std::fclose(files[1]);
+    }
+
+    // One whole-second cue, the block left at the next one.
+    void step(CueBlock& cue) { putWholeSecondCues(cue, playlistSrt, itemSrt, 1); }
+};
+
 CueBlock blockFrom(const StartCase& start) {
     CueBlock cue;
     cue.playlist.timeline = start.playlist;
@@ -196,11 +221,14 @@ CueBlock blockFrom(const StartCase& start) {
 
 TEST(FastFormat, KeptTextsFollowEveryWholeSecondStep) {
     for (const StartCase& start : kStartCases) {
+        Discard discard;
+        ASSERT_NE(discard.files[0], nullptr);
+        ASSERT_NE(discard.files[1], nullptr);
         CueBlock cue = blockFrom(start);
         Expected expected = expectedOf(cue);
         expectFollows(cue, expected, std::string(start.name) + ", formatted");
         for (int step = 1; step <= 200; ++step) {
-            advanceCue(cue);
+            discard.step(cue);
             expected.step();
             expectFollows(cue, expected,
                           std::string(start.name) + " after " + std::to_string(step) + " steps");
@@ -223,8 +251,8 @@ std::string contentsOf(std::FILE* file) {
 // writing what a buffer holds first where it has no room for the whole run: through calls of 1
 // to 19 cues and then of a minute and more, from every starting point, both streams receive the
 // reference's block of each cue's numbers, and the block is left at the cue after the last. The
-// buffers are small, so that they fill many times, and apart, so that a run's copy past its
-// room shows under the address sanitizer.
+// buffers are small, so that they fill many times, and side by side, as the writer's are, so
+// that a run's copy past its room lands in the item stream's bytes and shows in its file.
 TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
     for (const StartCase& start : kStartCases) {
         CueBlock cue = blockFrom(start);
@@ -234,12 +262,14 @@ TEST(FastFormat, CueLoopWritesEveryCueOfItsRuns) {
         std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
         ASSERT_NE(files[0], nullptr);
         ASSERT_NE(files[1], nullptr);
-        char playlistBuffer[8192];
-        char itemBuffer[8192];
+        struct {
+            char playlist[8192];
+            char item[8192];
+        } buffers;
         OutStream playlistSrt;
         OutStream itemSrt;
-        attachOutStream(playlistSrt, files[0], playlistBuffer, sizeof playlistBuffer);
-        attachOutStream(itemSrt, files[1], itemBuffer, sizeof itemBuffer);
+        attachOutStream(playlistSrt, files[0], buffers.playlist, sizeof buffers.playlist);
+        attachOutStream(itemSrt, files[1], buffers.item, sizeof buffers.item);
         std::vector<std::uint32_t> counts;
         for (std::uint32_t count = 1; count < 20; ++count) {
             counts.push_back(count);
@@ -284,6 +314,9 @@ TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
         {"IntoAThreeDigitHour", wholeSecondTimeline(99, 99, 59, 59, 1), 999},
     };
     for (const RemainderCase& c : cases) {
+        Discard discard;
+        ASSERT_NE(discard.files[0], nullptr);
+        ASSERT_NE(discard.files[1], nullptr);
         CueBlock cue = blockFrom({c.name, c.playlist, wholeSecondTimeline(3, 0, 0, 3),
                                   RecordingClock{2008, 12, 31, 23, 59, 59}});
         Expected expected = expectedOf(cue);
@@ -302,7 +335,7 @@ TEST(FastFormat, ShortenedCueAndTheCuesAfterIt) {
         expected.seconds = 0;
         expectFollows(cue, expected, std::string(c.name) + ", next PlayItem");
         for (int step = 1; step <= 70; ++step) {
-            advanceCue(cue);
+            discard.step(cue);
             expected.step();
             expectFollows(cue, expected,
                           std::string(c.name) + ", next PlayItem after " + std::to_string(step));
@@ -376,8 +409,8 @@ TEST(FastFormat, StreamWritesWholePagesAndTakesItsWholeBufferOnceTheFileIsLarge)
             put(stream, block, length);
             expected.append(block, length);
         } else {
-            // A run of up to 58 blocks, the last one's copy reaching 96 bytes on.
-            const std::size_t run = 1 + i % 58;
+            // A run of up to kMaxRunSteps blocks, the last one's copy reaching 96 bytes on.
+            const std::size_t run = 1 + i % kMaxRunSteps;
             char* out = reserve(stream, run * length + kBlockCopy);
             for (std::size_t k = 0; k < run; ++k) {
                 std::memcpy(out + k * length, block, length);
@@ -404,7 +437,7 @@ TEST(FastFormat, StreamWritesWholePagesAndTakesItsWholeBufferOnceTheFileIsLarge)
         if (offset < kWholeBufferAfter) {
             // At most a page short of the room taken, less the largest reservation.
             EXPECT_LE(size, kFirstCapacity) << "write " << i;
-            EXPECT_GT(size, kFirstCapacity - kPageSize - 58 * kMaxCueBlock - kBlockCopy)
+            EXPECT_GT(size, kFirstCapacity - kPageSize - kMaxRunSteps * kMaxCueBlock - kBlockCopy)
                 << "write " << i;
         } else {
             // Up to the file's next multiple of a large write: the whole of one from an aligned
@@ -419,6 +452,44 @@ TEST(FastFormat, StreamWritesWholePagesAndTakesItsWholeBufferOnceTheFileIsLarge)
     const std::string written = contentsOf(file);
     std::fclose(file);
     EXPECT_EQ(written, expected);
+}
+
+// The room for copies of blocks covers the last block's whole copy: however full the stream
+// is, the copies stay inside its buffer, and the bytes after the buffer stay as they were.
+TEST(FastFormat, RoomForCopiesCoversTheLastCopysOverhang) {
+    constexpr std::size_t kSize = 2048;
+    constexpr char kUntouched = '!';
+    struct {
+        char buffer[kSize];
+        char after[kBlockCopy];
+    } storage;
+    std::FILE* file = std::fopen("/dev/null", "wb");
+    ASSERT_NE(file, nullptr);
+    for (const std::size_t length : {std::size_t{40}, std::size_t{64}, std::size_t{90}}) {
+        for (const std::size_t count :
+             {std::size_t{1}, std::size_t{7}, std::size_t{kMaxRunSteps}}) {
+            if (count * length + kBlockCopy > kSize) {
+                continue;
+            }
+            for (std::size_t fill = 0; fill < kSize; ++fill) {
+                std::memset(storage.after, kUntouched, sizeof storage.after);
+                OutStream stream;
+                attachOutStream(stream, file, storage.buffer, kSize);
+                const std::string before(fill, 'f');
+                put(stream, before.data(), before.size());
+                char* out = reserveCopies(stream, count, length, kBlockCopy);
+                for (std::size_t k = 0; k < count; ++k) {
+                    std::memset(out + k * length, 'c', kBlockCopy);
+                }
+                commit(stream, count * length);
+                ASSERT_EQ(
+                    std::count(std::begin(storage.after), std::end(storage.after), kUntouched),
+                    static_cast<std::ptrdiff_t>(kBlockCopy))
+                    << count << " copies of " << length << " bytes after " << fill;
+            }
+        }
+    }
+    std::fclose(file);
 }
 
 // A write error that only the close reports (network file systems do this) must fail the

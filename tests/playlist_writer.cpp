@@ -119,7 +119,7 @@ constexpr std::uint32_t kModelCode = 2;
 // 4: 3 reserved bytes, 7: flags, 0
 constexpr std::uint32_t kThumbnailIndex = 8;
 constexpr std::uint32_t kTimeZone = 10;
-constexpr std::uint32_t kDateTime = 11; // 7 BCD bytes
+constexpr std::uint32_t kDateTime = kSceneDateOffset; // 7 BCD bytes
 constexpr std::uint32_t kCharset = 18;
 // 19: name length, 20: 24 bytes of name, 44: 16 bytes of maker information; none here
 constexpr std::uint32_t kTimecode = 60;

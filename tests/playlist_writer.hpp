@@ -68,6 +68,8 @@ inline constexpr std::uint16_t kPlayItemLengthWithPg = 96;
 // shorter.
 inline constexpr std::uint32_t kPlayItemFieldsSize = 22;
 inline constexpr std::uint32_t kSceneRecordSize = 66;
+// Where a scene record's seven BCD bytes of date-time start, the year's two first.
+inline constexpr std::uint32_t kSceneDateOffset = 11;
 inline constexpr std::uint32_t kPlexHeadSize = 330;
 inline constexpr std::uint32_t kExtensionDataHeadSize = 24;
 

@@ -95,6 +95,7 @@ inline std::function<Bytes()> markBlockAtTheEndCutTo(PlaylistDesc desc, std::uin
 
 inline std::vector<PlaylistCase> recordingCases() {
     const PlaylistDesc threeClips = recordingsOf({{1500, 1700, 1200}}, {kSceneA});
+    const PlaylistDesc exactSecond = recordingsOf({{1500, 1500, 1000}}, {kSceneA});
     // The marks the two-recording playlist has, with a link point (type 2) before, between and
     // after its entry marks.
     const PlaylistDesc withLinkPoints = twoRecordingsWith([](PlaylistDesc& s) {
@@ -109,33 +110,61 @@ inline std::vector<PlaylistCase> recordingCases() {
     });
     return {
         // One recording of 4.4 s in three clips: the second clip starts 1.5 s in, so its clock
-        // is one second on; the third starts 3.2 s in, three seconds on.
+        // is one second on and its first cue ends half a second in, where the recording's clock
+        // turns; the third starts 3.2 s in, three seconds on, its first cue 0.8 s long.
         passes(
             "OneRecordingInThreeClips", bytesOf(threeClips),
             {{{"00001", 1500, "2008/09/10 14:24:20"},
-              {"00002", 1700, "2008/09/10 14:24:21"},
-              {"00003", 1200, "2008/09/10 14:24:23"}},
+              {"00002", 1700, "2008/09/10 14:24:21", 500},
+              {"00003", 1200, "2008/09/10 14:24:23", 200}},
              {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
                                     {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"},
-                                    {3, "00:00:01,500 --> 00:00:02,500", "2008/09/10 14:24:21"},
-                                    {4, "00:00:02,500 --> 00:00:03,200", "2008/09/10 14:24:22"},
-                                    {5, "00:00:03,200 --> 00:00:04,200", "2008/09/10 14:24:23"},
-                                    {6, "00:00:04,200 --> 00:00:04,400", "2008/09/10 14:24:24"}})},
+                                    {3, "00:00:01,500 --> 00:00:02,000", "2008/09/10 14:24:21"},
+                                    {4, "00:00:02,000 --> 00:00:03,000", "2008/09/10 14:24:22"},
+                                    {5, "00:00:03,000 --> 00:00:03,200", "2008/09/10 14:24:23"},
+                                    {6, "00:00:03,200 --> 00:00:04,000", "2008/09/10 14:24:23"},
+                                    {7, "00:00:04,000 --> 00:00:04,400", "2008/09/10 14:24:24"}})},
               {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
                                  {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"}})},
-              {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:21"},
-                                 {2, "00:00:01,000 --> 00:00:01,700", "2008/09/10 14:24:22"}})},
-              {"00003.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:23"},
-                                 {2, "00:00:01,000 --> 00:00:01,200", "2008/09/10 14:24:24"}})}}}),
+              {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:00,500", "2008/09/10 14:24:21"},
+                                 {2, "00:00:00,500 --> 00:00:01,500", "2008/09/10 14:24:22"},
+                                 {3, "00:00:01,500 --> 00:00:01,700", "2008/09/10 14:24:23"}})},
+              {"00003.srt", srt({{1, "00:00:00,000 --> 00:00:00,800", "2008/09/10 14:24:23"},
+                                 {2, "00:00:00,800 --> 00:00:01,200", "2008/09/10 14:24:24"}})}}}),
+        // The leftovers of 1.5 s and 1.5 s make exactly one second: the third clip starts 3 s
+        // in, 14:24:23, not 14:24:22, and carries nothing, so its cues are whole seconds again.
+        passes(
+            "LeftoversMakingExactlyOneSecondMoveTheClockOn", bytesOf(exactSecond),
+            {{{"00001", 1500, "2008/09/10 14:24:20"},
+              {"00002", 1500, "2008/09/10 14:24:21", 500},
+              {"00003", 1000, "2008/09/10 14:24:23", 0}},
+             {{"playlist.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+                                    {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"},
+                                    {3, "00:00:01,500 --> 00:00:02,000", "2008/09/10 14:24:21"},
+                                    {4, "00:00:02,000 --> 00:00:03,000", "2008/09/10 14:24:22"},
+                                    {5, "00:00:03,000 --> 00:00:04,000", "2008/09/10 14:24:23"}})},
+              {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:20"},
+                                 {2, "00:00:01,000 --> 00:00:01,500", "2008/09/10 14:24:21"}})},
+              {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:00,500", "2008/09/10 14:24:21"},
+                                 {2, "00:00:00,500 --> 00:00:01,500", "2008/09/10 14:24:22"}})},
+              {"00003.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", "2008/09/10 14:24:23"}})}}}),
+        // A clip that ends before the recording's clock turns is one cue, and the clip after it
+        // carries the sum: 0.5 s + 0.3 s, its first cue 0.2 s long.
+        recordingPasses("ContinuationShorterThanItsLeadCue",
+                        recordingsOf({{1500, 300, 1200}}, {kSceneA})),
+        // A clip that ends exactly where the clock turns is its lead cue alone; the next one
+        // carries nothing.
+        recordingPasses("ContinuationEndingWithItsLeadCue",
+                        recordingsOf({{1500, 500, 2000}}, {kSceneA})),
+        // A lead cue whose playlist times cross an hour and a clip long enough for runs of
+        // whole seconds after it.
+        recordingPasses("LeadCueThenMinutesOfWholeSeconds",
+                        recordingsOf({{3599250, 185300, 1000}}, {kSceneA})),
         // The clips' milliseconds add up: ten clips of 1.999 s start 0, 1, 3, 5, ... 17 s in,
         // where rounded seconds would give 0, 1, 2, 3, ...
         recordingPasses("SonyCard", sonyCard()),
         recordingPasses("MillisecondsAddUpAcrossClips",
                         recordingsOf({std::vector<std::uint32_t>(10, 1999)}, {kSceneA})),
-        // The leftovers of 1.5 s and 1.5 s make exactly one second: the third clip starts 3 s in,
-        // 14:24:23, not 14:24:22.
-        recordingPasses("LeftoversMakingExactlyOneSecondMoveTheClockOn",
-                        recordingsOf({{1500, 1500, 1000}}, {kSceneA})),
         recordingPasses("TwoRecordingsOfTwoClips", twoRecordingsOfTwoClips()),
         // The second clip starts on the next day, and on the leap day.
         recordingPasses("ContinuationStartsOnTheLeapDay",
@@ -182,6 +211,18 @@ inline std::vector<PlaylistCase> recordingCases() {
         recordingRefused("TwoEntryMarksInOnePlayItem", twoRecordingsWith([](PlaylistDesc& s) {
                              marksOf(s)[1] = entryMark(s, 0);
                          })),
+        // The second entry mark on PlayItem 0 too, where IN and the mark are both at time 0:
+        // only the order of the marks refuses it.
+        recordingRefused("SecondEntryMarkOnPlayItemZeroAtTimeZero",
+                         [] {
+                             PlaylistDesc d;
+                             d.makerId = kMakerSony;
+                             d.items = {playItem("00001", 1500), playItem("00002", 1700),
+                                        playItem("00003", 1200)};
+                             d.scenes = {kSceneA, kSceneB};
+                             d.marks = std::vector<MarkDesc>{entryMark(d, 0), entryMark(d, 0)};
+                             return d;
+                         }()),
         recordingRefused("EntryMarkBeforeItsPlayItemsInTime",
                          twoRecordingsWith([](PlaylistDesc& s) { --marksOf(s)[1].timeStamp; })),
         recordingRefused("EntryMarkAfterItsPlayItemsOutTime",

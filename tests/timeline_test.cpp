@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "subtitle/cue_block.hpp"
+#include "subtitle/cue_runs.hpp"
 
 namespace datesrt {
 namespace {

@@ -32,6 +32,8 @@ struct PlayItemRun {
     std::string clip;
     std::uint32_t durationMs;
     std::string date;
+    // How far into a second of its recording the PlayItem starts: 0 unless it continues one.
+    std::uint16_t carriedMs = 0;
 };
 
 // What a passing run writes: a console line pair for each PlayItem, in file order, and every

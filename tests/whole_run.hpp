@@ -126,12 +126,34 @@ class WholeRun : public ::testing::Test {
         return found;
     }
 
+    // A file's bytes against the expected ones. Large files are told apart by their first
+    // difference: gtest's line diff of megabytes takes longer than the run.
+    static void expectContents(const std::string& name, const std::string& actual,
+                               const std::string& expected) {
+        constexpr std::size_t kDiffable = 64 * 1024;
+        if (actual.size() <= kDiffable && expected.size() <= kDiffable) {
+            EXPECT_EQ(actual, expected) << "contents of " << name;
+            return;
+        }
+        if (actual == expected) {
+            return;
+        }
+        const auto [differs, _] =
+            std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+        const auto at = static_cast<std::size_t>(differs - actual.begin());
+        const std::size_t from = at < 40 ? 0 : at - 40;
+        ADD_FAILURE() << "contents of " << name << " (" << actual.size() << " bytes, "
+                      << expected.size() << " expected) differ from byte " << at << ":\n  "
+                      << ::testing::PrintToString(actual.substr(from, 120)) << "\nexpected\n  "
+                      << ::testing::PrintToString(expected.substr(from, 120));
+    }
+
     // The directory holds exactly `others` and the files of `outputs`, with those contents.
     void expectFiles(const std::map<std::string, std::string>& outputs,
                      std::vector<std::string> others) const {
         for (const auto& [name, content] : outputs) {
             others.push_back(name);
-            EXPECT_EQ(read(name), content) << "contents of " << name;
+            expectContents(name, read(name), content);
         }
         std::sort(others.begin(), others.end());
         EXPECT_EQ(names(), others);

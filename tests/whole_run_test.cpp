@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(SplitRecordings, PlaylistRun, ::testing::ValuesIn(recor
 // timeline running on from PlayItem to PlayItem, the scene each PlayItem takes. The reader has
 // no part in these.
 std::vector<PlaylistCase> timelineCases() {
+    PlaylistDesc longItem = typicalPlaylist();
+    longItem.items = {playItem("00001", 3000), playItem("00002", 95400000)};
+    longItem.scenes = {kSceneA, kSceneB};
     return {
         // A PlayItem of 0 ms writes no cue and an empty file, but still takes its scene.
         passes("ZeroDurationTakesItsSceneAndWritesNoCue",
@@ -124,6 +127,10 @@ std::vector<PlaylistCase> timelineCases() {
               {"00001.srt", srt({{1, "00:00:00,000 --> 00:00:00,700", kDateA}})},
               {"00002.srt", srt({{1, "00:00:00,000 --> 00:00:01,000", kDateB},
                                  {2, "00:00:01,000 --> 00:00:02,000", "2008/09/10 15:00:01"}})}}}),
+        // Runs of whole seconds into buffers that fill and go out in large writes: each run's
+        // room covers its last block's whole copy, which would otherwise land past the end of
+        // the playlist's buffer, in the item file's bytes.
+        passes("LongPlayItemsRunsFillTheBuffers", bytesOf(longItem), modelRun(longItem)),
         // A repeated clip name opens its file again: the later PlayItem's cues replace the
         // earlier ones there, while "playlist.srt" keeps both.
         passes(
@@ -310,6 +317,48 @@ std::vector<ArgumentCase> argumentCases() {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgument, ::testing::ValuesIn(argumentCases()),
                          caseName<ArgumentCase>);
+
+// A valid playlist of 2^31 - 1 bytes, the largest size there is, is read and written, not
+// refused: its ExtensionData at the end of the file, which ends there, and nothing written in
+// between (a sparse file). Linux reads at most 2 GiB less 4 KiB at once, so the load reads on.
+TEST_F(WholeRun, ReadsAPlaylistOfTheLargestSize) {
+    constexpr std::uint32_t kExtensionDataStartField = 16; // the header's u32
+    const BuiltPlaylist built = buildPlaylist(typicalPlaylist());
+    const auto extension = built.bytes.begin() + built.at.extensionData;
+    Bytes head(built.bytes.begin(), extension);
+    const Bytes tail(extension, built.bytes.end());
+    const std::uint32_t extensionAt = INT32_MAX - static_cast<std::uint32_t>(tail.size());
+    put32(head, kExtensionDataStartField, extensionAt);
+    write("huge.mpls", head);
+    fs::resize_file(dir_ / "huge.mpls", extensionAt);
+    {
+        std::ofstream out(dir_ / "huge.mpls", std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(tail.data()),
+                  static_cast<std::streamsize>(tail.size()));
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(fs::file_size(dir_ / "huge.mpls"), std::uintmax_t{INT32_MAX});
+
+    const RunResult result = run({"huge.mpls"});
+
+    const RunOutput expected = typicalRun();
+    EXPECT_EQ(result.out, crlf(echo("huge.mpls") + countLine(2) + playItemLines(expected.items)));
+    EXPECT_EQ(result.status, 0);
+    expectFiles(expected.files, {"huge.mpls"});
+}
+
+// A file whose reads end before the size its seek gave (a file of the kernel's: 4096 bytes by
+// its size, a few by its contents) is refused as unreadable; the load does not wait for the rest.
+TEST_F(WholeRun, RefusesAFileThatEndsBeforeItsSize) {
+    const char* kShortFile = "/sys/devices/system/cpu/online";
+    if (runsThroughRunner() || !fs::exists(kShortFile)) {
+        GTEST_SKIP() << kShortFile << " is not there to read";
+    }
+    const RunResult result = run({kShortFile});
+    EXPECT_EQ(result.out, crlf(echo(kShortFile) + kMsgOpenFailed));
+    EXPECT_EQ(result.status, 255);
+    expectFiles({}, {});
+}
 
 TEST_F(WholeRun, LeavesExistingSubtitleFilesUntouchedWhenACheckFails) {
     PlaylistDesc desc = typicalPlaylist();

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "subtitle/cue_block.hpp"
+#include "subtitle/cue_runs.hpp"
 
 namespace datesrt {
 

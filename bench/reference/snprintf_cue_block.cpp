@@ -1,11 +1,11 @@
 // The reference build's cue blocks: every block of every file made afresh by one snprintf per
-// cue. This file stands in for src/subtitle/cue_block.cpp and nothing else, so the reference
+// cue. This file stands in for src/subtitle/cue_runs.cpp and nothing else, so the reference
 // program walks the PlayItems, streams its files and steps its numbers exactly as datesrt does,
 // and the benchmark shows what keeping the texts and patching their digits saves.
 #include <cstring>
 
 #include "reference/snprintf_block.hpp"
-#include "subtitle/cue_block.hpp"
+#include "subtitle/cue_runs.hpp"
 
 namespace datesrt {
 
@@ -25,16 +25,12 @@ void formatCueBlock(CueBlock& cue) {
     formatText(cue.item, cue.clock);
 }
 
-void advanceCue(CueBlock& cue) {
-    stepCueNumbers(cue);
-    formatCueBlock(cue);
-}
-
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
         putCueBlocks(cue, playlistSrt, itemSrt);
-        advanceCue(cue);
+        stepCueNumbers(cue);
+        formatCueBlock(cue);
     }
 }
 

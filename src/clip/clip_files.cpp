@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "subtitle/file_names.hpp"
+#include "output/device_names.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -1,10 +1,10 @@
 #include "clip/clip_srt.hpp"
 
 #include "clip/clip_files.hpp"
-#include "subtitle/cue_block.hpp"
-#include "subtitle/cue_timeline.hpp"
-#include "subtitle/out_stream.hpp"
-#include "subtitle/recording_clock.hpp"
+#include "cues/cue_block.hpp"
+#include "cues/cue_timeline.hpp"
+#include "cues/recording_clock.hpp"
+#include "output/out_stream.hpp"
 
 namespace datesrt {
 

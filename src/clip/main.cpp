@@ -12,9 +12,9 @@
 #include "clip/clip_progress.hpp"
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
-#include "subtitle/file_names.hpp"
-#include "subtitle/recording_clock.hpp"
-#include "subtitle/text_format.hpp"
+#include "cues/recording_clock.hpp"
+#include "output/device_names.hpp"
+#include "output/text_format.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -6,8 +6,8 @@
 
 #include "datesrt/messages.hpp"
 #include "driver/messages_table.hpp"
-#include "subtitle/out_stream.hpp"
-#include "subtitle/text_format.hpp"
+#include "output/out_stream.hpp"
+#include "output/text_format.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -33,8 +33,8 @@ OutStream& consoleStream() {
     return console;
 }
 
-// Copies the bytes from `begin` to `end`, each line feed as CR LF. memchr finds the line feeds
-// (a PlayItem's three lines cost some 1,200 instructions with a test of every byte).
+// Copies the bytes from `begin` to `end`, each line feed as CR LF. memchr finds the line feeds,
+// faster than a test of every byte.
 void putTranslated(OutStream& out, const char* begin, const char* end) {
     while (const void* found = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin))) {
         const char* lineFeed = static_cast<const char*>(found);

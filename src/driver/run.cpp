@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -14,12 +15,12 @@
 #include <unistd.h>
 #endif
 
+#include "bytes/byte_reader.hpp"
+#include "cues/recording_clock.hpp"
 #include "datesrt/messages.hpp"
-#include "playlist/play_list_mark.hpp"
-#include "playlist/playlist_header.hpp"
-#include "playlist/scene_table.hpp"
+#include "datesrt/records.hpp"
+#include "playlist/read_playlist.hpp"
 #include "subtitle/file_names.hpp"
-#include "subtitle/out_stream.hpp"
 #include "subtitle/subtitle_writer.hpp"
 
 namespace datesrt {
@@ -27,6 +28,26 @@ namespace datesrt {
 namespace {
 
 constexpr int kFailure = -1;
+
+// Releases a block from std::malloc. The image comes from malloc rather than new[], so that the
+// program needs no operator new from the C++ run-time library.
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+
+// The whole playlist file in one heap block, exactly as many bytes as the size query reported,
+// with that size. Read-only once loaded.
+struct PlaylistImage {
+    std::unique_ptr<std::uint8_t, FreeDeleter> bytes;
+    std::int32_t size = 0;
+};
+
+ImageView viewOf(const PlaylistImage& image) {
+    return ImageView{image.bytes.get(), static_cast<std::uint32_t>(image.size)};
+}
+
+// The records of the PlayItems, in static storage (records.hpp).
+PlayItemTable playItems;
 
 // The playlist is read with the system's own calls, not stdio's: a FILE would add a 1-byte read
 // of its own, a second seek and a buffer to copy the bytes through. The Windows C runtime has
@@ -109,19 +130,6 @@ bool isReadable(int fd) {
     return readNext(fd, &byte, 1) >= 0;
 }
 
-// Each of the `count` records from `first` is inside the image and its clip name makes a file
-// name of its own in the current directory on every platform.
-bool playItemRecordsWritable(ImageView image, FilePos first, std::uint16_t count) {
-    RecordCursor records{0, first};
-    while (records.index < count) {
-        PlayItemInfo info;
-        if (!readPlayItem(image, records, info) || !isPortableFileName(info.clipName)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Loads the whole file at `path` into `image`. On failure prints MsgOpenFailed or MsgNoMemory,
 // releases what it took and returns false.
 bool loadPlaylistImage(const char* path, PlaylistImage& image) {
@@ -158,29 +166,66 @@ bool loadPlaylistImage(const char* path, PlaylistImage& image) {
     return true;
 }
 
-// "playlist.srt" and the item files, each closed and checked; a failure prints its message.
-int writeSubtitles(ImageView image, const CheckedPlaylist& checked) {
-    OutStream playlistSrt;
-    if (!openPlaylistSrt(playlistSrt)) {
+// The console's message for the check that refused the file.
+MessageKey messageOf(ReadFailure failure) {
+    switch (failure) {
+    case ReadFailure::NotPlaylist:
+        return MsgNotPlaylist;
+    case ReadFailure::ExtensionData:
+        return MsgNotPlaylistExt;
+    case ReadFailure::PlexHeader:
+        return MsgBadExtStructure;
+    case ReadFailure::SceneTableSize:
+        return MsgBadSceneSize;
+    case ReadFailure::CountMismatch:
+        break;
+    }
+    return MsgCountMismatch;
+}
+
+// One PlayItem: its console lines, its file and its cues. False, the failure printed, when its
+// file cannot be opened or written, or a write of "playlist.srt" failed.
+bool writePlayItem(SubtitleWriter& writer, const PlayItemRecord& item) {
+    char streamFileName[kFileNameBufferSize];
+    char itemSrtName[kFileNameBufferSize];
+    buildFileName(streamFileName, item.clipName, ".m2ts");
+    buildFileName(itemSrtName, item.clipName, ".srt");
+    printMessage(MsgItemStreamName, streamFileName);
+    printMessage(MsgItemSrtName, itemSrtName);
+    if (!openItemSrt(writer, itemSrtName)) {
+        printMessage(MsgItemSrtFailed);
+        return false;
+    }
+    char dateTime[kDateTimeBufferSize] = {};
+    formatDateTime(item.start, dateTime);
+    printMessage(MsgSceneDate, dateTime);
+    writePlayItemCues(writer, item);
+    if (!closeItemSrt(writer)) {
+        printMessage(MsgWriteFailed, itemSrtName);
+        return false;
+    }
+    if (playlistSrtFailed(writer)) {
+        printMessage(MsgWriteFailed, kPlaylistSrtName);
+        return false;
+    }
+    return true;
+}
+
+// "playlist.srt" and the item files, each closed and checked; a failure prints its message and
+// closes "playlist.srt", keeping what was written.
+int writeSubtitles(const PlayItemTable& table) {
+    SubtitleWriter writer;
+    if (!openPlaylistSrt(writer)) {
         printMessage(MsgPlaylistSrtFailed);
         return kFailure;
     }
-    const WriteOutcome outcome =
-        writeSubtitleFiles(image, *checked.playItemCount, checked.firstPlayItem, checked.scenes,
-                           checked.entryMarks, playlistSrt);
-    switch (outcome.status) {
-    case WriteStatus::ItemOpenFailed:
-        printMessage(MsgItemSrtFailed);
-        closeOutStream(playlistSrt);
-        return kFailure;
-    case WriteStatus::WriteFailed:
-        printMessage(MsgWriteFailed, outcome.failedFileName);
-        closeOutStream(playlistSrt);
-        return kFailure;
-    case WriteStatus::Done:
-        break;
+    for (std::uint32_t index = 0; index < table.count; ++index) {
+        if (!writePlayItem(writer, table.items[index])) {
+            closePlaylistSrt(writer);
+            return kFailure;
+        }
     }
-    if (!closeOutStream(playlistSrt)) {
+    if (!closePlaylistSrt(writer)) {
         printMessage(MsgWriteFailed, kPlaylistSrtName);
         return kFailure;
     }
@@ -188,56 +233,6 @@ int writeSubtitles(ImageView image, const CheckedPlaylist& checked) {
 }
 
 } // namespace
-
-// The checks, in their fixed order; the first one that fails decides the message.
-CheckedPlaylist checkPlaylist(ImageView image) {
-    CheckedPlaylist checked;
-    const auto refuse = [&checked](MessageKey failure) {
-        checked.failure = failure;
-        return checked;
-    };
-    if (!hasPlaylistMagic(image)) {
-        return refuse(MsgNotPlaylist);
-    }
-    if (!headerInside(image)) {
-        return refuse(MsgNotPlaylistExt);
-    }
-    const FilePos extensionData = locateExtensionData(image);
-    if (!extensionDataInside(image, extensionData) || !checkExtensionData(image, extensionData)) {
-        return refuse(MsgNotPlaylistExt);
-    }
-    const FilePos playList = locatePlayList(image);
-    if (!playItemCountInside(image, playList)) {
-        return refuse(MsgNotPlaylist);
-    }
-    const std::uint16_t count = readPlayItemCount(image, playList);
-    checked.playItemCount = count;
-
-    const FilePos plex = locatePlexBlock(image, extensionData);
-    if (!plexHeadInside(image, plex) || !checkPlexHeader(image, plex)) {
-        return refuse(MsgBadExtStructure);
-    }
-    checked.scenes = readSceneTable(image, plex);
-    if (!sceneTableSizeMatches(checked.scenes) || !sceneRecordsInside(image, checked.scenes)) {
-        return refuse(MsgBadSceneSize);
-    }
-    // One dated scene a PlayItem pairs them in order. A recording that went on into further
-    // clip files has one scene for all of them; its entry mark says where it begins.
-    checked.firstPlayItem = firstPlayItemPosition(playList);
-    const std::uint16_t datedScenes = countDatedScenes(image, checked.scenes);
-    if (datedScenes != count) {
-        checked.entryMarks = entryMarksLeadingScenes(image, locatePlayListMark(image),
-                                                     checked.firstPlayItem, count, datedScenes);
-        if (!checked.entryMarks) {
-            return refuse(MsgCountMismatch);
-        }
-    }
-    // Last, so that the writer never meets a broken record half-way through its files.
-    if (!playItemRecordsWritable(image, checked.firstPlayItem, count)) {
-        return refuse(MsgNotPlaylist);
-    }
-    return checked;
-}
 
 int runDatesrt(int argc, char** argv) {
     if (argc <= 1) {
@@ -249,16 +244,15 @@ int runDatesrt(int argc, char** argv) {
     if (!loadPlaylistImage(argv[1], image)) {
         return kFailure;
     }
-    const ImageView view = viewOf(image);
-    const CheckedPlaylist checked = checkPlaylist(view);
-    if (checked.playItemCount) {
-        printMessage(MsgPlayItemCount, std::int32_t{*checked.playItemCount});
+    const PlaylistRead read = readPlaylist(viewOf(image), playItems);
+    if (read.playItemCount) {
+        printMessage(MsgPlayItemCount, std::int32_t{*read.playItemCount});
     }
-    if (checked.failure) {
-        printMessage(*checked.failure);
+    if (read.failure) {
+        printMessage(messageOf(*read.failure));
         return kFailure;
     }
-    return writeSubtitles(view, checked);
+    return writeSubtitles(playItems);
 }
 
 } // namespace datesrt

@@ -1,8 +1,6 @@
 #include "playlist/play_list_mark.hpp"
 
-#include "playlist/image_reader.hpp"
 #include "playlist/playlist_header.hpp"
-#include "playlist/record_cursor.hpp"
 
 namespace datesrt {
 

@@ -10,9 +10,23 @@
 #include <cstdint>
 #include <optional>
 
-#include "datesrt/records.hpp"
+#include "bytes/byte_reader.hpp"
+#include "playlist/record_cursor.hpp"
 
 namespace datesrt {
+
+// The PlayListMark block's marks: how many there are and where the first one starts. Marks
+// are 14 bytes each, one after another.
+struct MarkTable {
+    std::uint16_t markCount = 0;
+    FilePos firstMarkPosition = 0;
+};
+
+// An entry mark as read: the PlayItem it stands in and its time on that PlayItem's clock.
+struct EntryMark {
+    std::uint16_t playItem = 0;
+    std::uint32_t timeStamp = 0; // 45 kHz ticks
+};
 
 // PlayListMark block, at the header's PlayListMark start address.
 namespace PlayListMarkBlock {

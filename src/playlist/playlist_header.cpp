@@ -1,8 +1,5 @@
 #include "playlist/playlist_header.hpp"
 
-#include "playlist/image_reader.hpp"
-#include "playlist/record_cursor.hpp"
-
 namespace datesrt {
 
 // The magic's own eight bytes are its extent: a shorter file is simply not a playlist.
@@ -39,6 +36,17 @@ FilePos firstPlayItemPosition(FilePos playList) {
     return playList + PlayListBlock::kFirstPlayItem;
 }
 
+namespace {
+
+// IN and OUT times count a 45 kHz clock: 45 ticks make one millisecond; the remainder is dropped.
+// An OUT time below the IN time is not refused: the difference wraps modulo 2^32.
+std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime) {
+    constexpr std::uint32_t kPlayItemTicksPerMillisecond = 45;
+    return (outTime - inTime) / kPlayItemTicksPerMillisecond;
+}
+
+} // namespace
+
 bool readPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info) {
     const FilePos record = cursor.position;
     if (!contains(image, record, PlayItem::kReadExtent)) {
@@ -53,21 +61,6 @@ bool readPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info) {
     passRecord(cursor,
                record + PlayItem::kAfterLengthField + readBe16(image, record + PlayItem::kLength));
     return true;
-}
-
-namespace {
-
-// IN and OUT times count a 45 kHz clock: 45 ticks make one millisecond; the remainder is dropped.
-std::uint32_t ticksToMilliseconds(std::uint32_t ticks) {
-    constexpr std::uint32_t kTicksPerMillisecond = 45;
-    return ticks / kTicksPerMillisecond;
-}
-
-} // namespace
-
-// An OUT time below the IN time is not refused: the difference wraps modulo 2^32.
-std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime) {
-    return ticksToMilliseconds(outTime - inTime);
 }
 
 } // namespace datesrt

@@ -1,15 +1,25 @@
 // The MPLS file header, the PlayList block and its PlayItem records.
 //
-// Each structure has a `...Inside` test of its extent beside its layout. The driver runs the test
-// before the structure's fields are read; the readers below assert it. The PlayItem records,
+// Each structure has a `...Inside` test of its extent beside its layout. readPlaylist runs the
+// test before the structure's fields are read; the readers below assert it. The PlayItem records,
 // walked one at a time, are the exception: readPlayItem tests each record as it meets it.
 #pragma once
 
 #include <cstdint>
 
+#include "bytes/byte_reader.hpp"
 #include "datesrt/records.hpp"
+#include "playlist/record_cursor.hpp"
 
 namespace datesrt {
+
+// One PlayItem as read from its record.
+struct PlayItemInfo {
+    char clipName[kClipNameLength] = {}; // exactly five bytes, not terminated
+    std::uint32_t inTime = 0;            // 45 kHz ticks
+    std::uint32_t outTime = 0;           // 45 kHz ticks
+    std::uint32_t durationMs = 0;
+};
 
 // File header, at position 0.
 namespace FileHeader {
@@ -63,7 +73,5 @@ FilePos firstPlayItemPosition(FilePos playList);
 // the cursor unmoved, when the record's bytes 0..21, all that is read of it, are not inside the
 // image. Its length field may point anywhere: the next record's position is only computed.
 bool readPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info);
-
-std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime);
 
 } // namespace datesrt

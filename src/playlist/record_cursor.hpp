@@ -4,9 +4,17 @@
 
 #include <cstdint>
 
-#include "datesrt/records.hpp"
+#include "bytes/byte_reader.hpp"
 
 namespace datesrt {
+
+// A place among the records of one table (the scene records, the marks, the PlayItem records):
+// the index of the next record and where it starts. It starts at the table's first record and
+// only moves forward, one record at a time.
+struct RecordCursor {
+    std::uint16_t index = 0;
+    FilePos position = 0;
+};
 
 // Moves the cursor past the record at it, to the next one at `next`; gives where the record it
 // passed starts.

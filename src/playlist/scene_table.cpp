@@ -1,9 +1,5 @@
 #include "playlist/scene_table.hpp"
 
-#include "playlist/image_reader.hpp"
-#include "playlist/playlist_header.hpp"
-#include "playlist/record_cursor.hpp"
-
 namespace datesrt {
 
 bool extensionDataInside(ImageView image, FilePos extensionData) {
@@ -73,22 +69,32 @@ bool isDatedScene(ImageView image, FilePos record) {
 std::uint16_t countDatedScenes(ImageView image, const SceneTable& table) {
     std::uint16_t dated = 0;
     RecordCursor cursor{0, table.firstScenePosition};
-    for (SceneRecord scene; nextDatedScene(image, table, cursor, scene);) {
+    for (FilePos scene = 0; nextDatedScene(image, table, cursor, scene);) {
         ++dated;
     }
     return dated;
 }
 
-bool nextDatedScene(ImageView image, const SceneTable& table, SceneCursor& cursor,
-                    SceneRecord& scene) {
+bool nextDatedScene(ImageView image, const SceneTable& table, RecordCursor& cursor,
+                    FilePos& scene) {
     assert(sceneRecordsInside(image, table));
-    FilePos record = 0;
-    if (!nextRecordWhere(image, cursor, table.sceneCount, SceneRecordLayout::kLength, isDatedScene,
-                         record)) {
-        return false;
-    }
-    scene = SceneRecord{image, record};
-    return true;
+    return nextRecordWhere(image, cursor, table.sceneCount, SceneRecordLayout::kLength,
+                           isDatedScene, scene);
+}
+
+RecordingClock sceneClock(ImageView image, FilePos scene) {
+    const auto bcdAt = [image, scene](FilePos offset) {
+        return decodeBcd(readU8(image, scene + offset));
+    };
+    RecordingClock clock;
+    clock.year = decodeBcdPair(readU8(image, scene + SceneRecordLayout::kYear),
+                               readU8(image, scene + SceneRecordLayout::kYear + 1));
+    clock.month = bcdAt(SceneRecordLayout::kMonth);
+    clock.day = bcdAt(SceneRecordLayout::kDay);
+    clock.hour = bcdAt(SceneRecordLayout::kHour);
+    clock.minute = bcdAt(SceneRecordLayout::kMinute);
+    clock.second = bcdAt(SceneRecordLayout::kSecond);
+    return clock;
 }
 
 } // namespace datesrt

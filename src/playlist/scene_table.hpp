@@ -3,9 +3,18 @@
 
 #include <cstdint>
 
+#include "bytes/byte_reader.hpp"
 #include "datesrt/records.hpp"
+#include "playlist/record_cursor.hpp"
 
 namespace datesrt {
+
+// The PLEX block's scene table: its count, declared size and where its first record starts.
+struct SceneTable {
+    std::uint16_t sceneCount = 0;
+    std::uint16_t declaredSize = 0;
+    FilePos firstScenePosition = 0;
+};
 
 // ExtensionData, at the header's ExtensionData start address (E).
 namespace ExtensionData {
@@ -75,9 +84,11 @@ bool sceneRecordsInside(ImageView image, const SceneTable& table);
 
 std::uint16_t countDatedScenes(ImageView image, const SceneTable& table);
 
-// The next dated record at or after the cursor, moving the cursor past it. False when the table
-// ends first (the cursor then stays at the end).
-bool nextDatedScene(ImageView image, const SceneTable& table, SceneCursor& cursor,
-                    SceneRecord& scene);
+// The next dated record at or after the cursor, moving the cursor past it, and where it starts.
+// False when the table ends first (the cursor then stays at the end).
+bool nextDatedScene(ImageView image, const SceneTable& table, RecordCursor& cursor, FilePos& scene);
+
+// The recording date-time of the scene record at `scene`, its BCD bytes decoded as they stand.
+RecordingClock sceneClock(ImageView image, FilePos scene);
 
 } // namespace datesrt

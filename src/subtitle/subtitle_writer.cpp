@@ -1,14 +1,6 @@
 #include "subtitle/subtitle_writer.hpp"
 
-#include <cassert>
-#include <cstring>
-
-#include "datesrt/messages.hpp"
-#include "playlist/play_list_mark.hpp"
-#include "playlist/playlist_header.hpp"
-#include "playlist/scene_table.hpp"
-#include "subtitle/cue_block.hpp"
-#include "subtitle/recording_clock.hpp"
+#include <algorithm>
 
 namespace datesrt {
 
@@ -16,7 +8,7 @@ namespace {
 
 // Both subtitle files' stream buffers, "playlist.srt" and the current PlayItem's file, in static
 // storage whose pages are touched only as far as a stream uses them (out_stream.hpp). Large
-// files want large writes, most of all on ext4; 512 KiB is as fast as any size up to 1 MiB.
+// files want large writes, most of all on ext4.
 constexpr std::size_t kStreamBufferSize = kLargeWrite + kLargeWriteRoom;
 struct StreamBuffers {
     char playlistSrt[kStreamBufferSize];
@@ -24,157 +16,50 @@ struct StreamBuffers {
 };
 StreamBuffers streamBuffers;
 
-// No PlayItem has this index: the entry marks have all been passed.
-constexpr std::uint32_t kNoFurtherMark = 0x10000;
-
-// Where the PlayItem after this one starts in its recording, should it continue it: the clock at
-// the start of that PlayItem's second, and the milliseconds past that second.
-struct Continuation {
-    RecordingClock clock;
-    std::uint32_t ms = 0;
-};
-
-// State of one walk over the PlayItems: both streams, where it stands among the scenes and the
-// marks, and the next cue.
-struct Walk {
-    ImageView image;
-    const SceneTable& scenes;
-    const std::optional<MarkTable>& entryMarks;
-    OutStream& playlistSrt;
-    OutStream itemSrt = {}; // the current PlayItem's file, open while its cues are written
-    SceneCursor sceneCursor = {};
-    CueBlock cue = {};
-    RecordCursor markCursor = {};
-    std::uint32_t nextEntryMarkItem = kNoFurtherMark; // where the next recording begins
-    Continuation continued = {};
-};
-
-// Moves on to the next entry mark and notes its PlayItem.
-void passEntryMark(Walk& walk) {
-    EntryMark mark;
-    walk.nextEntryMarkItem = nextEntryMark(walk.image, *walk.entryMarks, walk.markCursor, mark)
-                                 ? mark.playItem
-                                 : kNoFurtherMark;
-}
-
-// Whether PlayItem `index` begins a recording and takes the next dated scene: each one does when
-// every PlayItem has a scene of its own; otherwise the PlayItem of the next entry mark.
-bool beginsRecording(const Walk& walk, std::uint16_t index) {
-    return !walk.entryMarks || index == walk.nextEntryMarkItem;
-}
-
-// Begins the next recording: takes its dated scene, passes its entry mark, and gives the
-// scene's clock. No milliseconds are carried into it yet.
-RecordingClock startRecording(Walk& walk) {
-    if (walk.entryMarks) {
-        passEntryMark(walk);
-    }
-    // The checks gave each recording a dated scene, so there is one.
-    SceneRecord scene;
-    [[maybe_unused]] const bool dated =
-        nextDatedScene(walk.image, walk.scenes, walk.sceneCursor, scene);
-    assert(dated);
-    walk.continued.ms = 0;
-    return loadRecordingClock(scene);
-}
-
-// Where the next PlayItem of the recording starts, from `clock`, one second past this
-// PlayItem's last whole-second cue, and `carriedMs`, the recording's leftover milliseconds with
-// this PlayItem's remainder added: a full second of them moves the clock on by one. Summing
-// milliseconds, not rounded seconds, keeps the clips' clocks on the recording's own: ten clips
-// of 1.999 s start 0, 1, 3, 5, 7, ... s in.
-Continuation continuationAfter(RecordingClock clock, std::uint32_t carriedMs) {
-    if (carriedMs >= 1000) {
-        carriedMs -= 1000;
-        advanceOneSecond(clock);
-    }
-    return Continuation{clock, carriedMs};
-}
-
-// The last, shorter cue of a PlayItem shows the second that a further whole cue would have
-// shown; the playlist timeline goes on from its end. The next PlayItem formats its first cue
-// afresh, so only the numbers move on.
-void writeRemainderCue(Walk& walk, std::uint32_t r) {
-    shortenCue(walk.cue, r);
-    putCueBlocks(walk.cue, walk.playlistSrt, walk.itemSrt);
-    stepCueNumbers(walk.cue);
-}
-
-// One PlayItem: open its file, take its scene and load the clock (or go on with its recording's
-// clock), the whole-second cues, the remainder cue, close.
-WriteOutcome writePlayItemCues(Walk& walk, std::uint16_t index, const PlayItemInfo& info) {
-    WriteOutcome outcome;
-    char streamFileName[kFileNameBufferSize];
-    char itemSubtitleFileName[kFileNameBufferSize];
-    buildFileName(streamFileName, info.clipName, ".m2ts");
-    buildFileName(itemSubtitleFileName, info.clipName, ".srt");
-    printMessage(MsgItemStreamName, streamFileName);
-    printMessage(MsgItemSrtName, itemSubtitleFileName);
-
-    if (!openOutStream(walk.itemSrt, itemSubtitleFileName, streamBuffers.itemSrt,
-                       kStreamBufferSize)) {
-        outcome.status = WriteStatus::ItemOpenFailed;
-        return outcome;
-    }
-    beginPlayItem(walk.cue,
-                  beginsRecording(walk, index) ? startRecording(walk) : walk.continued.clock);
-    char dateTime[kDateTimeBufferSize] = {};
-    formatDateTime(walk.cue.clock, dateTime);
-    printMessage(MsgSceneDate, dateTime);
-
-    const std::uint32_t wholeSeconds = info.durationMs / 1000;
-    const std::uint32_t remainderMs = info.durationMs % 1000;
-    putWholeSecondCues(walk.cue, walk.playlistSrt, walk.itemSrt, wholeSeconds);
-    // Here, between the whole-second cues and the remainder cue, which moves the clock on, the
-    // clock stands where a PlayItem that continues this recording goes on.
-    walk.continued = continuationAfter(walk.cue.clock, walk.continued.ms + remainderMs);
-    if (remainderMs != 0) {
-        writeRemainderCue(walk, remainderMs);
-    }
-    if (!closeOutStream(walk.itemSrt)) {
-        outcome.status = WriteStatus::WriteFailed;
-        std::memcpy(outcome.failedFileName, itemSubtitleFileName, kFileNameBufferSize);
-    }
-    return outcome;
+// A cue shorter than a second, from the next cue's start: the lead cue of a PlayItem that
+// continues its recording part-way into a second, or the last of a PlayItem. It shows the
+// second that a whole cue there would have shown; the timelines go on from its end, a second
+// further on. Only the numbers move on: the texts are made afresh before the next cue.
+void writeShortCue(SubtitleWriter& writer, std::uint32_t ms) {
+    shortenCue(writer.cue, ms);
+    putCueBlocks(writer.cue, writer.playlistSrt, writer.itemSrt);
+    stepCueNumbers(writer.cue);
 }
 
 } // namespace
 
-bool openPlaylistSrt(OutStream& stream) {
-    return openOutStream(stream, kPlaylistSrtName, streamBuffers.playlistSrt, kStreamBufferSize);
+bool openPlaylistSrt(SubtitleWriter& writer) {
+    return openOutStream(writer.playlistSrt, kPlaylistSrtName, streamBuffers.playlistSrt,
+                         kStreamBufferSize);
 }
 
-WriteOutcome writeSubtitleFiles(ImageView image, std::uint16_t count, FilePos firstPlayItem,
-                                const SceneTable& scenes,
-                                const std::optional<MarkTable>& entryMarks,
-                                OutStream& playlistSrt) {
-    Walk walk{.image = image,
-              .scenes = scenes,
-              .entryMarks = entryMarks,
-              .playlistSrt = playlistSrt,
-              .sceneCursor = SceneCursor{0, scenes.firstScenePosition},
-              .markCursor = RecordCursor{0, entryMarks ? entryMarks->firstMarkPosition : 0}};
-    if (entryMarks) {
-        passEntryMark(walk); // the checks put the first one at PlayItem 0
-    }
-    RecordCursor records{0, firstPlayItem};
-    while (records.index < count) {
-        const std::uint16_t index = records.index;
-        // The checks walked these same records: each lies inside the image and its clip name
-        // makes a portable file name.
-        PlayItemInfo info;
-        [[maybe_unused]] const bool inside = readPlayItem(image, records, info);
-        assert(inside);
-        WriteOutcome outcome = writePlayItemCues(walk, index, info);
-        if (outcome.status == WriteStatus::Done && playlistSrt.failed) {
-            outcome.status = WriteStatus::WriteFailed;
-            std::memcpy(outcome.failedFileName, kPlaylistSrtName, sizeof kPlaylistSrtName);
-        }
-        if (outcome.status != WriteStatus::Done) {
-            return outcome;
+bool openItemSrt(SubtitleWriter& writer, const char* name) {
+    return openOutStream(writer.itemSrt, name, streamBuffers.itemSrt, kStreamBufferSize);
+}
+
+void writePlayItemCues(SubtitleWriter& writer, const PlayItemRecord& item) {
+    beginPlayItem(writer.cue, item.start);
+    std::uint32_t rest = item.durationMs;
+    if (item.carriedMs != 0 && rest != 0) {
+        const std::uint32_t lead = std::min(1000u - item.carriedMs, rest);
+        writeShortCue(writer, lead);
+        rest -= lead;
+        if (rest >= 1000) {
+            formatCueBlock(writer.cue);
         }
     }
-    return WriteOutcome{};
+    putWholeSecondCues(writer.cue, writer.playlistSrt, writer.itemSrt, rest / 1000);
+    if (rest % 1000 != 0) {
+        writeShortCue(writer, rest % 1000);
+    }
+}
+
+bool closeItemSrt(SubtitleWriter& writer) {
+    return closeOutStream(writer.itemSrt);
+}
+
+bool closePlaylistSrt(SubtitleWriter& writer) {
+    return closeOutStream(writer.playlistSrt);
 }
 
 } // namespace datesrt

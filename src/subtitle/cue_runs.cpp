@@ -1,52 +1,12 @@
-#include "subtitle/cue_block.hpp"
+#include "subtitle/cue_runs.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
-#include "subtitle/text_format.hpp"
+#include "output/text_format.hpp"
 
 namespace datesrt {
-
-namespace {
-
-std::uint8_t offsetOf(const CueBlockText& text, const char* at) {
-    return static_cast<std::uint8_t>(at - text.bytes);
-}
-
-// Writes "%02d:%02d:%02d,%03d" of hours, minutes, seconds and milliseconds, noting where each
-// of the first three fields stands, and returns the position after it.
-char* appendCueTime(const CueBlockText& text, char* out, const CueTime& time, CueTimeDigits& at) {
-    at.hours = offsetOf(text, out);
-    out = appendDecimal(out, time.hours, 2);
-    *out++ = ':';
-    at.minutes = offsetOf(text, out);
-    out = appendPair(out, time.minutes);
-    *out++ = ':';
-    at.seconds = offsetOf(text, out);
-    out = appendPair(out, time.seconds);
-    *out++ = ',';
-    return appendDecimal(out, time.milliseconds, 3);
-}
-
-} // namespace
-
-void formatBlockText(FileCue& file, const char* dateTime, std::size_t dateTimeLength) {
-    assert(dateTimeLength <= kMaxDateTimeLength);
-    CueBlockText& text = file.text;
-    const CueTimeline& timeline = file.timeline;
-    char* p = appendSigned(text.bytes, timeline.nextNumber);
-    text.lastDigit = offsetOf(text, p - 1);
-    p = appendCueTime(text, appendLineEnd(p), timeline.start, text.start);
-    std::memcpy(p, kTimingArrow, kTimingArrowLength);
-    p = appendCueTime(text, p + kTimingArrowLength, timeline.end, text.end);
-    p = appendLineEnd(p);
-    text.dateTime = offsetOf(text, p);
-    std::memcpy(p, dateTime, dateTimeLength);
-    p += dateTimeLength;
-    text.clockSecond = offsetOf(text, p - 2);
-    p = appendLineEnd(appendLineEnd(p));
-    text.length = offsetOf(text, p);
-}
 
 void formatCueBlock(CueBlock& cue) {
     char dateTime[kDateTimeBufferSize];
@@ -178,7 +138,8 @@ constexpr DigitsBeforeLineEnd kDigitsBeforeLineEnd = [] {
 // How many steps from this cue on change only the last two digits of each number: each cue
 // number's last pair, until it is 99 or, below 10, until it is 9 (while its text counts up),
 // each timeline's seconds, until its end's reach 59 (and not the step after a carry, when the
-// new start's minutes change), and the clock's second, until it is 59. At most 58, often 0.
+// new start's minutes change), and the clock's second, until it is 59. At most kMaxRunSteps,
+// often 0.
 std::uint32_t runSteps(const FileCue& file) {
     const std::int32_t number = file.timeline.nextNumber;
     const std::uint32_t seconds = file.timeline.end.seconds;
@@ -235,8 +196,7 @@ inline void storeRunBlock(char* block, const RunPlaces& places, std::size_t k) {
 inline void stepFileRun(FileCue& file, const RunPlaces& places, std::uint32_t steps) {
     CueTimeline& timeline = file.timeline;
     const auto endSeconds = static_cast<std::uint8_t>(timeline.end.seconds + steps);
-    timeline.nextNumber =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(timeline.nextNumber) + steps);
+    timeline.nextNumber = cueNumberAfter(timeline.nextNumber, steps);
     timeline.start = timeline.end;
     timeline.start.seconds = static_cast<std::uint8_t>(endSeconds - 1);
     timeline.end.seconds = endSeconds;
@@ -252,15 +212,14 @@ template <std::size_t Size> struct BlockCopy { char bytes[Size]; };
 // places and the block are read after the room is made, so that they stay in registers, and
 // before any digit is stored, as a store through a char pointer could change them for all the
 // compiler knows.
-// A run is at most 58 blocks, and the room it reserves fits in what the stream keeps past a
-// large write, so that runs leave the large writes at their aligned offsets.
-static_assert(58 * kBlockCopy <= kLargeWriteRoom);
+// The room a run reserves fits in what the stream keeps past a large write, so that runs leave
+// the large writes at their aligned offsets.
+static_assert(kMaxRunSteps * kBlockCopy <= kLargeWriteRoom);
 
 template <std::size_t Size>
 void putRunOf(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::uint32_t run) {
     const std::size_t length = file.text.length;
-    const std::size_t bytes = std::size_t{run} * length;
-    char* out = reserve(stream, bytes - length + Size);
+    char* out = reserveCopies(stream, run, length, Size);
     const RunPlaces places = runPlacesOf(file, clockSecond);
     BlockCopy<Size> block;
     std::memcpy(block.bytes, file.text.bytes, Size);
@@ -269,14 +228,13 @@ void putRunOf(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::
         storeRunBlock(out, places, k);
         out += length;
     }
-    commit(stream, bytes);
+    commit(stream, std::size_t{run} * length);
     stepFileRun(file, places, run);
 }
 
 // Most blocks take 64 bytes or fewer (cue numbers of up to eight digits, two-digit hours), and
 // the bytes a copy stores past its block are stored again by the next: such blocks go as 64
-// bytes, the others as kBlockCopy. The long clips' own work, 8.1 to 8.2 ns a cue against 8.8 to
-// 9.7 with kBlockCopy for every block.
+// bytes, the others as kBlockCopy, which costs the long clips some tenth more of their own work.
 inline void putRun(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::uint32_t run) {
     if (file.text.length <= 64) {
         putRunOf<64>(stream, file, clockSecond, run);
@@ -287,24 +245,13 @@ inline void putRun(OutStream& stream, FileCue& file, std::uint32_t clockSecond, 
 
 } // namespace
 
-void advanceCue(CueBlock& cue) {
-    const std::uint32_t second = cue.clock.second;
-    if (runSteps(cue) == 0) {
-        advanceCueCarrying(cue);
-        return;
-    }
-    for (FileCue* file : {&cue.playlist, &cue.item}) {
-        stepFileRun(*file, runPlacesOf(*file, second), 1);
-    }
-    cue.clock.second = static_cast<std::uint8_t>(second + 1);
-}
-
 // The steps come in runs that runSteps counts once, each run's blocks stored with no test of
 // their own (putRun), and between two runs a step where something carries.
 void putWholeSecondCues(CueBlock& cue, OutStream& playlistSrt, OutStream& itemSrt,
                         std::uint32_t count) {
     while (count != 0) {
         const std::uint32_t run = std::min(runSteps(cue), count);
+        assert(run <= kMaxRunSteps);
         if (run != 0) {
             const std::uint32_t second = cue.clock.second;
             putRun(playlistSrt, cue.playlist, second, run);

@@ -1,12 +1,12 @@
-// The recording clock: the wall-clock date-time a PlayItem's cues show, a plain calendar counter
-// with no time zone and no link to the machine's clock.
+// The recording clock: the wall-clock date-time the cues show, a plain calendar counter with no
+// time zone and no link to the machine's clock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "datesrt/records.hpp"
-#include "subtitle/text_format.hpp"
+#include "output/text_format.hpp"
 
 namespace datesrt {
 
@@ -17,8 +17,6 @@ inline constexpr std::size_t kMaxDateTimeLength = 25;
 inline constexpr std::size_t kDateTimeBufferSize = 30;
 static_assert(kDateTimeBufferSize > kMaxDateTimeLength);
 
-RecordingClock loadRecordingClock(const SceneRecord& scene);
-
 // Writes the date-time text into a buffer of kDateTimeBufferSize (no terminator, no line end)
 // and returns its length.
 std::size_t formatDateTime(const RecordingClock& clock, char* out);
@@ -27,6 +25,9 @@ inline constexpr std::size_t kMaxCueText = kMaxDateTimeLength + 2 * kLineEndLeng
 
 // advanceOneSecond from the minute up, once the second has carried.
 void carryIntoMinute(RecordingClock& clock);
+
+// `seconds` seconds on, as that many advanceOneSecond would go.
+void advanceSeconds(RecordingClock& clock, std::uint32_t seconds);
 
 // The next second. Out-of-range fields (a second of 75, an hour of 30) come back into range at
 // their next carry.

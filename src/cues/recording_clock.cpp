@@ -1,8 +1,6 @@
-#include "subtitle/recording_clock.hpp"
+#include "cues/recording_clock.hpp"
 
-#include "playlist/image_reader.hpp"
-#include "playlist/scene_table.hpp"
-#include "subtitle/text_format.hpp"
+#include "output/text_format.hpp"
 
 namespace datesrt {
 
@@ -10,16 +8,6 @@ namespace {
 
 constexpr std::uint8_t commonYearDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr std::uint8_t leapYearDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// A BCD byte holds two decimal digits: tens in the high four bits, units in the low four.
-// Digits are not validated; 0xFF decodes as 165.
-std::uint8_t decodeBcd(std::uint8_t bcd) {
-    return static_cast<std::uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
-}
-
-std::uint8_t readBcd(const SceneRecord& scene, FilePos offset) {
-    return decodeBcd(readU8(scene.image, scene.position + offset));
-}
 
 char* appendDateTime(char* out, const RecordingClock& clock) {
     out = appendDecimal(out, clock.year, 4);
@@ -51,36 +39,15 @@ std::uint8_t daysInMonth(std::uint16_t year, std::uint8_t month) {
 
 } // namespace
 
-RecordingClock loadRecordingClock(const SceneRecord& scene) {
-    RecordingClock clock;
-    // The year is four BCD digits over two bytes, thousands first; at most 16665.
-    const std::uint16_t yearBcd = readBe16(scene.image, scene.position + SceneRecordLayout::kYear);
-    clock.year = static_cast<std::uint16_t>(
-        (((yearBcd >> 12) * 10 + ((yearBcd >> 8) & 0x0F)) * 10 + ((yearBcd >> 4) & 0x0F)) * 10 +
-        (yearBcd & 0x0F));
-    clock.month = readBcd(scene, SceneRecordLayout::kMonth);
-    clock.day = readBcd(scene, SceneRecordLayout::kDay);
-    clock.hour = readBcd(scene, SceneRecordLayout::kHour);
-    clock.minute = readBcd(scene, SceneRecordLayout::kMinute);
-    clock.second = readBcd(scene, SceneRecordLayout::kSecond);
-    return clock;
-}
-
 std::size_t formatDateTime(const RecordingClock& clock, char* out) {
     return static_cast<std::size_t>(appendDateTime(out, clock) - out);
 }
 
+namespace {
+
 // The month's length is that of the month the day lies in before the advance; it is only
 // needed when the day carries, so the leap-year test is left until then.
-void carryIntoMinute(RecordingClock& clock) {
-    if (++clock.minute < 60) {
-        return;
-    }
-    clock.minute = 0;
-    if (++clock.hour < 24) {
-        return;
-    }
-    clock.hour = 0;
+void carryIntoDay(RecordingClock& clock) {
     if (++clock.day <= daysInMonth(clock.year, clock.month)) {
         return;
     }
@@ -90,6 +57,41 @@ void carryIntoMinute(RecordingClock& clock) {
     }
     clock.month = 1;
     ++clock.year;
+}
+
+// `steps` increments of a field that carries on reaching `limit`, at once: gives how often it
+// carried. A field at or past its limit carries at its first increment, as a single one would.
+std::uint32_t countOn(std::uint8_t& field, std::uint32_t limit, std::uint32_t steps) {
+    const std::uint32_t toCarry = field < limit ? limit - field : 1;
+    if (steps < toCarry) {
+        field = static_cast<std::uint8_t>(field + steps);
+        return 0;
+    }
+    steps -= toCarry;
+    field = static_cast<std::uint8_t>(steps % limit);
+    return 1 + steps / limit;
+}
+
+} // namespace
+
+void carryIntoMinute(RecordingClock& clock) {
+    if (++clock.minute < 60) {
+        return;
+    }
+    clock.minute = 0;
+    if (++clock.hour < 24) {
+        return;
+    }
+    clock.hour = 0;
+    carryIntoDay(clock);
+}
+
+void advanceSeconds(RecordingClock& clock, std::uint32_t seconds) {
+    const std::uint32_t minutes = countOn(clock.second, 60, seconds);
+    const std::uint32_t hours = countOn(clock.minute, 60, minutes);
+    for (std::uint32_t days = countOn(clock.hour, 24, hours); days != 0; --days) {
+        carryIntoDay(clock);
+    }
 }
 
 } // namespace datesrt

@@ -1,4 +1,4 @@
-#include "subtitle/out_stream.hpp"
+#include "output/out_stream.hpp"
 
 namespace datesrt {
 
@@ -57,8 +57,7 @@ namespace {
 // The whole pages that the buffer holds go out, and the rest, less than a page, moves to its
 // start: so every write of a file but its last ends at a page boundary of the file. A write that
 // ends inside a page leaves that page to be written again, partly, by the next one, and ext4
-// pays for that (the long clips' run: 1.48 to 1.56 of the floor with writes 16 bytes short of
-// whole pages, 1.39 to 1.42 with whole pages).
+// pays for that.
 //
 // Once the whole buffer is taken and it has room past a large write, each write ends at the
 // file's next multiple of kLargeWrite: the first one catches up from where the smaller writes

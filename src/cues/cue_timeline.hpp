@@ -9,7 +9,7 @@ namespace datesrt {
 
 struct CueTime {
     // Not limited to 24 and wide enough that a playlist of many 26-hour PlayItems (an IN/OUT
-    // pair that wraps) never sees its times jump back.
+    // pair that wraps) never sees its times jump back; past 2^32 - 1 it wraps, by its type.
     std::uint32_t hours = 0;
     std::uint8_t minutes = 0;
     std::uint8_t seconds = 0;
@@ -21,6 +21,12 @@ struct CueTimeline {
     CueTime end;
     std::int32_t nextNumber = 1;
 };
+
+// The cue number `steps` further on. Cue numbers are the signed 32-bit numbers "%d" shows and
+// wrap like them: past the largest they go on from the smallest, below zero.
+inline std::int32_t cueNumberAfter(std::int32_t number, std::uint32_t steps) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(number) + steps);
+}
 
 // start 00:00:00,000, end 00:00:01,000, first cue number 1.
 CueTimeline freshTimeline();

@@ -1,4 +1,4 @@
-#include "playlist/image_reader.hpp"
+#include "bytes/byte_reader.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "subtitle/cue_timeline.hpp"
+#include "cues/cue_timeline.hpp"
 
 namespace datesrt {
 

@@ -82,6 +82,16 @@ inline char* reserve(OutStream& stream, std::size_t count) {
     return stream.buffer + stream.used;
 }
 
+// Room for `count` blocks (at least one) of `length` bytes each, one after another, every block
+// stored as a fixed copy of `copy` bytes (at least `length`): the last copy reaches `copy -
+// length` bytes past the blocks, and that overhang must be room of the stream's too, or it lands
+// past the buffer's end. The blocks, not the copies, are committed.
+inline char* reserveCopies(OutStream& stream, std::size_t count, std::size_t length,
+                           std::size_t copy) {
+    assert(count >= 1 && copy >= length);
+    return reserve(stream, (count - 1) * length + copy);
+}
+
 // `count` bytes stored at the place that the last reserve returned, at most as many as it
 // reserved, are to go out.
 inline void commit(OutStream& stream, std::size_t count) {

@@ -1,13 +1,23 @@
-// The one bounds-checked reader over the loaded playlist file. Every multi-byte number in the
-// file is unsigned big-endian (most significant byte first).
+// The one bounds-checked reader of big-endian fields (most significant byte first) in a block of
+// bytes held in memory: the loaded playlist file, a packet or message of a clip.
 #pragma once
 
 #include <cassert>
 #include <cstdint>
 
-#include "datesrt/records.hpp"
-
 namespace datesrt {
+
+// A position in the bytes: an unsigned 32-bit byte offset from the first. A file supplies its
+// own start addresses and record lengths, and sums of them are formed modulo 2^32 on
+// purpose: a hostile address that wraps lands somewhere else and the bounds check refuses it there.
+using FilePos = std::uint32_t;
+
+// Read-only view of the bytes. All reading goes through the bounds-checked helpers below;
+// nothing else does arithmetic on `data`.
+struct ImageView {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+};
 
 // True when the `count` bytes starting at `pos` all lie inside the image. Written so that no sum
 // can wrap: a position near 2^32 is outside, whatever the count.
@@ -38,5 +48,16 @@ bool bytesEqual(ImageView image, FilePos pos, const char* text, std::uint32_t le
 
 // Copies `length` bytes at `pos` out of the image (which must be inside it).
 void copyBytes(ImageView image, FilePos pos, char* out, std::uint32_t length);
+
+// A BCD byte holds two decimal digits: tens in the high four bits, units in the low four.
+// Digits are not validated; 0xFF decodes as 165.
+inline std::uint8_t decodeBcd(std::uint8_t bcd) {
+    return static_cast<std::uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
+}
+
+// Four BCD digits over two bytes, the thousands first; at most 16665.
+inline std::uint16_t decodeBcdPair(std::uint8_t high, std::uint8_t low) {
+    return static_cast<std::uint16_t>(decodeBcd(high) * 100 + decodeBcd(low));
+}
 
 } // namespace datesrt
