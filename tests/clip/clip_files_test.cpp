@@ -87,8 +87,14 @@ std::string makingName(Making making) {
 
 // strace failing the O_TMPFILE open of the current directory, and nothing else: -P limits the
 // injection to calls that name the folder as the program names it, ".".
+// LeakSanitizer stops a sanitized build's program that runs under ptrace, as strace runs it;
+// the program's own leak check is not what these runs look at. Other builds ignore the variable.
+constexpr const char* kNoLeakCheckUnderPtrace[] = {"-E", "ASAN_OPTIONS=detect_leaks=0"};
+
 std::vector<std::string> namedFallbackWords() {
     return {"strace",
+            kNoLeakCheckUnderPtrace[0],
+            kNoLeakCheckUnderPtrace[1],
             "-f",
             "--quiet=attach,exit,path-resolution",
             "-o",
@@ -501,7 +507,8 @@ class ClipOpens : public ClipRun {
     }
 
     RunResult traced(std::vector<std::string> strace) {
-        for (const char* word : {"-f", "--quiet=attach,exit,path-resolution", "-o"}) {
+        for (const char* word : {kNoLeakCheckUnderPtrace[0], kNoLeakCheckUnderPtrace[1], "-f",
+                                 "--quiet=attach,exit,path-resolution", "-o"}) {
             strace.emplace_back(word);
         }
         strace.push_back(log_.string());
