@@ -144,6 +144,7 @@ class Muxer {
     }
 
     ClipBytes finish() { return std::move(out_); }
+    std::size_t size() const { return out_.size(); }
 
   private:
     void packet(std::uint16_t pid, bool unitStart, const std::uint8_t* payload, std::size_t n) {
@@ -392,8 +393,13 @@ std::optional<std::vector<ClipBytes>> encodeTestAudio(const fs::path& cacheDir, 
     return out;
 }
 
-ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options) {
+ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options,
+                  MuxLayout* layout) {
     Muxer mux(options.bdav);
+    if (layout != nullptr) {
+        *layout = MuxLayout{};
+        layout->packetSize = options.bdav ? 192 : 188;
+    }
     const bool audio = !options.audioFrames.empty();
     ClipBytes pmtBody;
     appendBe16(pmtBody, 0xE000 | options.videoPid); // PCR PID
@@ -443,8 +449,13 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
         pes.insert(pes.end(), frame.accessUnit.begin(), frame.accessUnit.end());
         pes.insert(pes.begin() + static_cast<std::ptrdiff_t>(seiAt), frame.sei.begin(),
                    frame.sei.end());
+        const std::size_t frameStart = mux.size();
         mux.put(options.videoPid, pes,
                 frame.splitInsideSei ? seiAt + *frame.splitInsideSei : kPayload);
+        if (layout != nullptr) {
+            layout->frameStart.push_back(frameStart);
+            layout->frameEnd.push_back(mux.size());
+        }
     }
     return mux.finish();
 }

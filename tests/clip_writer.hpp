@@ -110,7 +110,15 @@ struct MuxOptions {
     std::int64_t audioLead = 7200;      // the audio's first PTS this far before the video's
 };
 
-ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options);
+// Where the muxer put each frame's packets, for tests that damage a clip at a chosen place.
+struct MuxLayout {
+    std::size_t packetSize = 0;          // 192 or 188
+    std::vector<std::size_t> frameStart; // the offset of each frame's first packet
+    std::vector<std::size_t> frameEnd;   // the offset after its last packet
+};
+
+ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options,
+                  MuxLayout* layout = nullptr);
 
 // The frames of `video`, each with the SEI of dates[i] (an undated frame where dates[i] is
 // nullopt); dates shorter than the video leave the rest undated.

@@ -93,6 +93,17 @@ bool srtNameOf(const char* clip, char (&name)[kMaxSrtName]) {
     return true;
 }
 
+// "00010.MTS: 187 bytes skipped to find the next packet": bytes of a damaged or joined clip
+// that were no transport packet in step, before its first packet or where packets lost it.
+void reportSkipped(const char* clip, std::uint64_t skipped) {
+    char count[64];
+    std::snprintf(count, sizeof count, ": %llu byte%s skipped to find the next packet",
+                  static_cast<unsigned long long>(skipped), skipped == 1 ? "" : "s");
+    say(stderr, clip);
+    say(stderr, count);
+    endLine(stderr);
+}
+
 // Reads the whole clip through the scan; the failure's text, or nullptr.
 const char* scanClip(const char* clip) {
     std::FILE* file = std::fopen(clip, "rb");
@@ -102,15 +113,20 @@ const char* scanClip(const char* clip) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     beginClipScan(scan);
     std::size_t got = 0;
-    while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0) {
-        feedClip(scan, readBuffer, got);
+    // A clip refused on its first bytes is read no further.
+    while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0 &&
+           feedClip(scan, readBuffer, got)) {
     }
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (readError) {
         return "cannot read";
     }
-    switch (finishClipScan(scan)) {
+    const ClipFailure failure = finishClipScan(scan);
+    if (failure != ClipFailure::NotTransportStream && scan.skipped > 0) {
+        reportSkipped(clip, scan.skipped);
+    }
+    switch (failure) {
     case ClipFailure::None:
         return nullptr;
     case ClipFailure::NotTransportStream:

@@ -208,4 +208,18 @@ inline std::vector<ModelFrame> modelFrames(const std::vector<ClipFrame>& frames,
     return out;
 }
 
+// A place to damage a clip: the middle of the second packet of the first frame, from a third
+// of the way in, that has three packets or more. A byte lost or gained there costs the packet
+// after it, which lies past that frame's first slice: no frame and no date is lost. nullopt
+// when no frame is that long.
+inline std::optional<std::size_t> damagePlace(const MuxLayout& layout) {
+    const std::size_t packet = layout.packetSize;
+    for (std::size_t k = layout.frameStart.size() / 3; k < layout.frameStart.size(); ++k) {
+        if (layout.frameEnd[k] - layout.frameStart[k] >= 3 * packet) {
+            return layout.frameStart[k] + packet + packet / 2;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace datesrt::test

@@ -303,6 +303,83 @@ TEST_F(ClipRun, ClipShorterThanFourPackets) {
     }
 }
 
+// A damaged clip: bytes lost, gained or put before it. The reader finds its packets again and
+// says how many bytes it passed over; the frames' cues are those of the clip before the damage.
+// The damage falls at the fixture's damagePlace, where it costs no frame.
+struct DamageCase {
+    const char* name;
+    bool bdav;
+    // Damages the clip at `at`, inside a packet of `packet` bytes; the bytes it will skip.
+    std::function<std::uint64_t(ClipBytes&, std::size_t at, std::size_t packet)> damage;
+};
+
+inline void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+ClipBytes::iterator at(ClipBytes& clip, std::size_t pos) {
+    return clip.begin() + static_cast<std::ptrdiff_t>(pos);
+}
+
+// A lost byte puts every later sync byte one place early: the packet in step after it starts
+// one byte less than a packet on from the place of the missing sync byte.
+std::uint64_t loseByte(ClipBytes& clip, std::size_t pos, std::size_t packet) {
+    clip.erase(at(clip, pos));
+    return packet - 1;
+}
+
+const DamageCase kDamageCases[] = {
+    {"ByteLostInBdavPackets", true, loseByte},
+    {"ByteLostInPlainPackets", false, loseByte},
+    {"ByteGained", true,
+     [](ClipBytes& clip, std::size_t pos, std::size_t) -> std::uint64_t {
+         clip.insert(at(clip, pos), 0x55);
+         return 1;
+     }},
+    {"TenJunkBytesBeforeTheFirstPacket", true,
+     [](ClipBytes& clip, std::size_t, std::size_t) -> std::uint64_t {
+         clip.insert(clip.begin(), 10, 'x');
+         return 10;
+     }},
+    {"JunkBetweenPackets", false,
+     [](ClipBytes& clip, std::size_t pos, std::size_t packet) -> std::uint64_t {
+         // At a packet's start: the packets on both sides are whole.
+         clip.insert(at(clip, pos - packet / 2), 1000, 0x00);
+         return 1000;
+     }},
+};
+
+class DamagedClips : public ClipRun, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedClips, ReadAgainFromTheNextPacketsInStep) {
+    const DamageCase& c = GetParam();
+    const EncodedVideo v = video({.frames = 250});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const std::vector<std::optional<ClipDate>> dates = datesByPts(v, {});
+    const std::vector<ClipFrame> frames = datedFrames(v, dates);
+    MuxOptions mux;
+    mux.bdav = c.bdav;
+    MuxLayout layout;
+    ClipBytes clip = muxClip(frames, mux, &layout);
+    const std::optional<std::size_t> place = damagePlace(layout);
+    ASSERT_TRUE(place) << "no frame of three packets after the first third";
+    const std::uint64_t skipped = c.damage(clip, *place, layout.packetSize);
+    write("00010.MTS", clip);
+
+    const ModelSrt model = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);
+    ASSERT_EQ(model.cues, 10u);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.err, failureLine("00010.MTS", std::to_string(skipped) +
+                                                       (skipped == 1 ? " byte" : " bytes") +
+                                                       " skipped to find the next packet"));
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, DamagedClips, ::testing::ValuesIn(kDamageCases),
+                         caseName<DamageCase>);
+
 // More runs than the reader keeps in memory (4096) go through its scratch file, which is gone
 // afterwards. A second a frame, at 25 frames a second; frames of an access unit delimiter, the
 // SEI and the start of a slice, one packet each.

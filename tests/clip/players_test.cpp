@@ -130,6 +130,54 @@ TEST_F(PlayerRun, FfprobeFramesGiveTheSameCues) {
     EXPECT_EQ(read("00010.srt"), model.file);
 }
 
+// A clip that lost a byte a third of the way in: ffprobe's demuxer finds the same video frames
+// again as our reader, and our file is the model's of those frames.
+TEST_F(PlayerRun, FfprobeFindsTheFramesOfAClipThatLostAByte) {
+    const EncodedVideo v = video({.frames = 250});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    std::vector<std::optional<ClipDate>> dates;
+    for (const std::int64_t pts : v.pts) {
+        ClipDate date;
+        for (std::int64_t s = 0; s < pts / 90000; ++s) {
+            date = nextSecond(date);
+        }
+        dates.emplace_back(date);
+    }
+    const std::vector<ClipFrame> frames = datedFrames(v, dates);
+    MuxLayout layout;
+    ClipBytes clip = muxClip(frames, {}, &layout);
+    const std::optional<std::size_t> place = damagePlace(layout);
+    ASSERT_TRUE(place);
+    clip.erase(clip.begin() + static_cast<std::ptrdiff_t>(*place));
+    write("00010.MTS", clip);
+    const RunResult probed =
+        runCommand(dir_, {"ffprobe", "-v", "quiet", "-select_streams", "v", "-show_entries",
+                          "packet=pts", "-of", "default=noprint_wrappers=1:nokey=1", "00010.MTS"});
+    if (probed.status != 0) {
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("ffprobe");
+    }
+    std::map<std::int64_t, std::optional<ClipDate>> ours;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        ours[kFirstPts + frames[i].pts] = dates[i];
+    }
+    std::vector<ModelFrame> judged;
+    std::istringstream lines(probed.out);
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_FALSE(line.empty() || line.find_first_not_of("0123456789") != std::string::npos)
+            << "ffprobe printed " << line;
+        const std::int64_t pts = std::stoll(line);
+        ASSERT_TRUE(ours.count(pts)) << "ffprobe frame at " << pts;
+        judged.push_back({pts, ours[pts]});
+    }
+    EXPECT_EQ(judged.size(), frames.size());
+    const ModelSrt model = modelSrt(judged, kFirstPts);
+    EXPECT_EQ(model.cues, 10u);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(read("00010.srt"), model.file);
+}
+
 // mpv's time of each frame it showed and the subtitle it showed with it.
 std::map<std::string, std::string> mpvShows(const fs::path& dir, const std::string& clip,
                                             const std::string& srt, bool& ran) {
