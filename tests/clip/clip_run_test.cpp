@@ -5,6 +5,13 @@
 #include "clip_fixture.hpp"
 
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace datesrt::test {
 namespace {
@@ -379,6 +386,97 @@ TEST_P(DamagedClips, ReadAgainFromTheNextPacketsInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Clips, DamagedClips, ::testing::ValuesIn(kDamageCases),
                          caseName<DamageCase>);
+
+// Clips without end: the devices, and bytes from a pipe that a writer goes on filling for as long
+// as anyone reads them. Each is refused once its start holds no transport stream, or its first
+// 16 MiB no H.264 stream, and read no further: the pipe's writer is cut off long before the
+// 64 MiB it would write.
+struct EndlessCase {
+    const char* name;
+    const char* device;                                 // a device to read, or nullptr
+    std::function<ClipBytes(const EncodedVideo&)> fill; // else the bytes the pipe repeats
+    const char* why;
+};
+
+inline void PrintTo(const EndlessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const EndlessCase kEndlessCases[] = {
+    {"DevZero", "/dev/zero", nullptr, "not a transport stream"},
+    {"DevUrandom", "/dev/urandom", nullptr, "not a transport stream"},
+    {"TextThroughAPipe", nullptr,
+     [](const EncodedVideo&) {
+         std::string text;
+         while (text.size() < 65536) {
+             text += "not a clip, over and over\r\n";
+         }
+         return ClipBytes(text.begin(), text.end());
+     },
+     "not a transport stream"},
+    {"StreamWithoutH264ThroughAPipe", nullptr,
+     [](const EncodedVideo& v) {
+         MuxOptions mux;
+         mux.videoType = 0x02;
+         return muxClip(datedFrames(v, {}), mux);
+     },
+     "no H.264 stream"},
+};
+
+// Writes `bytes` over and over into the pipe until 64 MiB are written or no one reads it any
+// more; true when it was cut off.
+bool fillPipe(const fs::path& pipe, const ClipBytes& bytes) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr); // a write to a closed pipe fails instead
+    const int fd = ::open(pipe.c_str(), O_WRONLY);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    bool cutOff = false;
+    while (written < kFileSizeLimit && !cutOff) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        cutOff = n < 0;
+        written += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    ::close(fd);
+    return cutOff;
+}
+
+class EndlessReads : public ClipRun, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessReads, RefusedAndReadNoFurther) {
+    const EndlessCase& c = GetParam();
+    const EncodedVideo v = video();
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    if (c.device != nullptr) {
+        const RunResult result = run({c.device});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, failureLine(c.device, c.why));
+        EXPECT_EQ(result.status, 1);
+        expectFiles({}, {});
+        return;
+    }
+    ASSERT_EQ(::mkfifo((dir_ / "00010.MTS").c_str(), 0600), 0);
+    const ClipBytes bytes = c.fill(v);
+    bool cutOff = false;
+    std::thread writer([&] { cutOff = fillPipe(dir_ / "00010.MTS", bytes); });
+    const RunResult result = run({"00010.MTS"});
+    // A program that never opened the pipe leaves the writer waiting for a reader: one comes
+    // and goes.
+    ::close(::open((dir_ / "00010.MTS").c_str(), O_RDONLY | O_NONBLOCK));
+    writer.join();
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, failureLine("00010.MTS", c.why));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(cutOff) << "the program read all the pipe held";
+    expectFiles({}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, EndlessReads, ::testing::ValuesIn(kEndlessCases),
+                         caseName<EndlessCase>);
 
 // More runs than the reader keeps in memory (4096) go through its scratch file, which is gone
 // afterwards. A second a frame, at 25 frames a second; frames of an access unit delimiter, the
