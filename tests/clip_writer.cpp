@@ -437,7 +437,8 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
              ++nextAudio, audioPts += 2880) {
             const ClipBytes& data = options.audioFrames[nextAudio];
             ClipBytes pes =
-                pesHeader(0xBD, static_cast<std::uint64_t>(audioPts), std::nullopt, data.size());
+                pesHeader(0xBD, static_cast<std::uint64_t>(audioPts + options.audioPtsShift),
+                          std::nullopt, data.size());
             pes.insert(pes.end(), data.begin(), data.end());
             mux.put(options.audioPid, pes);
         }

@@ -108,6 +108,9 @@ struct MuxOptions {
     std::uint16_t audioPid = 0x1100;
     std::vector<ClipBytes> audioFrames; // AC-3, one PES each; none: no audio stream
     std::int64_t audioLead = 7200;      // the audio's first PTS this far before the video's
+    // Added to the audio's PTS as written, not to where its packets are muxed: a stream far from
+    // the video in PTS, muxed beside it.
+    std::int64_t audioPtsShift = 0;
 };
 
 // Where the muxer put each frame's packets, for tests that damage a clip at a chosen place.

@@ -97,19 +97,37 @@ PesStart readPesStart(const std::uint8_t* payload, std::size_t size) {
     return pes;
 }
 
-// The PTS counts modulo 2^33; each is taken as the nearest value to the one before, so that a
-// wrap goes on upwards and a B-frame's earlier PTS stays a little below.
-Ticks unwrapPts(ClipScan& scan, std::uint64_t pts) {
+// The PTS counts modulo 2^33; each is taken as the value nearest to `near`, so that a wrap goes
+// on upwards and a B-frame's earlier PTS stays a little below.
+Ticks unwrapNear(Ticks near, std::uint64_t pts) {
     constexpr std::uint64_t kModulus = std::uint64_t{1} << 33;
-    if (!scan.haveReference) {
-        scan.haveReference = true;
-        scan.reference = static_cast<Ticks>(pts);
-        return scan.reference;
+    const std::uint64_t step = (pts - static_cast<std::uint64_t>(near)) & (kModulus - 1);
+    return near + (step >= kModulus / 2 ? static_cast<Ticks>(step) - static_cast<Ticks>(kModulus)
+                                        : static_cast<Ticks>(step));
+}
+
+// A video frame's PTS, unwrapped against the frame before. The first one also places the
+// other streams' first PTS that came before it.
+Ticks unwrapVideoPts(ClipScan& scan, std::uint64_t pts) {
+    if (scan.haveVideoPts) {
+        scan.videoPts = unwrapNear(scan.videoPts, pts);
+        return scan.videoPts;
     }
-    const std::uint64_t step = (pts - static_cast<std::uint64_t>(scan.reference)) & (kModulus - 1);
-    scan.reference += step >= kModulus / 2 ? static_cast<Ticks>(step) - static_cast<Ticks>(kModulus)
-                                           : static_cast<Ticks>(step);
-    return scan.reference;
+    scan.haveVideoPts = true;
+    scan.videoPts = static_cast<Ticks>(pts);
+    for (std::size_t i = 0; i < scan.waitingCount; ++i) {
+        noteStreamStart(scan.frames, unwrapNear(scan.videoPts, scan.waitingStarts[i]));
+    }
+    scan.waitingCount = 0;
+    return scan.videoPts;
+}
+
+void noteOtherStart(ClipScan& scan, std::uint64_t pts) {
+    if (scan.haveVideoPts) {
+        noteStreamStart(scan.frames, unwrapNear(scan.videoPts, pts));
+    } else if (scan.waitingCount < kWaitingStarts) {
+        scan.waitingStarts[scan.waitingCount++] = pts;
+    }
 }
 
 // Adds a packet's payload to the section being gathered; true when it is complete. A section
@@ -243,7 +261,7 @@ void readVideo(ClipScan& scan, const std::uint8_t* payload, std::size_t size, bo
     scan.inFrame = true;
     scan.keeping = true;
     scan.frame = FrameSlot{};
-    scan.frame.pts = unwrapPts(scan, pes.pts);
+    scan.frame.pts = unwrapVideoPts(scan, pes.pts);
     scan.prefixUsed = 0;
     scan.sliceSearch = 0;
     keepFrameBytes(scan, payload + pes.dataStart, size - pes.dataStart);
@@ -256,7 +274,7 @@ void readOther(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, s
     }
     const PesStart pes = readPesStart(payload, size);
     if (pes.hasPts) {
-        noteStreamStart(scan.frames, unwrapPts(scan, pes.pts));
+        noteOtherStart(scan, pes.pts);
         scan.roles[pid] = PidRole::None;
     }
 }
@@ -471,8 +489,9 @@ void beginClipScan(ClipScan& scan) {
     scan.keeping = false;
     scan.prefixUsed = 0;
     scan.sliceSearch = 0;
-    scan.haveReference = false;
-    scan.reference = 0;
+    scan.haveVideoPts = false;
+    scan.videoPts = 0;
+    scan.waitingCount = 0;
     FrameRuns& frames = scan.frames;
     frames.windowCount = 0;
     frames.framesShown = 0;

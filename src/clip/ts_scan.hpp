@@ -85,6 +85,10 @@ enum class ClipFailure : std::uint8_t {
 // as far as it goes.
 inline constexpr std::size_t kFramePrefix = std::size_t{32} * 1024;
 
+// Other streams' first PTS kept until the video's first: a camcorder's clip has one or two such
+// streams; beyond this many they take no part in the clip's start.
+inline constexpr std::size_t kWaitingStarts = 16;
+
 struct ClipScan {
     std::size_t packetSize = 0; // 0 until the packet size is known
     std::size_t syncOffset = 0; // where the transport packet starts in each packet
@@ -114,8 +118,13 @@ struct ClipScan {
     std::size_t sliceSearch = 0; // where the search for the first slice goes on
     std::uint8_t scratch[kFramePrefix];
 
-    bool haveReference = false;
-    Ticks reference = 0; // the last PTS, unwrapped
+    // The video's PTS are unwrapped each against the one before; another stream's first PTS is
+    // unwrapped against the video's, and moves nothing of it. Those that come before the
+    // video's first wait for it.
+    bool haveVideoPts = false;
+    Ticks videoPts = 0; // the last video PTS, unwrapped
+    std::uint64_t waitingStarts[kWaitingStarts];
+    std::size_t waitingCount = 0;
 
     FrameRuns frames;
 };

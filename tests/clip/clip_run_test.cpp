@@ -146,6 +146,38 @@ const ClipCase kClipCases[] = {
          plan.audioFrames = 100;
          return plan;
      }},
+    {"SoundFarFromThePictureMovesNoneOfItsPts",
+     {},
+     [](const EncodedVideo& v) {
+         // The sound starts 40,000 ticks after the picture, muxed after its ninth frame, but
+         // with a PTS 2^32 - 1000 ticks below the eighth's: unwrapped against the video it is
+         // that far below it, and takes the clip's start there; the video's own PTS keep their
+         // distances (read against the sound's, the ninth frame's would be 2^33 too low).
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.audioLead = -40000;
+         plan.mux.audioPtsShift = -(std::int64_t{1} << 32) + 1000 - (40000 - 8 * 3600);
+         return plan;
+     }},
+    {"SoundThreeBillionTicksAheadCountsModuloTwoToThe33",
+     {},
+     [](const EncodedVideo& v) {
+         // 3,000,000,000 ticks lie between 2^31 and 2^32: counted modulo 2^32 they would be a
+         // step the other way.
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.audioLead = 3000000000;
+         return plan;
+     }},
+    {"CueTimesPastAnHour",
+     {},
+     [](const EncodedVideo& v) {
+         // The sound 3,700 s ahead of the picture: the first cue at 01:01:40,000.
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.audioLead = std::int64_t{3700} * 90000;
+         return plan;
+     }},
     {"MidnightDateChange",
      {},
      [](const EncodedVideo& v) {
@@ -227,7 +259,9 @@ TEST_P(ClipCases, WritesTheRunsOfTheFramesDates) {
 
     const auto firstPts = static_cast<std::int64_t>(plan.mux.firstPts);
     const std::int64_t zero =
-        plan.audioFrames > 0 ? std::min(firstPts, firstPts - plan.mux.audioLead) : firstPts;
+        plan.audioFrames > 0
+            ? std::min(firstPts, firstPts - plan.mux.audioLead + plan.mux.audioPtsShift)
+            : firstPts;
     const ModelSrt model = modelSrt(modelFrames(frames, firstPts, plan.dates), zero);
     const RunResult result = run({"00010.MTS"});
     EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
