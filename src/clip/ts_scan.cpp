@@ -492,15 +492,7 @@ void beginClipScan(ClipScan& scan) {
     scan.haveVideoPts = false;
     scan.videoPts = 0;
     scan.waitingCount = 0;
-    FrameRuns& frames = scan.frames;
-    frames.windowCount = 0;
-    frames.framesShown = 0;
-    frames.lastPts = 0;
-    frames.haveStart = false;
-    frames.start = 0;
-    frames.stepKinds = 0;
-    frames.haveDate = false;
-    releaseRuns(frames.runs);
+    beginFrameRuns(scan.frames);
 }
 
 bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {

@@ -421,6 +421,84 @@ TEST_P(DamagedClips, ReadAgainFromTheNextPacketsInStep) {
 INSTANTIATE_TEST_SUITE_P(Clips, DamagedClips, ::testing::ValuesIn(kDamageCases),
                          caseName<DamageCase>);
 
+// Recordings joined end to end, each of 75 frames with B-frames and dated from its own start:
+// the timeline carried on over each jump of the video's PTS (the fixture's joinedModelFrames),
+// and time zero from the first recording alone.
+struct JoinedPlan {
+    // The first video PTS, or nullopt: the step given below from the last frame before in file
+    // order to this recording's first.
+    std::optional<std::uint64_t> firstPts;
+    ClipDate start;
+    int audioFrames = 0;
+    std::int64_t stepFromTheFrameBefore = 0;
+};
+
+struct JoinCase {
+    const char* name;
+    std::vector<JoinedPlan> recordings;
+};
+
+inline void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const JoinCase kJoinCases[] = {
+    {"SecondRecordingFromTheSamePts", {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}}}},
+    {"SecondRecordingAnHourAhead",
+     {{kFirstPts, {}}, {kFirstPts + 3600 * 90000, {2021, 1, 17, 18, 33, 17}}}},
+    {"SecondRecordingAcrossTheWrap", {{kFirstPts, {}}, {kWrap - 100000, {2022, 5, 6, 7, 8, 9}}}},
+    {"ThreeRecordingsWithSound",
+     {{kFirstPts, {}, 100},
+      {kFirstPts + 50 * 90000, {2021, 1, 17, 17, 40, 0}, 100},
+      {3000, {2021, 1, 17, 17, 50, 0}, 100}}},
+    // The steps at the limits are no jumps: the PTS go on as they are.
+    {"StepOfTenSecondsAheadIsAGap",
+     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, 900000}}},
+    {"StepOfASecondBackIsNoJoin",
+     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, -90000}}},
+    {"JustPastTheLimitsAreJoins",
+     {{kFirstPts, {}},
+      {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, 900001},
+      {std::nullopt, {2021, 1, 17, 17, 34, 0}, 0, -90001}}},
+};
+
+class JoinedClips : public ClipRun, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(JoinedClips, CarryTheTimelineOnOverEachJump) {
+    const JoinCase& c = GetParam();
+    const EncodedVideo v = video({.frames = 75, .bFrames = true});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    std::vector<JoinedRecording> recordings;
+    for (const JoinedPlan& plan : c.recordings) {
+        JoinedRecording rec;
+        rec.dates = datesByPts(v, plan.start, kChangeOnBFrames);
+        rec.frames = datedFrames(v, rec.dates);
+        rec.mux.firstPts = plan.firstPts
+                               ? *plan.firstPts
+                               : static_cast<std::uint64_t>(
+                                     static_cast<std::int64_t>(recordings.back().mux.firstPts) +
+                                     v.pts.back() + plan.stepFromTheFrameBefore - v.pts.front());
+        if (plan.audioFrames > 0) {
+            rec.mux.audioFrames = audio(plan.audioFrames);
+            DATESRT_REQUIRE_CLIP_TOOLS();
+        }
+        recordings.push_back(std::move(rec));
+    }
+    write("00010.MTS", joinedClip(recordings));
+    const MuxOptions& first = recordings[0].mux;
+    const auto firstPts = static_cast<std::int64_t>(first.firstPts);
+    const std::int64_t zero =
+        first.audioFrames.empty() ? firstPts : std::min(firstPts, firstPts - first.audioLead);
+    const ModelSrt model = modelSrt(joinedModelFrames(recordings), zero);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, JoinedClips, ::testing::ValuesIn(kJoinCases), caseName<JoinCase>);
+
 // Clips without end: the devices, and bytes from a pipe that a writer goes on filling for as long
 // as anyone reads them. Each is refused once its start holds no transport stream, or its first
 // 16 MiB no H.264 stream, and read no further: the pipe's writer is cut off long before the
