@@ -403,16 +403,30 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
     const bool audio = !options.audioFrames.empty();
     ClipBytes pmtBody;
     appendBe16(pmtBody, 0xE000 | options.videoPid); // PCR PID
-    appendBe16(pmtBody, 0xF000);                    // no program descriptors
-    pmtBody.push_back(options.videoType);
-    appendBe16(pmtBody, 0xE000 | options.videoPid);
-    appendBe16(pmtBody, 0xF000);
+    appendBe16(pmtBody, 0xF000 | static_cast<unsigned>(options.programDescriptors.size()));
+    pmtBody.insert(pmtBody.end(), options.programDescriptors.begin(),
+                   options.programDescriptors.end());
+    ClipBytes videoEntry{options.videoType};
+    appendBe16(videoEntry, 0xE000 | options.videoPid);
+    appendBe16(videoEntry, 0xF000);
+    ClipBytes audioEntry;
     if (audio) {
-        pmtBody.push_back(0x81); // AC-3
-        appendBe16(pmtBody, 0xE000 | options.audioPid);
-        appendBe16(pmtBody, 0xF000);
+        audioEntry.push_back(0x81); // AC-3
+        appendBe16(audioEntry, 0xE000 | options.audioPid);
+        appendBe16(audioEntry, 0xF000 | static_cast<unsigned>(options.audioDescriptors.size()));
+        audioEntry.insert(audioEntry.end(), options.audioDescriptors.begin(),
+                          options.audioDescriptors.end());
+    }
+    for (const ClipBytes* entry : options.audioFirstInPmt
+                                      ? std::vector<const ClipBytes*>{&audioEntry, &videoEntry}
+                                      : std::vector<const ClipBytes*>{&videoEntry, &audioEntry}) {
+        pmtBody.insert(pmtBody.end(), entry->begin(), entry->end());
     }
     ClipBytes patBody;
+    if (options.nitInPat) {
+        appendBe16(patBody, 0);
+        appendBe16(patBody, 0xE010);
+    }
     appendBe16(patBody, 1);
     appendBe16(patBody, 0xE000 | options.pmtPid);
     ClipBytes pat{0x00};

@@ -111,6 +111,13 @@ struct MuxOptions {
     // Added to the audio's PTS as written, not to where its packets are muxed: a stream far from
     // the video in PTS, muxed beside it.
     std::int64_t audioPtsShift = 0;
+    // The PAT lists program 0 (the network information table, PID 0x0010) before the program.
+    bool nitInPat = false;
+    // Descriptors of the program and of the audio stream in the PMT, and the audio stream
+    // listed before the video.
+    ClipBytes programDescriptors;
+    ClipBytes audioDescriptors;
+    bool audioFirstInPmt = false;
 };
 
 // Where the muxer put each frame's packets, for tests that damage a clip at a chosen place.

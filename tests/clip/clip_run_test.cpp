@@ -44,6 +44,7 @@ struct ClipPlan {
     MuxOptions mux;
     int audioFrames = 0;
     std::function<void(std::vector<ClipFrame>&)> editFrames; // after the dates are put in
+    std::function<void(std::vector<ModelFrame>&)> editModel; // where the model needs telling
 };
 
 struct ClipCase {
@@ -178,6 +179,88 @@ const ClipCase kClipCases[] = {
          plan.mux.audioLead = std::int64_t{3700} * 90000;
          return plan;
      }},
+    // Rules of the reader that each row below pins: a row fails when its rule breaks.
+    {"PatListsTheNetworkProgramFirst",
+     {},
+     [](const EncodedVideo& v) {
+         // Program 0 gives the NIT's PID, not a PMT's: it is passed over.
+         ClipPlan plan = datedFrom(v, {});
+         plan.mux.nitInPat = true;
+         return plan;
+     }},
+    {"DescriptorsInThePmtPassedOver",
+     {},
+     [](const EncodedVideo& v) {
+         // Registration descriptors "HDMV" for the program and "AC-3" for the sound, listed
+         // before the video: the streams are found after them.
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.programDescriptors = {0x05, 0x04, 'H', 'D', 'M', 'V'};
+         plan.mux.audioDescriptors = {0x05, 0x04, 'A', 'C', '-', '3'};
+         plan.mux.audioFirstInPmt = true;
+         return plan;
+     }},
+    {"OnlyTheSeiBeforeTheFirstSliceIsRead",
+     {},
+     [](const EncodedVideo& v) {
+         // Every third frame has its message after its slice, with another date: undated.
+         ClipPlan plan = datedFrom(v, {});
+         for (std::size_t i = 1; i < plan.dates.size(); i += 3) {
+             plan.dates[i].reset();
+         }
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             for (std::size_t i = 1; i < frames.size(); i += 3) {
+                 const ClipBytes late = dateSei({1999, 9, 9, 9, 9, 9});
+                 frames[i].accessUnit.insert(frames[i].accessUnit.end(), late.begin(), late.end());
+             }
+         };
+         return plan;
+     }},
+    {"FramesOfEqualPtsInFileOrder",
+     {},
+     [](const EncodedVideo& v) {
+         // Each odd frame has the PTS of the frame before; the dates change every fifth frame,
+         // inside such pairs too: the later in the file shows last.
+         ClipPlan plan;
+         ClipDate date;
+         for (std::size_t i = 0; i < v.pts.size(); ++i) {
+             plan.dates.emplace_back(date);
+             if (i % 5 == 4) {
+                 date = nextSecond(date);
+             }
+         }
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             for (std::size_t i = 1; i < frames.size(); i += 2) {
+                 frames[i].pts = frames[i].dts = frames[i - 1].pts;
+             }
+         };
+         return plan;
+     }},
+    {"FrameTooLateForTheWindowHeldAtTheLastTimeShown",
+     {.frames = 75, .rateNumerator = 60},
+     [](const EncodedVideo& v) {
+         // Frame 50, of another date, has a PTS between frame 5's and 6's, less than a second
+         // back (at 60 frames a second; a second back would start a new recording). When it
+         // comes, the window of 32 frames has shown frames 0 to 17: it is shown at once, at
+         // frame 17's time.
+         ClipPlan plan = datedFrom(v, {});
+         plan.dates[50] = ClipDate{1999, 9, 9, 9, 9, 9};
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             frames[50].pts = frames[50].dts = frames[5].pts + 750;
+         };
+         plan.editModel = [](std::vector<ModelFrame>& frames) { frames[50].pts = frames[17].pts; };
+         return plan;
+     }},
+    {"SameTimeOnTwoDays",
+     {},
+     [](const EncodedVideo& v) {
+         // The day is compared as well: two runs.
+         ClipPlan plan;
+         for (std::size_t i = 0; i < v.pts.size(); ++i) {
+             plan.dates.emplace_back(ClipDate{2021, 1, i < 38 ? 17u : 18u, 17, 33, 17});
+         }
+         return plan;
+     }},
     {"MidnightDateChange",
      {},
      [](const EncodedVideo& v) {
@@ -262,7 +345,11 @@ TEST_P(ClipCases, WritesTheRunsOfTheFramesDates) {
         plan.audioFrames > 0
             ? std::min(firstPts, firstPts - plan.mux.audioLead + plan.mux.audioPtsShift)
             : firstPts;
-    const ModelSrt model = modelSrt(modelFrames(frames, firstPts, plan.dates), zero);
+    std::vector<ModelFrame> modelled = modelFrames(frames, firstPts, plan.dates);
+    if (plan.editModel) {
+        plan.editModel(modelled);
+    }
+    const ModelSrt model = modelSrt(modelled, zero);
     const RunResult result = run({"00010.MTS"});
     EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
     EXPECT_EQ(result.err, "");
@@ -592,9 +679,12 @@ INSTANTIATE_TEST_SUITE_P(Clips, EndlessReads, ::testing::ValuesIn(kEndlessCases)
 
 // More runs than the reader keeps in memory (4096) go through its scratch file, which is gone
 // afterwards. A second a frame, at 25 frames a second; frames of an access unit delimiter, the
-// SEI and the start of a slice, one packet each.
-TEST_F(ClipRun, RunsPastTheBufferGoThroughTheScratchFile) {
-    constexpr std::size_t kFrames = 9000;
+// SEI and the start of a slice, one packet each. 12,000 runs make a file of 700 KB, past the
+// output stream's first buffer and its large writes.
+class ManyRuns : public ClipRun, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ManyRuns, GoThroughTheScratchFile) {
+    const std::size_t kFrames = GetParam();
     std::vector<ClipFrame> frames;
     std::vector<std::optional<ClipDate>> dates;
     ClipDate date{2021, 12, 31, 21, 0, 0};
@@ -615,6 +705,8 @@ TEST_F(ClipRun, RunsPastTheBufferGoThroughTheScratchFile) {
     EXPECT_EQ(result.status, 0);
     expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, ManyRuns, ::testing::Values(9000, 12000));
 
 // Clips that are refused: the reason on standard error, status 1, no file.
 struct RefusalCase {
