@@ -110,6 +110,9 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
     if (failure != datesrt::ClipFailure::None) {
         return;
     }
+    require(datesrt::frameTimeMs(clip.frames, clip.frames.lastPts) == split.lastMs &&
+                datesrt::frameIntervalMs(clip.frames) == split.intervalMs,
+            "pieces of any size end the last cue at the same time");
     datesrt::ClipSrtSummary summary;
     require(datesrt::writeClipSrt(clip.frames, "clip.srt", summary),
             "the subtitle file is written");

@@ -4,12 +4,12 @@
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 
+#include <csignal>
 #include <functional>
 #include <thread>
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -532,11 +532,11 @@ inline void PrintTo(const JoinCase& c, std::ostream* os) {
 const JoinCase kJoinCases[] = {
     {"SecondRecordingFromTheSamePts", {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}}}},
     {"SecondRecordingAnHourAhead",
-     {{kFirstPts, {}}, {kFirstPts + 3600 * 90000, {2021, 1, 17, 18, 33, 17}}}},
+     {{kFirstPts, {}}, {kFirstPts + std::int64_t{3600} * 90000, {2021, 1, 17, 18, 33, 17}}}},
     {"SecondRecordingAcrossTheWrap", {{kFirstPts, {}}, {kWrap - 100000, {2022, 5, 6, 7, 8, 9}}}},
     {"ThreeRecordingsWithSound",
      {{kFirstPts, {}, 100},
-      {kFirstPts + 50 * 90000, {2021, 1, 17, 17, 40, 0}, 100},
+      {kFirstPts + std::int64_t{50} * 90000, {2021, 1, 17, 17, 40, 0}, 100},
       {3000, {2021, 1, 17, 17, 50, 0}, 100}}},
     // The steps at the limits are no jumps: the PTS go on as they are.
     {"StepOfTenSecondsAheadIsAGap",
