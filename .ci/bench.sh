@@ -31,6 +31,8 @@ smoke --archive --archive-over --cards 3 --archive-turns 1
 build-bench/bench/format_bench --benchmark_min_time=0.001
 # The instruction count per cue, on PlayItems short enough for a few seconds under callgrind.
 bench/callgrind.sh --items 3 --item-ms 20000
-# datesrt-clip against cat, and its resident memory, on a clip of 20 MB so that the clip
-# benchmark keeps building and running (bench/clip_bench.sh times 1 GB by default).
-bench/clip_bench.sh --megabytes 20 --runs 2 --scratch "$scratch/clip"
+# datesrt-clip against cat, and its resident memory, on a clip of 20 MB and a folder of five
+# small clips, so that the clip benchmark keeps building and running (bench/clip_bench.sh times
+# 1 GB and a folder of 50 clips of 20 MB by default).
+bench/clip_bench.sh --megabytes 20 --folder-clips 5 --folder-megabytes 1 --runs 2 \
+    --scratch "$scratch/clip"

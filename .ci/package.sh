@@ -116,8 +116,9 @@ echo "the installed datesrt wrote the reference console and files"
 # The installed datesrt-clip, called by name as the README's batch command for a folder of
 # clips calls it, in a folder of test clips: two dated ones, two it refuses, and a subtitle file
 # left from before for one of those. Each dated clip gets its file with its dates and its line
-# on standard output; each refused one is named on standard error, its old file stays as it was;
-# the status is 1. Then the dated clips alone: status 0, nothing on standard error.
+# on standard output; each refused one is named on standard error, its old file stays as it was,
+# and the run's count ends it; the status is 1. Then the dated clips alone: status 0, the count
+# alone on standard error.
 clip_batch=$(readme_block clip-batch-sh)
 clips=$scratch/clips
 mkdir "$clips"
@@ -137,8 +138,10 @@ run_clips
 [[ $(sed -n 1p <<<"$out") == "00001.MTS -> 00001.srt: 2020/02/28 23:59:59 "* &&
     $(sed -n 2p <<<"$out") == "00002.MTS -> 00002.srt: 2021/01/17 17:33:17 "* &&
     $(wc -l <<<"$out") -eq 2 ]] || fail "datesrt-clip's lines for the dated clips: $out"
-[[ $(wc -l <<<"$err") -eq 2 && $(sed -n 1p <<<"$err") == *00003.MTS* &&
-    $(sed -n 2p <<<"$err") == *00004.MTS* ]] || fail "datesrt-clip did not name the refused clips: $err"
+[[ $(wc -l <<<"$err") -eq 3 && $(sed -n 1p <<<"$err") == *00003.MTS* &&
+    $(sed -n 2p <<<"$err") == *00004.MTS* &&
+    $(sed -n 3p <<<"$err") == "4 clips: 2 written, 2 failed" ]] ||
+    fail "datesrt-clip did not name the refused clips: $err"
 [ "$(cue_texts "$clips/00001.srt")" = "2020/02/28 23:59:59 2020/02/29 11:11:11 " ] ||
     fail "00001.srt holds $(cue_texts "$clips/00001.srt")"
 [ "$(cue_texts "$clips/00002.srt")" = "2021/01/17 17:33:17 " ] ||
@@ -150,19 +153,24 @@ files=$(find "$clips" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
 failures=$err
 rm "$clips"/0000[34].*
 run_clips
-[[ $status -eq 0 && -z $err ]] || fail "datesrt-clip on the dated clips alone: status $status, $err"
+[[ $status -eq 0 && $err == "2 clips: 2 written, 0 failed" ]] ||
+    fail "datesrt-clip on the dated clips alone: status $status, $err"
 echo "the installed datesrt-clip wrote the dated clips' files, named the refused ones and" \
     "left their files as they were, and ended with 1 then, with 0 otherwise"
 
 # Every line datesrt-clip writes to standard error is one that datesrt-clip(1) lists under
 # DIAGNOSTICS, with the clip's name as CLIP, a subtitle file's as NAME.srt and an option as
-# OPTION: those of the refused clips above, and those of a missing clip, a folder, a path that
-# ends in a slash, a clip whose subtitle file's name is a folder's, no clip, and an unknown
-# option.
-mkdir "$clips/folder" "$clips/00005.srt"
+# OPTION, a folder's as FOLDER, an earlier clip's as EARLIER, the counts as COUNT, WRITTEN and
+# FAILED, -o's folder as DIR: those of the refused clips and the counts above, and those of a
+# missing clip, a folder without clips (twice, the second time with a slash), a clip whose
+# subtitle file's name is a folder's, a clip given twice, one whose file the run wrote, no clip,
+# an unknown option, -o without its folder and with a folder that is not there.
+mkdir "$clips/folder" "$clips/00005.srt" "$clips/sub"
 cp "$clips/00002.MTS" "$clips/00005.MTS"
+cp "$clips/00002.MTS" "$clips/sub/00002.m2ts"
 clip=$root/usr/bin/datesrt-clip
-for args in "missing.MTS folder folder/ 00005.MTS" "" "-x 00002.MTS"; do
+for args in "missing.MTS folder folder/ 00005.MTS" "-o . 00002.MTS ./00002.MTS sub/00002.m2ts" \
+    "" "-x 00002.MTS" "-o" "-o nowhere 00002.MTS"; do
     status=0
     # The words of $args are the arguments, split on purpose.
     (cd "$clips" && "$clip" $args >/dev/null 2>"$scratch/clip-err.txt") || status=$?
@@ -173,8 +181,15 @@ diagnostics=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/datesrt-clip.1.gz" |
     sed -n '/^DIAGNOSTICS/,/^SEE ALSO/s/^ *//p')
 while IFS= read -r line; do
     case $line in
-    "Usage: datesrt-clip CLIP...") listed=$line ;;
+    "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...") listed=$line ;;
     "datesrt-clip: unknown option "*) listed="datesrt-clip: unknown option OPTION" ;;
+    "datesrt-clip: no folder after "*) listed="datesrt-clip: no folder after OPTION" ;;
+    "datesrt-clip: -o "*": no such folder") listed="datesrt-clip: -o DIR: no such folder" ;;
+    [0-9]*" clips: "*) listed="COUNT clips: WRITTEN written, FAILED failed" ;;
+    *": no clips in it" | *": cannot read all of its folders") listed="FOLDER: ${line#*: }" ;;
+    *": the same clip as "*) listed="CLIP: the same clip as EARLIER, read once" ;;
+    *" in this run, not again")
+        listed="CLIP: NAME.srt was written for EARLIER in this run, not again" ;;
     *) listed=$(sed 's/ [^ ]*\.srt$/ NAME.srt/' <<<"CLIP: ${line#*: }") ;;
     esac
     grep -q -x -F -- "$listed" <<<"$diagnostics" ||

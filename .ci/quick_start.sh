@@ -2,10 +2,11 @@
 # CI: the README's quick start, taken from its text, on a copy of the source tree where
 # GoogleTest cannot be found (-DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE added to its configure
 # command, as on a machine with only cmake and a compiler): configuring says in one line that the
-# tests were skipped and which package brings them, and the program is built and writes the
-# sample's subtitle files. Asked for by name (-DDATESRT_BUILD_TESTS=ON), the tests still stop
-# the configuring without GoogleTest; with GoogleTest in sight, configuring says it builds them,
-# and the quick start, as it is written, still builds the program alone: it runs nothing else.
+# tests were skipped and which package brings them, and both programs are built and datesrt
+# writes the sample's subtitle files. Asked for by name (-DDATESRT_BUILD_TESTS=ON), the tests
+# still stop the configuring without GoogleTest; with GoogleTest in sight, configuring says it
+# builds them, and the quick start, as it is written, still builds the two programs alone: it
+# runs nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +41,9 @@ skipped='-- GoogleTest not found: tests skipped (Debian: apt-get install libgtes
 [ "$(grep -c -i -E 'gtest|googletest|tests' "$scratch/log")" -eq 1 ] && grep -q -x -F -- "$skipped" "$scratch/log" ||
     fail "configuring did not say, in one line, that the tests were skipped: $skipped"
 ! grep -q -E 'CMake (Error|Warning)' "$scratch/log" || fail "configuring warned or failed"
-[ -x "$src/build/datesrt" ] || fail "no build/datesrt"
+for program in datesrt datesrt-clip; do
+    [ -x "$src/build/$program" ] || fail "the quick start built no build/$program"
+done
 [ ! -e "$src/build/tests" ] || fail "build/tests/ was made without GoogleTest"
 # The sample's run: its messages in UTF-8 and the reference subtitle files.
 grep -q -F ' 指定のファイル名は、[../examples/00001.mpls]です。' "$scratch/log" ||
@@ -48,7 +51,7 @@ grep -q -F ' 指定のファイル名は、[../examples/00001.mpls]です。' "$
 for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
     cmp "$src/scratch/$name" tests/reference/worked_example/$name || fail "$name differs"
 done
-echo "the quick start built datesrt without GoogleTest and wrote the reference files"
+echo "the quick start built datesrt and datesrt-clip without GoogleTest and wrote the reference files"
 
 echo "== -DDATESRT_BUILD_TESTS=ON, GoogleTest out of sight"
 status=0
@@ -70,9 +73,10 @@ rm -rf "$src/build" "$src/scratch"
 (cd "$src" && bash -e -c "$quick_start") >"$scratch/log" 2>&1 || fail "the quick start failed: $(cat "$scratch/log")"
 # Every program the build made, outside CMake's own probes.
 built=$(cd "$src/build" && find . -path ./CMakeFiles -prune -o -type f -perm -u+x -print | sort)
-[ "$built" = ./datesrt ] || fail "the quick start built more than datesrt:
+[ "$built" = "$(printf './datesrt\n./datesrt-clip')" ] ||
+    fail "the quick start built other than datesrt and datesrt-clip:
 $built"
 for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
     cmp "$src/scratch/$name" tests/reference/worked_example/$name || fail "$name differs"
 done
-echo "the quick start built datesrt alone and wrote the reference files"
+echo "the quick start built datesrt and datesrt-clip alone and wrote the reference files"

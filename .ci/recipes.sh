@@ -5,7 +5,8 @@
 # cues, the burnt-in date, the joined file, the WebVTT file, and that mpv and VLC load the
 # subtitle file beside the clip; that the tracks marked default are shown by mpv with no
 # subtitle file beside; and, on test clips of a Sony card's lengths, that the join keeps every
-# clip's first picture within a picture of its first cue in playlist.srt.
+# clip's first picture within a picture of its first cue in playlist.srt; and, on clips dated by
+# datesrt-clip, that their join keeps each clip's dates where its pictures are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +20,9 @@ install_missing cmake g++ libgtest-dev python3 ffmpeg fonts-dejavu-core mpv vlc-
 ffmpeg -hide_banner -version | head -n 1
 
 shared_build
-# make_sample writes the Sony card's playlist that the join is measured on.
-cmake --build build --target make_sample --parallel "$(nproc)"
+# make_sample writes the Sony card's playlist that the join is measured on; make_camcorder_clip
+# the clips, dated, that the join of clips without their playlist runs on.
+cmake --build build --target make_sample make_camcorder_clip --parallel "$(nproc)"
 
-python3 tests/recipes/recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample
+python3 tests/recipes/recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample \
+    --make-clip build/tests/make_camcorder_clip

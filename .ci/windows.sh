@@ -110,10 +110,11 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 # datesrt.exe ends with 0 or 255, never 1: a 1 is Wine failing to start it (seen once in some
 # hundreds of starts, on a loaded machine, with nothing printed and no file made), and such a
 # start is tried once more, noted in the log. A program that printed or wrote anything still
-# fails its test.
+# fails its test. A test that limits the size of files (ulimit -f 1) may keep a start out of the
+# log.
 cat >"$scratch/wine-runner" <<RUNNER
 #!/bin/sh
-echo "\$1" >>"$scratch/runs.log"
+echo "\$1" 2>/dev/null >>"$scratch/runs.log"
 export LOCPATH="$scratch/locale" LC_ALL=ja_JP.SJIS
 case "\$1" in
 */datesrt.exe) ;;
@@ -138,7 +139,7 @@ whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|Fail
 # The suite's tests that start datesrt-clip, the same way: its test clip writer's clips, and
 # every byte of the console and the files compared with its plain model of the rule.
 clip_program=$PWD/build-windows/datesrt-clip.exe
-clip_runs='^([A-Za-z]+/)?(Clip(Cases|Run|Refusals|Options)|ManyRuns|DamagedClips|JoinedClips)\.'
+clip_runs='^([A-Za-z]+/)?(Clip(Cases|Run|Refusals|Options|Files)|ManyRuns|DamagedClips|JoinedClips)\.'
 (limit_file_size && DATESRT_CLIP_PROGRAM=$clip_program ctest --test-dir build \
     --output-on-failure --no-tests=error -R "$clip_runs")
 
@@ -274,22 +275,103 @@ grep -q 'missing\*\.MTS' "$scratch/windows.err" ||
 clip_compare 'datesrt-clip 00003.MTS 00004.MTS 00005.MTS 00006.MTS' \
     'datesrt-clip.exe 00003.MTS 00004.MTS 00005.MTS 00006.MTS'
 
-# A pattern with a folder: the console names the clips with it, the files are written into the
-# current folder, not beside the clips.
+# A pattern with a folder: the console names the clips with it, and each file is written beside
+# its clip, not into the current folder.
 mkdir "$scratch/elsewhere"
+rm -rf "$scratch/beside"
+cp -r "$clips" "$scratch/beside"
 status=0
-(cd "$scratch/elsewhere" && WINEPATH=$zip_folder wine cmd /c 'datesrt-clip.exe ..\clips\*.MTS' \
+(cd "$scratch/elsewhere" && WINEPATH=$zip_folder wine cmd /c 'datesrt-clip.exe ..\beside\*.MTS' \
     </dev/null >"$scratch/windows.out" 2>"$scratch/windows.err") || status=$?
-[ "$status" -eq 1 ] || clip_fail "..\clips\*.MTS: status $status with refused clips"
-[[ $(head -n 1 "$scratch/windows.out") == '..\clips\00001.MTS -> 00001.srt: '* ]] ||
-    clip_fail "..\clips\*.MTS: $(head -n 1 "$scratch/windows.out")"
-[ "$(ls "$scratch/elsewhere" | tr '\n' ' ')" = "00001.srt 00002.srt " ] ||
-    clip_fail "..\clips\*.MTS wrote into the current folder: $(ls "$scratch/elsewhere")"
-for name in 00001.srt 00002.srt; do
-    cmp "$scratch/elsewhere/$name" "$scratch/every-clip/$name" ||
-        clip_fail "..\clips\*.MTS: $name differs from the one written beside the clip"
-done
-[ -z "$(find "$clips" -name '*.srt')" ] || clip_fail "..\clips\*.MTS wrote beside the clips"
+[ "$status" -eq 1 ] || clip_fail "..\beside\*.MTS: status $status with refused clips"
+[[ $(head -n 1 "$scratch/windows.out") == '..\beside\00001.MTS -> ..\beside\00001.srt: '* ]] ||
+    clip_fail "..\beside\*.MTS: $(head -n 1 "$scratch/windows.out")"
+[ -z "$(ls "$scratch/elsewhere")" ] ||
+    clip_fail "..\beside\*.MTS wrote into the current folder: $(ls "$scratch/elsewhere")"
+diff -r "$scratch/beside" "$scratch/every-clip" ||
+    clip_fail "..\beside\*.MTS did not write beside the clips what a run in their folder writes"
+
+# A folder, -o and a clash of names that differ in case, each in a fresh copy of a small archive:
+# a tree with a hidden folder and mixed-case names, and two clips A.MTS and a.mts. The Windows
+# build names the clips it finds and the files in -o's folder with "\", the Linux build with "/";
+# otherwise a folder and -o give the same console and files. On Windows A.srt and a.srt are one
+# file: the second clip fails, naming the first, where the Linux build writes both.
+archive=$scratch/archive
+mkdir -p "$archive/tree/2010/STREAM" "$archive/tree/Holiday" "$archive/tree/.hidden" "$archive/out"
+cp "$clips/00001.MTS" "$archive/tree/2010/STREAM/00000.MTS"
+cp "$clips/00002.MTS" "$archive/tree/Holiday/Beach.m2ts"
+cp "$clips/00002.MTS" "$archive/tree/Holiday/party.Mts"
+cp "$clips/00001.MTS" "$archive/tree/.hidden/00009.MTS"
+cp "$clips/00003.MTS" "$archive/tree/Holiday/00003.MTS"
+cp "$clips/00001.MTS" "$archive/A.MTS"
+cp "$clips/00002.MTS" "$archive/a.mts"
+# archive_run SIDE COMMAND: COMMAND in a fresh copy of the archive, as clip_run does for the clips.
+archive_run() {
+    local side=$1 command=$2 status=0
+    rm -rf "${scratch:?}/$side"
+    cp -r "$archive" "$scratch/$side"
+    if [ "$side" = linux ]; then
+        (cd "$scratch/linux" && PATH=$(dirname "$linux_clip"):$PATH bash -c "$command" \
+            </dev/null >"$scratch/linux.out" 2>"$scratch/linux.err") || status=$?
+    else
+        (cd "$scratch/windows" && WINEPATH=$zip_folder wine cmd /c "$command" \
+            </dev/null >"$scratch/windows.out" 2>"$scratch/windows.err") || status=$?
+        # The separators the Windows build puts into paths it makes, as the Linux build's.
+        sed -i 's|\\|/|g' "$scratch/windows.out" "$scratch/windows.err"
+    fi
+    echo "$status" >"$scratch/$side.status"
+}
+archive_compare() {
+    archive_run linux "$1"
+    archive_run windows "$2"
+    for part in out err status; do
+        cmp "$scratch/linux.$part" "$scratch/windows.$part" ||
+            clip_fail "$2: its $part differs from the Linux build's for $1:" \
+                "$(cat "$scratch/windows.$part")"
+    done
+    diff -r "$scratch/linux" "$scratch/windows" ||
+        clip_fail "$2: the files differ from the Linux build's for $1"
+    echo "$2 (status $(cat "$scratch/windows.status")) wrote what $1 writes"
+}
+archive_compare 'datesrt-clip tree' 'datesrt-clip.exe tree'
+[ "$(grep -c ' -> ' "$scratch/windows.out")" -eq 3 ] && ! grep -q hidden "$scratch/windows.out" ||
+    clip_fail "the folder's clips: $(cat "$scratch/windows.out")"
+archive_compare 'datesrt-clip -o out tree/2010/STREAM/00000.MTS tree/Holiday' \
+    'datesrt-clip.exe -o out tree\2010\STREAM\00000.MTS tree\Holiday'
+[ "$(ls "$scratch/windows/out" | tr '\n' ' ')" = "00000.srt Beach.srt party.srt " ] ||
+    clip_fail "-o out wrote: $(ls "$scratch/windows/out")"
+archive_run windows 'datesrt-clip.exe -o out A.MTS a.mts'
+[ "$(cat "$scratch/windows.status")" -eq 1 ] &&
+    [ "$(tr -d '\r' <"$scratch/windows.err")" = "a.mts: out/a.srt was written for A.MTS in this run, not again
+2 clips: 1 written, 1 failed" ] && [ "$(ls "$scratch/windows/out")" = A.srt ] ||
+    clip_fail "A.MTS and a.mts into one folder: $(cat "$scratch/windows.err") $(ls "$scratch/windows/out")"
+archive_run linux 'datesrt-clip -o out A.MTS a.mts'
+cmp "$scratch/windows/out/A.srt" "$scratch/linux/out/A.srt" ||
+    clip_fail "A.MTS and a.mts into one folder: A.srt is not A.MTS's"
+echo "A.MTS and a.mts into one folder: the second fails, naming the first, and A.srt stays A.MTS's"
+
+# The progress line on the Windows console: under a pseudo-terminal (script), Wine gives the
+# program a console, which it draws on the terminal with escape sequences of its own (a blank
+# as a cursor move). With those and the blanks left out, the first clip's progress line comes
+# before the clip's own line; with standard error in a file, the file holds the run's lines and
+# nothing of it.
+rm -rf "${scratch:?}/console"
+cp -r "$archive" "$scratch/console"
+(cd "$scratch/console" && WINEPATH=$zip_folder script -qec \
+    "wine cmd /c 'datesrt-clip.exe -o out A.MTS tree\\Holiday'" "$scratch/console.typescript" \
+    </dev/null >/dev/null 2>&1) || true
+drawn=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$scratch/console.typescript" | tr -d ' \r\n')
+[[ $drawn == *'[1/4]A.MTS0%A.MTS->out\A.srt:'* && $drawn == *'4clips:3written,1failed'* ]] ||
+    clip_fail "the console did not show the progress line before the clip's line: $drawn"
+rm -rf "${scratch:?}/console"
+cp -r "$archive" "$scratch/console"
+(cd "$scratch/console" && WINEPATH=$zip_folder script -qec \
+    "wine cmd /c 'datesrt-clip.exe -o out A.MTS tree\\Holiday 2>err.txt'" /dev/null \
+    </dev/null >/dev/null 2>&1) || true
+[ "$(tr -d '\r' <"$scratch/console/err.txt")" = 'tree\Holiday\00003.MTS: no recording date in it
+4 clips: 3 written, 1 failed' ] ||
+    clip_fail "standard error in a file, under the console: $(od -c "$scratch/console/err.txt" | head)"
+echo "the console showed the progress line; standard error in a file held the run's lines alone"
 
 # The README's command for a folder of clips in cmd.exe, typed line by line at the console, in
 # drive D:, against the README's command for bash.
@@ -311,3 +393,34 @@ done
 diff -r "$scratch/linux" "$drive/Videos/2021" ||
     clip_fail "the README's command: the files differ from the Linux build's"
 echo "the README's command for a folder of clips wrote under Wine's cmd what it writes at bash"
+
+# The README's commands for a tree of folders: at bash with the archive's tree as ~/Videos, and
+# in Wine's cmd with it as D:\Videos. The console names each clip by the path it was found at,
+# "$HOME/Videos/..." and "D:\Videos\..."; with those made alike, the same lines and files.
+home=$scratch/home
+rm -rf "$home" "$drive/Videos"
+mkdir -p "$home"
+cp -r "$archive/tree" "$home/Videos"
+cp -r "$archive/tree" "$drive/Videos"
+tree_sh=$(readme_block clip-tree-sh)
+status=0
+(cd "$scratch" && HOME=$home PATH=$(dirname "$linux_clip"):$PATH bash -c "$tree_sh" \
+    </dev/null >"$scratch/linux.out" 2>"$scratch/linux.err") || status=$?
+echo "$status" >"$scratch/linux.status"
+sed -i "s|$home/Videos/|D:/Videos/|g" "$scratch/linux.out" "$scratch/linux.err"
+typed=$(readme_block clip-tree-cmd | sed ':a; N; s/\n/ \&\& /; ta')
+status=0
+(cd "$scratch" && WINEPATH=$zip_folder wine cmd /c "$typed" \
+    </dev/null >"$scratch/windows.out" 2>"$scratch/windows.err") || status=$?
+echo "$status" >"$scratch/windows.status"
+sed -i 's|\\|/|g' "$scratch/windows.out" "$scratch/windows.err"
+for part in out err status; do
+    cmp "$scratch/linux.$part" "$scratch/windows.$part" ||
+        clip_fail "the README's command for a tree: its $part differs from the Linux build's:" \
+            "$(cat "$scratch/windows.$part")"
+done
+grep -q '^D:/Videos/2010/STREAM/00000.MTS -> D:/Videos/2010/STREAM/00000.srt: ' \
+    "$scratch/windows.out" || clip_fail "the README's command for a tree: $(cat "$scratch/windows.out")"
+diff -r "$home/Videos" "$drive/Videos" ||
+    clip_fail "the README's command for a tree: the files differ from the Linux build's"
+echo "the README's command for a tree of folders wrote under Wine's cmd what it writes at bash"

@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
 # The clip benchmark: datesrt-clip on a 1 GB clip from the page cache, timed against a plain read
 # of the same file (cat into /dev/null) in the same hyperfine run, and its maximum resident
-# memory on a small clip (one 2-second unit, some 7 MB) and on the large one. The clips are
-# camcorder-like (1920x1080 at 24 Mb/s, B-frames, AC-3 sound, 192-byte packets, a date in every
+# memory on a small clip (one 2-second unit, some 7 MB) and on the large one. Then a folder of
+# 50 clips of 20 MB each, given as the folder (the walk, the bookkeeping of the run's files and
+# the summary line included), against cat of the same files, and its memory. The clips are
+# camcorder-like (1920x1080 at 24 Mb/s, B-frames, AC-3 sound, PGS, 192-byte packets, a date in every
 # frame) and made once by the test clip writer (bench/make_clip.cpp, from ffmpeg's encode)
 # into the scratch folder. Prints figures; judges none.
 #
-#   bench/clip_bench.sh [--megabytes MB] [--runs N] [--scratch DIR]
+#   bench/clip_bench.sh [--megabytes MB] [--folder-clips N] [--folder-megabytes MB] [--runs N]
+#                       [--scratch DIR]
 #
-# Defaults: 1000 MB, 10 runs, build-clip-bench/scratch (on the working disk). JOBS sets the
+# Defaults: 1000 MB, 50 clips of 20 MB, 10 runs, build-clip-bench/scratch (on the working
+# disk). JOBS sets the
 # build's parallel jobs (default 8). Needs ffmpeg, hyperfine, python3 and GNU time; perf, when
 # there, adds the user and system time of one run of each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 megabytes=1000
+folder_clips=50
+folder_megabytes=20
 runs=10
 build=build-clip-bench
 scratch=$build/scratch
 while [[ $# -gt 0 ]]; do
     case $1 in
     --megabytes) megabytes=$2; shift 2 ;;
+    --folder-clips) folder_clips=$2; shift 2 ;;
+    --folder-megabytes) folder_megabytes=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --scratch) scratch=$2; shift 2 ;;
     *) sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 2 ;;
@@ -72,3 +80,34 @@ if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; t
             >/dev/null | grep -E "task-clock|page-faults|user|sys"
     done
 fi
+
+# The folder: copies of one clip, each a file of its own (the same clip twice would be read
+# once). The subtitle files go beside the clips and are replaced at every run.
+folder=$scratch/folder-$folder_clips-$folder_megabytes
+one=$scratch/one-$folder_megabytes.MTS
+[[ -f $one ]] || "$make_clip" "$scratch/cache" "$one" "$folder_megabytes"
+if [[ ! -d $folder ]]; then
+    mkdir -p "$folder.new/STREAM"
+    for ((i = 0; i < folder_clips; i++)); do
+        cp "$one" "$(printf '%s/STREAM/%05d.MTS' "$folder.new" "$i")"
+    done
+    mv "$folder.new" "$folder"
+fi
+echo "folder: $folder_clips clips of $(stat -c %s "$one") bytes"
+"$program" "$folder" >/dev/null
+hyperfine --warmup 2 --runs "$runs" --export-json folder-times.json \
+    --command-name cat "cat '$folder'/STREAM/*.MTS" \
+    --command-name datesrt-clip "'$program' '$folder'"
+python3 - <<'PY'
+import json
+results = {r["command"]: r for r in json.load(open("folder-times.json"))["results"]}
+cat, clip = results["cat"], results["datesrt-clip"]
+print(f"folder: datesrt-clip / cat: mean {clip['mean'] / cat['mean']:.3f}, "
+      f"median {clip['median'] / cat['median']:.3f}, min {clip['min'] / cat['min']:.3f} "
+      f"(target: at most 1.10)")
+print(f"folder: user time: cat {cat['user']:.3f} s, datesrt-clip {clip['user']:.3f} s; "
+      f"system time: cat {cat['system']:.3f} s, datesrt-clip {clip['system']:.3f} s")
+PY
+rss=$(/usr/bin/time -f %M "$program" "$folder" 2>&1 >/dev/null | tail -n 1)
+echo "maximum resident memory on the folder of $folder_clips clips: $rss KiB" \
+    "(target: at most 4096 and the clips' names)"

@@ -1,6 +1,7 @@
 // Writes the clip benchmark's clips: one unit of a camcorder-like clip (1920x1080 at some
-// 24 Mb/s, B-frames, AC-3 sound 80 ms ahead, 192-byte packets, an MDPM date in every frame),
-// repeated with rising PTS and dates until the clip has at least the bytes asked for.
+// 24 Mb/s, B-frames, AC-3 sound 80 ms ahead, the camcorder's PGS stream, 192-byte packets, an
+// MDPM date in every frame), repeated with rising PTS and dates until the clip has at least the
+// bytes asked for.
 //   make_clip CACHE-DIRECTORY OUTPUT MEGABYTES
 #include "clip_writer.hpp"
 

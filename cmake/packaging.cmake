@@ -7,6 +7,11 @@
 #                                                datesrt-<version>-win64.zip (datesrt.exe,
 #                                                datesrt-clip.exe, README, LICENSE, the
 #                                                sample, the picture)
+#   cpack --config build-static/CPackConfig.cmake (configured with -DDATESRT_STATIC_PIE=ON)
+#                                                datesrt-<version>-linux-x86_64.tar.gz
+#                                                (datesrt, datesrt-clip linked static-pie,
+#                                                README, LICENSE, man/ with both manual
+#                                                pages, the sample, the picture)
 #
 # The README goes along in both, so what it points to goes along too, at the same place beside
 # it: the sample playlist as examples/00001.mpls, the picture as docs/burnt-in-date.png.
@@ -17,6 +22,14 @@ if(WIN32)
     # README and the licence, ready to run from a console.
     install(TARGETS datesrt datesrt-clip RUNTIME DESTINATION .)
     install(FILES README.md LICENSE DESTINATION .)
+    install(FILES examples/00001.mpls DESTINATION examples)
+    install(FILES docs/burnt-in-date.png DESTINATION docs)
+elseif(DATESRT_STATIC_PIE)
+    # The tarball, like the zip, is the whole installation: a folder with both programs, ready
+    # to run from where it was unpacked, the manual pages for `man -l man/datesrt.1`.
+    install(TARGETS datesrt datesrt-clip RUNTIME DESTINATION .)
+    install(FILES README.md LICENSE DESTINATION .)
+    install(FILES man/datesrt.1 man/datesrt-clip.1 DESTINATION man)
     install(FILES examples/00001.mpls DESTINATION examples)
     install(FILES docs/burnt-in-date.png DESTINATION docs)
 else()
@@ -90,6 +103,9 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME "datesrt-${PROJECT_VERSION}-win64")
+elseif(DATESRT_STATIC_PIE)
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_PACKAGE_FILE_NAME "datesrt-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "clip/clip_files.hpp"
 #include "clip/clip_srt.hpp"
 #include "clip/frame_runs.hpp"
 #include "clip/ts_scan.hpp"
@@ -114,8 +115,10 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
                 datesrt::frameIntervalMs(clip.frames) == split.intervalMs,
             "pieces of any size end the last cue at the same time");
     datesrt::ClipSrtSummary summary;
-    require(datesrt::writeClipSrt(clip.frames, "clip.srt", summary),
-            "the subtitle file is written");
+    datesrt::OutputFile output;
+    require(datesrt::createOutput(output, "clip.srt") == datesrt::OutputFailure::None,
+            "the subtitle file can be made");
+    require(datesrt::writeClipSrt(clip.frames, output, summary), "the subtitle file is written");
     require(summary.cues == split.runClocks.size(), "a cue a run");
     require(sameClock(summary.first, split.runClocks.front()) &&
                 sameClock(summary.last, split.runClocks.back()),

@@ -198,7 +198,79 @@ ClipBytes pesHeader(std::uint8_t streamId, std::uint64_t pts, std::optional<std:
     return out;
 }
 
+// A PGS segment: its type, its body's length, its body.
+ClipBytes pgsSegment(std::uint8_t type, const ClipBytes& body) {
+    ClipBytes out{type};
+    appendBe16(out, static_cast<unsigned>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// The bitmap of a shown display set: kPgsWidth x kPgsHeight, the left half in palette entry 1,
+// the right half in entry 0 (transparent), run-length coded line by line.
+constexpr unsigned kPgsWidth = 16;
+constexpr unsigned kPgsHeight = 8;
+
+ClipBytes pgsBitmap() {
+    ClipBytes rle;
+    for (unsigned line = 0; line < kPgsHeight; ++line) {
+        // 00 10LLLLLL CC: L pixels of colour CC; 00 00LLLLLL: L pixels of colour 0; 00 00: end
+        // of the line.
+        rle.insert(rle.end(), {0x00, 0x80 | kPgsWidth / 2, 0x01, 0x00, kPgsWidth / 2, 0x00, 0x00});
+    }
+    return rle;
+}
+
 } // namespace
+
+std::vector<ClipBytes> pgsDisplaySet(unsigned number, bool show) {
+    // The composition: the picture's size, its frame rate code, the composition's number and
+    // state (0x80 an epoch start, 0x00 a normal case), no palette update, palette 0, then each
+    // object: its id, its window, no cropping, its place.
+    ClipBytes composition;
+    appendBe16(composition, 1920);
+    appendBe16(composition, 1080);
+    composition.push_back(0x10);
+    appendBe16(composition, number);
+    composition.insert(composition.end(), {static_cast<std::uint8_t>(show ? 0x80 : 0x00), 0x00,
+                                           0x00, static_cast<std::uint8_t>(show ? 1 : 0)});
+    constexpr unsigned kX = 1800;
+    constexpr unsigned kY = 1000;
+    if (show) {
+        composition.insert(composition.end(), {0x00, 0x00, 0x00, 0x00});
+        appendBe16(composition, kX);
+        appendBe16(composition, kY);
+    }
+    // One window around the object.
+    ClipBytes window{0x01, 0x00};
+    appendBe16(window, kX);
+    appendBe16(window, kY);
+    appendBe16(window, kPgsWidth);
+    appendBe16(window, kPgsHeight);
+    std::vector<ClipBytes> set = {pgsSegment(kPgsComposition, composition),
+                                  pgsSegment(kPgsWindow, window)};
+    if (show) {
+        // Palette 0, version 0, entry 1: white (Y, Cr, Cb, alpha).
+        set.push_back(pgsSegment(kPgsPalette, {0x00, 0x00, 0x01, 235, 128, 128, 255}));
+        // Object 0, version 0, first and last in sequence, the data's length (3 bytes: the
+        // size and the bitmap), the size, the bitmap.
+        const ClipBytes bitmap = pgsBitmap();
+        const std::size_t length = 4 + bitmap.size();
+        ClipBytes object{0x00,
+                         0x00,
+                         0x00,
+                         0xC0,
+                         static_cast<std::uint8_t>(length >> 16),
+                         static_cast<std::uint8_t>(length >> 8),
+                         static_cast<std::uint8_t>(length)};
+        appendBe16(object, kPgsWidth);
+        appendBe16(object, kPgsHeight);
+        object.insert(object.end(), bitmap.begin(), bitmap.end());
+        set.push_back(pgsSegment(kPgsObject, object));
+    }
+    set.push_back(pgsSegment(kPgsEnd, {}));
+    return set;
+}
 
 std::string dateText(const ClipDate& date) {
     char text[64];
@@ -403,9 +475,16 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
     const bool audio = !options.audioFrames.empty();
     ClipBytes pmtBody;
     appendBe16(pmtBody, 0xE000 | options.videoPid); // PCR PID
-    appendBe16(pmtBody, 0xF000 | static_cast<unsigned>(options.programDescriptors.size()));
-    pmtBody.insert(pmtBody.end(), options.programDescriptors.begin(),
-                   options.programDescriptors.end());
+    ClipBytes programDescriptors;
+    if (options.pgs) {
+        // A Blu-ray (HDMV) registration descriptor, as camcorders write: with it readers take
+        // stream type 0x90 for presentation graphics.
+        programDescriptors = {0x05, 0x04, 'H', 'D', 'M', 'V'};
+    }
+    programDescriptors.insert(programDescriptors.end(), options.programDescriptors.begin(),
+                              options.programDescriptors.end());
+    appendBe16(pmtBody, 0xF000 | static_cast<unsigned>(programDescriptors.size()));
+    pmtBody.insert(pmtBody.end(), programDescriptors.begin(), programDescriptors.end());
     ClipBytes videoEntry{options.videoType};
     appendBe16(videoEntry, 0xE000 | options.videoPid);
     appendBe16(videoEntry, 0xF000);
@@ -421,6 +500,11 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
                                       ? std::vector<const ClipBytes*>{&audioEntry, &videoEntry}
                                       : std::vector<const ClipBytes*>{&videoEntry, &audioEntry}) {
         pmtBody.insert(pmtBody.end(), entry->begin(), entry->end());
+    }
+    if (options.pgs) {
+        pmtBody.push_back(0x90); // presentation graphics
+        appendBe16(pmtBody, 0xE000 | options.pgsPid);
+        appendBe16(pmtBody, 0xF000);
     }
     ClipBytes patBody;
     if (options.nitInPat) {
@@ -439,6 +523,12 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
     const std::int64_t first = static_cast<std::int64_t>(options.firstPts);
     std::int64_t audioPts = first - options.audioLead;
     std::size_t nextAudio = 0;
+    // A display set at each whole second from the first picture to the last.
+    std::int64_t lastPts = 0;
+    for (const ClipFrame& frame : frames) {
+        lastPts = std::max(lastPts, frame.pts);
+    }
+    unsigned nextSet = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (i % 25 == 0) {
             mux.put(0, pat);
@@ -455,6 +545,17 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
                           std::nullopt, data.size());
             pes.insert(pes.end(), data.begin(), data.end());
             mux.put(options.audioPid, pes);
+        }
+        // Like the sound, the subtitles go a little ahead of the picture.
+        for (; options.pgs && nextSet * std::int64_t{90000} <= std::min(lastPts, frame.dts + 9000);
+             ++nextSet) {
+            const std::uint64_t pts =
+                static_cast<std::uint64_t>(first + nextSet * std::int64_t{90000});
+            for (const ClipBytes& segment : pgsDisplaySet(nextSet, nextSet % 2 == 0)) {
+                ClipBytes pgs = pesHeader(0xBD, pts, std::nullopt, segment.size());
+                pgs.insert(pgs.end(), segment.begin(), segment.end());
+                mux.put(options.pgsPid, pgs);
+            }
         }
         ClipBytes pes = pesHeader(
             0xE0, static_cast<std::uint64_t>(first + frame.pts),

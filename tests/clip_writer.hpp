@@ -2,7 +2,8 @@
 // built here, and our own transport stream muxer, 192-byte BDAV or plain 188-byte packets.
 // Every field can be set: the MDPM entries and their count, frames without a message, a
 // message split over two packets, a video stream type, a PTS base near the 33-bit wrap, an
-// AC-3 stream that starts before the picture. Its offsets are its own, kept apart from the
+// AC-3 stream that starts before the picture, the presentation-graphics (PGS) subtitle stream
+// every camcorder writes beside them. Its offsets are its own, kept apart from the
 // program's, so one wrong offset cannot hide behind the same mistake.
 #pragma once
 
@@ -118,7 +119,26 @@ struct MuxOptions {
     ClipBytes programDescriptors;
     ClipBytes audioDescriptors;
     bool audioFirstInPmt = false;
+    // A camcorder's PGS stream (type 0x90, with the PMT's HDMV registration), a display set at
+    // every whole second from the first picture: a small bitmap shown, then cleared, and so on
+    // (pgsDisplaySet).
+    bool pgs = true;
+    std::uint16_t pgsPid = 0x1200;
 };
+
+// PGS segment types: presentation composition, window definition, palette, object, end.
+enum PgsSegment : std::uint8_t {
+    kPgsPalette = 0x14,
+    kPgsObject = 0x15,
+    kPgsComposition = 0x16,
+    kPgsWindow = 0x17,
+    kPgsEnd = 0x80,
+};
+
+// One PGS display set as its segments, each a type byte, a 16-bit length and the body, as
+// each goes into a PES packet of its own: the `number`th composition of the stream, an epoch
+// start showing a 16x8 bitmap of a 1920x1080 picture when `show`, else one clearing the screen.
+std::vector<ClipBytes> pgsDisplaySet(unsigned number, bool show);
 
 // Where the muxer put each frame's packets, for tests that damage a clip at a chosen place.
 struct MuxLayout {

@@ -1,9 +1,10 @@
 // Writes the README's example clip with the test clip writer: two seconds of 25 frames with
-// B-frames and AC-3 sound 80 ms ahead of the picture, in 192-byte packets, dated as a camcorder
-// whose clock was 0.36 s into 2021/01/17 17:33:17 at the first frame, so that its clock passes
-// three seconds. Built and run only on request (.ci/docs.sh): ffmpeg encodes the picture and the
-// sound into CACHE-DIR, and the clip is made from them by our own muxer, so that its timestamps,
-// and what datesrt-clip writes for it, are the same on every machine.
+// B-frames, AC-3 sound 80 ms ahead of the picture and the camcorder's PGS stream, in 192-byte
+// packets, dated as a camcorder whose clock was 0.36 s into 2021/01/17 17:33:17 at the first
+// frame, so that its clock passes three seconds. Built and run only on request (.ci/docs.sh):
+// ffmpeg encodes the picture and the sound into CACHE-DIR, and the clip is made from them by our
+// own muxer, so that its timestamps, and what datesrt-clip writes for it, are the same on every
+// machine.
 #include "clip_writer.hpp"
 
 #include <cstdio>

@@ -1,24 +1,77 @@
-// The files a clip's run makes beside its subtitle file: the subtitle file is written under a
-// fresh name and renamed into place only when it is whole, so that a clip that fails leaves no
-// file of its own and an existing one stays as it was.
+// The files a clip's run makes: its subtitle file and the scratch file of its runs.
+//
+// A subtitle file is written into a file of no name, or of a fresh name, in the folder it goes
+// to, and takes its name only once it is whole, so that a clip that fails leaves no file of its
+// own and an existing one stays as it was. Every file is created exclusively and written through
+// the descriptor that the create returned: nothing is opened by name twice, so whoever can write
+// in the folder cannot swap a link in between and have the cues written over another file.
+//
+//   createOutput(output, "00010.srt")   before the clip is read
+//   ... write through output.file ...
+//   commitOutput(output)                the file takes its name, or
+//   discardOutput(output)               nothing is left of it
+//
+// On Linux the file is an unnamed temporary file (O_TMPFILE) in the destination's folder, given
+// a name only when it is committed; where the folder's file system has none (FAT on a card), it
+// is a fresh ".datesrt-clip.<n>.part", created exclusively. On Windows always the latter.
+// A run stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE (Ctrl-C, Ctrl-Break on Windows) removes
+// the named file it was writing before it ends.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 namespace datesrt {
 
-// Room for "<prefix>.<n>.part" with a prefix of up to kMaxTempPrefix characters.
-inline constexpr std::size_t kMaxTempPrefix = 255;
-inline constexpr std::size_t kTempNameSize = kMaxTempPrefix + 16;
+// The longest destination path taken, and room for a fresh name beside it.
+inline constexpr std::size_t kMaxOutputPath = 4096;
+inline constexpr std::size_t kOutputNameSize = kMaxOutputPath + 32;
 
-// Creates a new empty file in the current directory, "<prefix>.<n>.part" for the first n from
-// 0 that names no file: created exclusively, so that no existing file is truncated or written
-// through a link. Its name goes into `name`; false when none could be created.
-bool createFreshFile(const char* prefix, char (&name)[kTempNameSize]);
+struct OutputFile {
+    std::FILE* file = nullptr; // written through; binary, stdio unbuffered
+    bool unnamed = false;      // no name until commitOutput links one
+    char destination[kOutputNameSize] = {};
+    char partName[kOutputNameSize] = {}; // the fresh name while it has one, else empty
 
-// Renames `from` to `to`, replacing a file of that name. False when it fails.
-bool replaceFile(const char* from, const char* to);
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+};
 
-void removeFile(const char* name);
+enum class OutputFailure {
+    None,
+    ReadOnly,     // the destination exists and may not be written: it is kept
+    DeviceName,   // the destination's name is a Windows device's (NUL.srt, com1.srt)
+    CannotCreate, // no file could be made in the destination's folder
+};
+
+// Makes the empty file that commitOutput turns into `destination` (a path: the new file goes
+// into its folder). Refuses a destination that is a Windows device name, on every system, and
+// one that exists but may not be written. Nothing is made on failure.
+OutputFailure createOutput(OutputFile& output, const char* destination);
+
+// Closes the file and puts it in place as its destination, replacing a file of that name (the
+// name itself, never a link's target) and keeping that file's permission bits; a new file has
+// those of the user's umask. False when a write, the close or the renaming failed: then nothing
+// is left of it and an existing destination is untouched.
+bool commitOutput(OutputFile& output);
+
+// Closes and removes the file, if one is open.
+void discardOutput(OutputFile& output);
+
+// A scratch file open for reading and writing, in `folder`, that leaves no name behind: none at
+// all (O_TMPFILE), removed at once while it stays open, or, on Windows, deleted when closed, by
+// the system even when the program is killed. nullptr when none could be made.
+std::FILE* createScratchFile(const char* folder);
+
+// Whether `path` names the file that is open as `file` (the same file, not one of the same
+// name: a hard link or, on Windows, another case of the name is the same file). A symbolic link
+// at `path` is not the file it leads to: a rename replaces the link.
+bool isOpenFile(std::FILE* file, const char* path);
+
+// Has SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the named file being written, if any, before
+// they end the run as they would have.
+void removeOutputOnSignals();
 
 } // namespace datesrt

@@ -67,20 +67,16 @@ bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
 
 } // namespace
 
-bool writeClipSrt(FrameRuns& runs, const char* srtName, ClipSrtSummary& summary) {
-    char tempName[kTempNameSize];
-    if (!createFreshFile(".datesrt-clip", tempName)) {
-        return false;
-    }
+bool writeClipSrt(FrameRuns& runs, OutputFile& output, ClipSrtSummary& summary) {
     OutStream out;
-    bool written = openOutStream(out, tempName, srtBuffer, kSrtBufferSize);
-    written = written && putCues(out, runs, summary);
+    attachOutStream(out, output.file, srtBuffer, kSrtBufferSize);
+    bool written = putCues(out, runs, summary);
     written = closeOutStream(out) && written;
-    if (!written || !replaceFile(tempName, srtName)) {
-        removeFile(tempName);
+    if (!written) {
+        discardOutput(output);
         return false;
     }
-    return true;
+    return commitOutput(output);
 }
 
 } // namespace datesrt

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "clip/clip_files.hpp"
 #include "clip/frame_runs.hpp"
 #include "datesrt/records.hpp"
 
@@ -17,9 +18,9 @@ struct ClipSrtSummary {
     std::uint64_t cues = 0;
 };
 
-// Writes the runs (after finishFrames, at least one) as `srtName` in the current directory: into
-// a fresh file first, renamed to `srtName` once it is whole. False when any step failed; then
-// no file is left and an existing `srtName` is untouched.
-bool writeClipSrt(FrameRuns& runs, const char* srtName, ClipSrtSummary& summary);
+// Writes the runs (after finishFrames, at least one) into the output (createOutput) and commits
+// it once it is whole. False when any step failed; then the output is discarded, no file is
+// left and an existing destination is untouched.
+bool writeClipSrt(FrameRuns& runs, OutputFile& output, ClipSrtSummary& summary);
 
 } // namespace datesrt

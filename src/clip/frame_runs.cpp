@@ -56,12 +56,9 @@ void countStep(FrameRuns& runs, Ticks from, Ticks ticks) {
 
 bool spillRuns(RunStore& store) {
     if (store.spill == nullptr) {
-        if (!createFreshFile(".datesrt-clip-runs", store.spillName)) {
-            return false;
-        }
-        store.spill = std::fopen(store.spillName, "w+b");
+        // In the current directory: a file system of the clips' size, where /tmp may be memory.
+        store.spill = createScratchFile(".");
         if (store.spill == nullptr) {
-            removeFile(store.spillName);
             return false;
         }
     }
@@ -243,9 +240,9 @@ bool nextRun(RunStore& store, DateRun& run) {
 
 void releaseRuns(RunStore& store) {
     if (store.spill != nullptr) {
+        // It has no name: closing it is removing it.
         std::fclose(store.spill);
         store.spill = nullptr;
-        removeFile(store.spillName);
     }
     store.count = 0;
     store.readPos = 0;

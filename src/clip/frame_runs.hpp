@@ -56,7 +56,6 @@ struct RunStore {
     std::size_t count = 0;   // runs in the buffer
     std::size_t readPos = 0; // while the runs are read back
     std::FILE* spill = nullptr;
-    char spillName[kTempNameSize] = {};
     bool failed = false; // the scratch file could not be made or written
 };
 
@@ -137,7 +136,7 @@ std::uint64_t frameIntervalMs(const FrameRuns& runs);
 bool beginReadingRuns(RunStore& store);
 bool nextRun(RunStore& store, DateRun& run);
 
-// Closes and removes the scratch file, if there is one.
+// Closes the scratch file, if there is one; that removes it.
 void releaseRuns(RunStore& store);
 
 } // namespace datesrt

@@ -1,12 +1,18 @@
-// datesrt-clip CLIP...: writes the recording date and time that an AVCHD camcorder stores in
-// every frame of a clip as SRT subtitles, "<clip>.srt" in the current directory, for clips
-// whose playlist is gone. One line a clip on standard output; a clip that fails is named on
-// standard error, and the others are still done.
+// datesrt-clip [-o DIR] CLIP-OR-FOLDER...: writes the recording date and time that an AVCHD
+// camcorder stores in every frame of a clip as SRT subtitles, "<clip>.srt" beside the clip (or
+// in DIR), for clips whose playlist is gone. One line a clip on standard output; a clip that
+// fails is named on standard error, and the others are still done.
 #include <cstdio>
 #include <cstring>
 
+#include "clip/clip_args.hpp"
+#include "clip/clip_dest.hpp"
+#include "clip/clip_files.hpp"
+#include "clip/clip_list.hpp"
+#include "clip/clip_progress.hpp"
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
+#include "subtitle/file_names.hpp"
 #include "subtitle/recording_clock.hpp"
 #include "subtitle/text_format.hpp"
 
@@ -23,16 +29,20 @@ namespace datesrt {
 
 namespace {
 
-constexpr char kUsage[] = "Usage: datesrt-clip CLIP...";
+constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...";
 constexpr const char* kHelp[] = {
     kUsage,
     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip",
-    "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, in the",
-    "current directory. One line per clip; a clip that fails is named on standard error, the",
-    "others are still written, and the status is 1.",
+    "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, beside",
+    "the clip. A folder stands for every clip in it and in its folders (names ending in .mts or",
+    ".m2ts in any case; names beginning with a dot and links to folders passed over). One line",
+    "per clip; a clip that fails is named on standard error, the others are still written, and",
+    "the status is 1. No file is written twice in one run.",
     "",
-    "  --help     show this help and exit",
-    "  --version  show the version and exit",
+    "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)",
+    "  --                    the arguments after it are clips, even those beginning with -",
+    "  --help                show this help and exit",
+    "  --version             show the version and exit",
 };
 
 // Bytes of the clip read at a time: fread hands them over without stdio's own buffer. The size
@@ -41,12 +51,32 @@ constexpr const char* kHelp[] = {
 constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
-
-// The longest name of a clip's file: a file name has at most 255 bytes on the usual systems.
-constexpr std::size_t kMaxSrtName = 300;
+Progress progress;
 
 void say(std::FILE* stream, const char* text) {
     std::fputs(text, stream);
+}
+
+// A name as it was given, but for control characters, which would split the line or reach the
+// terminal as its commands: those are written as \x0a, \x1b. Every other byte (Shift_JIS and
+// UTF-8 names included) goes out as it is.
+void sayName(std::FILE* stream, const char* name) {
+    char chunk[256];
+    std::size_t used = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (used + 4 >= sizeof chunk) {
+            std::fwrite(chunk, 1, used, stream);
+            used = 0;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(chunk + used, 5, "\\x%02x", c);
+            used += 4;
+        } else {
+            chunk[used++] = *p;
+        }
+    }
+    std::fwrite(chunk, 1, used, stream);
 }
 
 void endLine(std::FILE* stream) {
@@ -54,9 +84,20 @@ void endLine(std::FILE* stream) {
 }
 
 void failClip(const char* clip, const char* why) {
-    say(stderr, clip);
+    clearProgress(progress);
+    sayName(stderr, clip);
     say(stderr, ": ");
     say(stderr, why);
+    endLine(stderr);
+}
+
+// "CLIP: cannot write NAME.srt", "CLIP: NAME.srt is read-only, not replaced".
+void failSrt(const char* clip, const char* before, const char* srtName, const char* after) {
+    clearProgress(progress);
+    sayName(stderr, clip);
+    say(stderr, before);
+    sayName(stderr, srtName);
+    say(stderr, after);
     endLine(stderr);
 }
 
@@ -76,46 +117,28 @@ const char* baseName(const char* path) {
     return base;
 }
 
-// "<base name without its extension>.srt"; false when that is too long or empty. A leading dot
-// starts the name, not an extension.
-bool srtNameOf(const char* clip, char (&name)[kMaxSrtName]) {
-    const char* base = baseName(clip);
-    std::size_t length = std::strlen(base);
-    const char* dot = std::strrchr(base, '.');
-    if (dot != nullptr && dot != base) {
-        length = static_cast<std::size_t>(dot - base);
-    }
-    if (length == 0 || length + 5 > sizeof name) {
-        return false;
-    }
-    std::memcpy(name, base, length);
-    std::memcpy(name + length, ".srt", 5);
-    return true;
-}
-
 // "00010.MTS: 187 bytes skipped to find the next packet": bytes of a damaged or joined clip
 // that were no transport packet in step, before its first packet or where packets lost it.
 void reportSkipped(const char* clip, std::uint64_t skipped) {
     char count[64];
     std::snprintf(count, sizeof count, ": %llu byte%s skipped to find the next packet",
                   static_cast<unsigned long long>(skipped), skipped == 1 ? "" : "s");
-    say(stderr, clip);
+    clearProgress(progress);
+    sayName(stderr, clip);
     say(stderr, count);
     endLine(stderr);
 }
 
-// Reads the whole clip through the scan; the failure's text, or nullptr.
-const char* scanClip(const char* clip) {
-    std::FILE* file = std::fopen(clip, "rb");
-    if (file == nullptr) {
-        return "cannot open";
-    }
+// Reads the whole clip through the scan, and closes it; the failure's text, or nullptr.
+const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     std::setvbuf(file, nullptr, _IONBF, 0);
+    startClipProgress(progress, index, clip, file);
     beginClipScan(scan);
     std::size_t got = 0;
     // A clip refused on its first bytes is read no further.
     while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0 &&
            feedClip(scan, readBuffer, got)) {
+        advanceProgress(progress, got);
     }
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
@@ -157,9 +180,10 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     char count[32];
     std::snprintf(count, sizeof count, ", %llu cue%s",
                   static_cast<unsigned long long>(summary.cues), summary.cues == 1 ? "" : "s");
-    say(stdout, clip);
+    clearProgress(progress);
+    sayName(stdout, clip);
     say(stdout, " -> ");
-    say(stdout, srtName);
+    sayName(stdout, srtName);
     say(stdout, ": ");
     say(stdout, first);
     say(stdout, " to ");
@@ -168,30 +192,119 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     endLine(stdout);
 }
 
-bool processClip(const char* clip) {
-    char srtName[kMaxSrtName];
-    if (!srtNameOf(clip, srtName)) {
+// What the run knows between its clips.
+struct Run {
+    const char* outputDir = nullptr;
+    ClipList clips;
+    WrittenFiles written;
+};
+
+// Before the clip is read: its file would be one that this run wrote (naming the clip that
+// wrote it), or its folder takes no new files. False, with the line said, when so.
+bool destinationFree(const Run& run, const char* clip, const char* destination) {
+    std::size_t earlier = 0;
+    if (writtenEarlier(run.written, destination, earlier)) {
+        clearProgress(progress);
+        sayName(stderr, clip);
+        say(stderr, ": ");
+        sayName(stderr, destination);
+        say(stderr, " was written for ");
+        sayName(stderr, clipName(run.clips, earlier));
+        say(stderr, " in this run, not again");
+        endLine(stderr);
+        return false;
+    }
+    char folder[kMaxDestination];
+    folderOf(destination, folder);
+    if (!folderTakesFiles(folder)) {
+        failClip(clip,
+                 run.outputDir != nullptr
+                     ? "cannot write in the folder of -o"
+                     : "cannot write in its folder; -o DIR writes the subtitle files into DIR");
+        return false;
+    }
+    return true;
+}
+
+// The subtitle file is made before the clip is read, so that a clip that cannot have one is not
+// read in vain; its reasons come before any about the clip's contents.
+bool processClip(Run& run, std::size_t index) {
+    const char* clip = clipName(run.clips, index);
+    char srtName[kMaxDestination];
+    if (!destinationOf(clip, run.outputDir, srtName)) {
         failClip(clip, "no subtitle file name can be made of its name");
         return false;
     }
-    const char* failure = scanClip(clip);
+    // Windows would open the device (a COM port waits for ever); refused on every system alike.
+    if (isWindowsDeviceName(baseName(clip))) {
+        failClip(clip, "a Windows device name");
+        return false;
+    }
+    std::FILE* file = std::fopen(clip, "rb");
+    if (file == nullptr) {
+        failClip(clip, "cannot open");
+        return false;
+    }
+    // x.srt would be replaced by its own subtitles (x.SRT too, on Windows).
+    if (isOpenFile(file, srtName)) {
+        std::fclose(file);
+        failClip(clip, "it would be its own subtitle file");
+        return false;
+    }
+    if (!destinationFree(run, clip, srtName)) {
+        std::fclose(file);
+        return false;
+    }
+    OutputFile output;
+    switch (createOutput(output, srtName)) {
+    case OutputFailure::None:
+        break;
+    case OutputFailure::ReadOnly:
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is read-only, not replaced");
+        return false;
+    case OutputFailure::DeviceName:
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is a Windows device name");
+        return false;
+    case OutputFailure::CannotCreate:
+        std::fclose(file);
+        failSrt(clip, ": cannot write ", srtName, "");
+        return false;
+    }
+    const char* failure = scanClip(file, clip, index + 1);
     if (failure != nullptr) {
         releaseClipScan(scan);
         failClip(clip, failure);
         return false;
     }
     ClipSrtSummary summary;
-    const bool written = writeClipSrt(scan.frames, srtName, summary);
+    const bool written = writeClipSrt(scan.frames, output, summary);
     releaseClipScan(scan);
     if (!written) {
-        say(stderr, clip);
-        say(stderr, ": cannot write ");
-        say(stderr, srtName);
-        endLine(stderr);
+        failSrt(clip, ": cannot write ", srtName, "");
+        return false;
+    }
+    if (!noteWritten(run.written, srtName, index)) {
+        failClip(clip, "out of memory");
         return false;
     }
     reportClip(clip, srtName, summary);
     return true;
+}
+
+// Sends on what standard output holds; false when it, or an earlier write, failed. The loss is
+// said once, on standard error.
+bool flushStandardOutput() {
+    static bool said = false;
+    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (!flushed && !said) {
+        clearProgress(progress);
+        say(stderr, "datesrt-clip: cannot write to standard output");
+        endLine(stderr);
+        said = true;
+    }
+    return flushed;
 }
 
 void printLines(std::FILE* stream, const char* const* lines, std::size_t count) {
@@ -201,36 +314,102 @@ void printLines(std::FILE* stream, const char* const* lines, std::size_t count) 
     }
 }
 
-// The options come before any clip is read: --help and --version print and end the run.
-// Returns -1 to go on with the clips, else the status to end with.
-int readOptions(int argc, char** argv) {
-    if (argc < 2) {
+void usageFailure(const char* what, const char* arg) {
+    say(stderr, "datesrt-clip: ");
+    say(stderr, what);
+    sayName(stderr, arg);
+    endLine(stderr);
+    say(stderr, kUsage);
+    endLine(stderr);
+}
+
+// The options, read before any clip: --help and --version print and end the run. Returns -1 to
+// go on with the clips, else the status to end with.
+int readOptions(int argc, char** argv, ClipArgs& args) {
+    args = readClipArgs(argc, argv);
+    switch (args.outcome) {
+    case ArgsOutcome::Run:
+        break;
+    case ArgsOutcome::Help:
+        printLines(stdout, kHelp, sizeof kHelp / sizeof kHelp[0]);
+        return 0;
+    case ArgsOutcome::Version:
+        say(stdout, "datesrt-clip " DATESRT_VERSION);
+        endLine(stdout);
+        return 0;
+    case ArgsOutcome::NoClip:
         say(stderr, kUsage);
         endLine(stderr);
         return 1;
+    case ArgsOutcome::UnknownOption:
+        usageFailure("unknown option ", args.badArg);
+        return 1;
+    case ArgsOutcome::MissingFolder:
+        usageFailure("no folder after ", args.badArg);
+        return 1;
     }
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-' || arg[1] == '\0') {
-            continue;
-        }
-        if (std::strcmp(arg, "--help") == 0) {
-            printLines(stdout, kHelp, sizeof kHelp / sizeof kHelp[0]);
-            return 0;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            say(stdout, "datesrt-clip " DATESRT_VERSION);
-            endLine(stdout);
-            return 0;
-        }
-        say(stderr, "datesrt-clip: unknown option ");
-        say(stderr, arg);
-        endLine(stderr);
-        say(stderr, kUsage);
+    if (args.outputDir != nullptr && !isFolder(args.outputDir)) {
+        say(stderr, "datesrt-clip: -o ");
+        sayName(stderr, args.outputDir);
+        say(stderr, ": no such folder");
         endLine(stderr);
         return 1;
     }
     return -1;
+}
+
+void sayRepeated(const char* clip, const char* earlier) {
+    sayName(stderr, clip);
+    say(stderr, ": the same clip as ");
+    sayName(stderr, earlier);
+    say(stderr, ", read once");
+    endLine(stderr);
+}
+
+// Every clip of the arguments into the run's list; false when one of them failed already (a
+// folder without clips, or one that could not be read).
+bool gatherClips(Run& run, int first, int argc, char** argv) {
+    bool allFound = true;
+    for (int i = first; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (isFolder(arg)) {
+            const FolderResult folder = addFolder(run.clips, arg, sayRepeated);
+            if (folder.noMemory) {
+                failClip(arg, "out of memory");
+                return false;
+            }
+            if (folder.unreadable) {
+                failClip(arg, "cannot read all of its folders");
+                allFound = false;
+            } else if (folder.found == 0) {
+                failClip(arg, "no clips in it");
+                allFound = false;
+            }
+            continue;
+        }
+        std::size_t earlier = 0;
+        switch (addClip(run.clips, arg, earlier)) {
+        case AddResult::Added:
+            break;
+        case AddResult::AlreadyListed:
+            sayRepeated(arg, clipName(run.clips, earlier));
+            break;
+        case AddResult::NoMemory:
+            failClip(arg, "out of memory");
+            return false;
+        }
+    }
+    return allFound;
+}
+
+// "50 clips: 49 written, 1 failed"
+void reportRun(std::size_t clips, std::size_t written) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%llu clips: %llu written, %llu failed",
+                  static_cast<unsigned long long>(clips), static_cast<unsigned long long>(written),
+                  static_cast<unsigned long long>(clips - written));
+    say(stderr, line);
+    endLine(stderr);
 }
 
 int runClips(int argc, char** argv) {
@@ -239,17 +418,40 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    const int status = readOptions(argc, argv);
-    if (status >= 0) {
-        return status;
+    removeOutputOnSignals();
+    ClipArgs args;
+    int status = readOptions(argc, argv, args);
+    if (status < 0) {
+        Run run;
+        run.outputDir = args.outputDir;
+        status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
+        beginProgress(progress, run.clips.count);
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < run.clips.count; ++i) {
+            if (processClip(run, i)) {
+                ++written;
+            } else {
+                status = 1;
+            }
+            // Each clip's line goes out as it is done, in the order of the clips when both streams
+            // go to one pipe (Windows' C runtime buffers standard error there).
+            std::fflush(stderr);
+            if (!flushStandardOutput()) {
+                status = 1;
+            }
+        }
+        clearProgress(progress);
+        if (run.clips.count > 1) {
+            reportRun(run.clips.count, written);
+        }
+        releaseWritten(run.written);
+        releaseClipList(run.clips);
     }
-    bool allWritten = true;
-    for (int i = 1; i < argc; ++i) {
-        allWritten = processClip(argv[i]) && allWritten;
-        // Each clip's line goes out as it is done.
-        std::fflush(stdout);
+    // A line lost is a failure, on either stream.
+    if (!flushStandardOutput() || std::ferror(stderr) != 0) {
+        status = 1;
     }
-    return allWritten ? 0 : 1;
+    return status;
 }
 
 } // namespace

@@ -16,29 +16,29 @@ char asciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The part of the name Windows matches against its devices: the bytes before the first '.',
-// without trailing blanks, in upper case.
-std::size_t deviceStem(const char (&clipName)[kClipNameLength], char (&stem)[kClipNameLength]) {
-    std::size_t length = 0;
-    while (length < kClipNameLength && clipName[length] != '.') {
-        stem[length] = asciiUpper(clipName[length]);
-        ++length;
-    }
-    while (length > 0 && stem[length - 1] == ' ') {
-        --length;
-    }
-    return length;
-}
+} // namespace
 
-bool isDeviceName(std::string_view stem) {
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") {
+bool isWindowsDeviceName(std::string_view name) {
+    // The part Windows matches against its devices: the bytes before the first '.', without
+    // trailing blanks, in upper case.
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.remove_suffix(1);
+    }
+    if (stem.size() != 3 && stem.size() != 4) {
+        return false;
+    }
+    char upper[4] = {};
+    for (std::size_t i = 0; i < stem.size(); ++i) {
+        upper[i] = asciiUpper(stem[i]);
+    }
+    const std::string_view word(upper, stem.size());
+    if (word == "CON" || word == "PRN" || word == "AUX" || word == "NUL") {
         return true;
     }
-    const bool numbered = stem.size() == 4 && stem[3] >= '0' && stem[3] <= '9';
-    return numbered && (stem.substr(0, 3) == "COM" || stem.substr(0, 3) == "LPT");
+    const bool numbered = word.size() == 4 && word[3] >= '0' && word[3] <= '9';
+    return numbered && (word.substr(0, 3) == "COM" || word.substr(0, 3) == "LPT");
 }
-
-} // namespace
 
 void buildFileName(char (&name)[kFileNameBufferSize], const char (&clipName)[kClipNameLength],
                    const char* extension) {
@@ -53,8 +53,7 @@ bool isPortableFileName(const char (&clipName)[kClipNameLength]) {
             return false;
         }
     }
-    char stem[kClipNameLength] = {};
-    return !isDeviceName(std::string_view(stem, deviceStem(clipName, stem)));
+    return !isWindowsDeviceName(std::string_view(clipName, kClipNameLength));
 }
 
 } // namespace datesrt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "datesrt/records.hpp"
 
@@ -27,5 +28,10 @@ void buildFileName(char (&name)[kFileNameBufferSize], const char (&clipName)[kCl
 // Every other byte, Shift_JIS lead bytes included, is used as it stands. The rule is the same on
 // every platform, so both builds write the same files for the same playlist.
 bool isPortableFileName(const char (&clipName)[kClipNameLength]);
+
+// Whether Windows opens a file of this name as a device: the bytes before the first '.',
+// trailing blanks dropped and case ignored, are CON, PRN, AUX, NUL, COM0..COM9 or LPT0..LPT9.
+// datesrt-clip refuses such clip and subtitle names by the same rule.
+bool isWindowsDeviceName(std::string_view name);
 
 } // namespace datesrt

@@ -37,7 +37,7 @@ namespace datesrt::test {
 namespace fs = std::filesystem;
 
 // DATESRT_RUNNER's words (for instance "wine"), then DATESRT_CLIP_PROGRAM or the built program.
-inline RunResult runClipProgram(const fs::path& cwd, const std::vector<std::string>& args) {
+inline std::vector<std::string> clipProgramWords() {
     std::vector<std::string> words;
     if (const char* runner = std::getenv("DATESRT_RUNNER")) {
         std::istringstream in(runner);
@@ -48,6 +48,11 @@ inline RunResult runClipProgram(const fs::path& cwd, const std::vector<std::stri
     const char* program = std::getenv("DATESRT_CLIP_PROGRAM");
     words.emplace_back(program != nullptr && *program != '\0' ? program
                                                               : DATESRT_CLIP_PROGRAM_PATH);
+    return words;
+}
+
+inline RunResult runClipProgram(const fs::path& cwd, const std::vector<std::string>& args) {
+    std::vector<std::string> words = clipProgramWords();
     words.insert(words.end(), args.begin(), args.end());
     return runCommand(cwd, words);
 }

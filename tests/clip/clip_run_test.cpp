@@ -191,11 +191,12 @@ const ClipCase kClipCases[] = {
     {"DescriptorsInThePmtPassedOver",
      {},
      [](const EncodedVideo& v) {
-         // Registration descriptors "HDMV" for the program and "AC-3" for the sound, listed
-         // before the video: the streams are found after them.
+         // A maximum bitrate descriptor for the program (after the writer's "HDMV"
+         // registration) and an "AC-3" registration for the sound, listed before the video:
+         // the streams are found after them.
          ClipPlan plan = datedFrom(v, {});
          plan.audioFrames = 100;
-         plan.mux.programDescriptors = {0x05, 0x04, 'H', 'D', 'M', 'V'};
+         plan.mux.programDescriptors = {0x0E, 0x03, 0xC0, 0x12, 0x34};
          plan.mux.audioDescriptors = {0x05, 0x04, 'A', 'C', '-', '3'};
          plan.mux.audioFirstInPmt = true;
          return plan;
@@ -419,6 +420,7 @@ TEST_F(ClipRun, ClipShorterThanFourPackets) {
         frame.sei = dateSei({});
         MuxOptions mux;
         mux.bdav = bdav;
+        mux.pgs = false; // no subtitle stream's packets
         const ClipBytes clip = muxClip({frame}, mux);
         ASSERT_EQ(clip.size(), 3 * (bdav ? 192u : 188u));
         write("00010.MTS", clip);
@@ -789,8 +791,9 @@ TEST_P(ClipRefusals, NamesTheClipAndLeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(Clips, ClipRefusals, ::testing::ValuesIn(kRefusalCases),
                          caseName<RefusalCase>);
 
-// Several clips, one failing: the others are written, the failing one's existing file stays as
-// it was, a good clip's existing file is replaced, and the status is 1.
+// Several clips, one failing: the others are written (each beside its clip), the failing one's
+// existing file stays as it was, a good clip's existing file is replaced, the status is 1, and
+// the run ends with its count.
 TEST_F(ClipRun, SeveralClipsOneFailing) {
     const EncodedVideo v = video();
     DATESRT_REQUIRE_CLIP_TOOLS();
@@ -808,12 +811,14 @@ TEST_F(ClipRun, SeveralClipsOneFailing) {
     const ModelSrt one = modelSrt(modelFrames(firstFrames, kFirstPts, first), kFirstPts);
     const ModelSrt three = modelSrt(modelFrames(thirdFrames, kFirstPts, third), kFirstPts);
     const RunResult result = run({"STREAM/00001.MTS", "00002.MTS", "00003.m2ts"});
-    EXPECT_EQ(result.out, clipLine("STREAM/00001.MTS", "00001.srt", one) +
+    EXPECT_EQ(result.out, clipLine("STREAM/00001.MTS", "STREAM/00001.srt", one) +
                               clipLine("00003.m2ts", "00003.srt", three));
-    EXPECT_EQ(result.err, failureLine("00002.MTS", "no recording date in it"));
+    EXPECT_EQ(result.err, failureLine("00002.MTS", "no recording date in it") +
+                              "3 clips: 2 written, 1 failed\r\n");
     EXPECT_EQ(result.status, 1);
-    expectFiles({{"00001.srt", one.file}, {"00002.srt", "old"}, {"00003.srt", three.file}},
+    expectFiles({{"00002.srt", "old"}, {"00003.srt", three.file}},
                 {"STREAM", "00002.MTS", "00003.m2ts"});
+    EXPECT_EQ(read("STREAM/00001.srt"), one.file);
 }
 
 // The file cannot take its place (a folder has its name): the reason, and nothing left.
@@ -829,7 +834,8 @@ TEST_F(ClipRun, CannotWriteLeavesNoScratchFile) {
     expectFiles({}, {"00010.MTS", "00010.srt"});
 }
 
-// The options: --help and --version alone, anything else refused before a clip is read.
+// The options, before the clips: --help and --version alone, anything else refused before a
+// clip is read.
 struct OptionCase {
     const char* name;
     std::vector<std::string> args;
@@ -845,26 +851,38 @@ inline void PrintTo(const OptionCase& c, std::ostream* os) {
 const OptionCase kOptionCases[] = {
     {"Help",
      {"--help"},
-     "Usage: datesrt-clip CLIP...\r\n"
+     "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n"
      "Writes the recording date and time that an AVCHD camcorder stores in each frame of a "
      "clip\r\n"
-     "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, in "
-     "the\r\n"
-     "current directory. One line per clip; a clip that fails is named on standard error, "
-     "the\r\n"
-     "others are still written, and the status is 1.\r\n"
+     "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, "
+     "beside\r\n"
+     "the clip. A folder stands for every clip in it and in its folders (names ending in .mts "
+     "or\r\n"
+     ".m2ts in any case; names beginning with a dot and links to folders passed over). One "
+     "line\r\n"
+     "per clip; a clip that fails is named on standard error, the others are still written, "
+     "and\r\n"
+     "the status is 1. No file is written twice in one run.\r\n"
      "\r\n"
-     "  --help     show this help and exit\r\n"
-     "  --version  show the version and exit\r\n",
+     "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)\r\n"
+     "  --                    the arguments after it are clips, even those beginning with "
+     "-\r\n"
+     "  --help                show this help and exit\r\n"
+     "  --version             show the version and exit\r\n",
      "",
      0},
     {"Version", {"--version"}, "datesrt-clip 1.0.0\r\n", "", 0},
     {"UnknownOption",
-     {"00010.MTS", "-v"},
+     {"-v", "00010.MTS"},
      "",
-     "datesrt-clip: unknown option -v\r\nUsage: datesrt-clip CLIP...\r\n",
+     "datesrt-clip: unknown option -v\r\nUsage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
      1},
-    {"NoClip", {}, "", "Usage: datesrt-clip CLIP...\r\n", 1},
+    {"NoClip", {}, "", "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n", 1},
+    {"NoClipAfterTheOptions",
+     {"-o", ".", "--"},
+     "",
+     "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
+     1},
 };
 
 class ClipOptions : public ClipRun, public ::testing::WithParamInterface<OptionCase> {};

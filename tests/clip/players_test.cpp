@@ -178,6 +178,30 @@ TEST_F(PlayerRun, FfprobeFindsTheFramesOfAClipThatLostAByte) {
     EXPECT_EQ(read("00010.srt"), model.file);
 }
 
+// The test clip's streams are a camcorder's, as ffprobe reads them: H.264 on PID 0x1011, AC-3
+// on 0x1100 and presentation graphics on 0x1200, whose display sets ffmpeg decodes one a second
+// from the first picture, a bitmap shown and then cleared.
+TEST_F(PlayerRun, FfprobeReadsTheCamcordersStreams) {
+    if (!writePlayerClip()) {
+        return;
+    }
+    const RunResult streams =
+        runCommand(dir_, {"ffprobe", "-v", "error", "-show_entries", "stream=id,codec_name", "-of",
+                          "csv=p=0", "00010.MTS"});
+    if (streams.status != 0) {
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("ffprobe");
+    }
+    // The program's streams, then the streams.
+    const std::string listed = "h264,0x1011\nac3,0x1100\nhdmv_pgs_subtitle,0x1200\n";
+    EXPECT_EQ(streams.out, listed + "\n" + listed);
+    const RunResult sets = runCommand(
+        dir_, {"ffprobe", "-v", "error", "-select_streams", "s", "-show_frames", "-show_entries",
+               "subtitle=pts,num_rects", "-of", "csv=p=0", "00010.MTS"});
+    EXPECT_EQ(sets.err, "");
+    // Microseconds: the first picture at 10 s.
+    EXPECT_EQ(sets.out, "10000000,1\n11000000,0\n12000000,1\n");
+}
+
 // mpv's time of each frame it showed and the subtitle it showed with it.
 std::map<std::string, std::string> mpvShows(const fs::path& dir, const std::string& clip,
                                             const std::string& srt, bool& ran,

@@ -8,8 +8,8 @@ cannot drift from what is tested.
 
 Each recipe runs with bash, unchanged, in a folder of its own that holds what a user's folder
 holds after `datesrt`: the clips 00001.m2ts to 00003.m2ts of examples/00001.mpls (made here with
-ffmpeg, H.264 and AC-3 in MPEG-TS, as long as its PlayItems), the playlist and the subtitle files
-that datesrt wrote from it. The card's recipes (CARD_RECIPES) run instead in the STREAM folder of
+ffmpeg, H.264, AC-3 and a camcorder's PGS subtitle stream in MPEG-TS, as long as its PlayItems),
+the playlist and the subtitle files that datesrt wrote from it. The card's recipes (CARD_RECIPES) run instead in the STREAM folder of
 a card laid out as an AVCHD camcorder names its files, where the same clips are 00001.MTS to
 00003.MTS and datesrt was run on ../PLAYLIST/00001.MPL.
 
@@ -18,7 +18,11 @@ The join recipe also runs on a card whose playlist is the Sony card's of the tes
 clips of its PlayItems' lengths, where each clip's first picture in the joined file is measured
 against its first cue in playlist.srt.
 
-  recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample
+The clip join runs in a folder of clips without their playlist, made by the test clip writer
+as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS).
+
+  recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample \
+      --make-clip build/tests/make_camcorder_clip
   recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png   (the README's picture)
 """
 
@@ -43,8 +47,9 @@ PICTURE = ROOT / "docs" / "burnt-in-date.png"
 FPS = 50
 WIDTH, HEIGHT = 640, 360
 
-# The programs check() runs: datesrt and the test playlist writer's make_sample.
-DATESRT = MAKE_SAMPLE = None
+# The programs check() runs: datesrt (datesrt-clip beside it), the test playlist writer's
+# make_sample and the test clip writer's make_camcorder_clip.
+DATESRT = MAKE_SAMPLE = MAKE_CLIP = None
 
 MARKER = re.compile(r"^<!-- recipe: ([a-z0-9-]+) -->$")
 
@@ -243,18 +248,101 @@ def elsewhere(x, y):
     return not bottom_right(x, y)
 
 
+# --- A camcorder's subtitle stream ---------------------------------------------------------
+
+# Every AVCHD camcorder writes, beside its H.264 (PID 0x1011) and AC-3 (0x1100), a
+# presentation-graphics subtitle stream (PGS, stream type 0x90, PID 0x1200). The test clips
+# carry one, so that a recipe that copies every stream of a clip fails here as it fails on a
+# card. ffmpeg has no PGS encoder: the display sets are written here, as a .sup file (each
+# segment led by "PG" and its PTS and DTS), which ffmpeg copies into the clip.
+CAMCORDER_STREAMS = [("h264", "0x1011"), ("ac3", "0x1100"), ("hdmv_pgs_subtitle", "0x1200")]
+STREAM_IDS = ["-streamid", "0:0x1011", "-streamid", "1:0x1100", "-streamid", "2:0x1200"]
+
+# The bitmap's size, and the size of the picture it is placed on.
+PGS_WIDTH, PGS_HEIGHT = 16, 8
+WIDTH_HD, HEIGHT_HD = 1920, 1080
+
+
+def pgs_segment(kind, body):
+    """A segment: its type (0x14 palette, 0x15 object, 0x16 composition, 0x17 window, 0x80
+    end), its body's length, its body."""
+    return bytes([kind]) + len(body).to_bytes(2, "big") + body
+
+
+def pgs_display_set(number, show):
+    """The `number`th composition: an epoch start showing a small white bitmap at the bottom
+    right of a 1920x1080 picture when `show`, else one that clears the screen."""
+    x, y = 1800, 1000
+    # Picture size, frame rate code, composition number and state, no palette update,
+    # palette 0, the objects (id, window, no cropping, place).
+    composition = (WIDTH_HD.to_bytes(2, "big") + HEIGHT_HD.to_bytes(2, "big") + b"\x10"
+                   + number.to_bytes(2, "big") + bytes([0x80 if show else 0, 0, 0, int(show)]))
+    if show:
+        composition += bytes([0, 0, 0, 0]) + x.to_bytes(2, "big") + y.to_bytes(2, "big")
+    window = bytes([1, 0]) + b"".join(v.to_bytes(2, "big") for v in (x, y, PGS_WIDTH, PGS_HEIGHT))
+    segments = [pgs_segment(0x16, composition), pgs_segment(0x17, window)]
+    if show:
+        # Palette 0, version 0, entry 1 white (Y, Cr, Cb, alpha).
+        segments.append(pgs_segment(0x14, bytes([0, 0, 1, 235, 128, 128, 255])))
+        # Each line: 8 pixels of entry 1 (00 10LLLLLL CC), 8 of entry 0 (00 00LLLLLL), its end.
+        bitmap = bytes([0, 0x80 | PGS_WIDTH // 2, 1, 0, PGS_WIDTH // 2, 0, 0]) * PGS_HEIGHT
+        # Object 0, version 0, first and last in sequence, the data's length, size, bitmap.
+        segments.append(pgs_segment(0x15, bytes([0, 0, 0, 0xC0])
+                                    + (4 + len(bitmap)).to_bytes(3, "big")
+                                    + PGS_WIDTH.to_bytes(2, "big") + PGS_HEIGHT.to_bytes(2, "big")
+                                    + bitmap))
+    segments.append(pgs_segment(0x80, b""))
+    return segments
+
+
+
+def write_camcorder_sup(path, ms):
+    """A .sup of a few display sets, one a second from the start (at most three), within `ms`."""
+    out = bytearray()
+    for k in range(min(3, (ms + 999) // 1000)):
+        pts = k * 90000
+        for segment in pgs_display_set(k, k % 2 == 0):
+            out += b"PG" + pts.to_bytes(4, "big") + pts.to_bytes(4, "big") + segment
+    path.write_bytes(bytes(out))
+
+
+def expect_camcorder_streams(path):
+    """The test clip has a camcorder's streams on a camcorder's PIDs, the PGS one included."""
+    found = [(s["codec_name"], s["id"]) for s in
+             probe(path, "-show_entries", "stream=codec_name,id")["streams"]]
+    expect(found == CAMCORDER_STREAMS, f"{path.name}: streams {found}, not {CAMCORDER_STREAMS}")
+
+
+def expect_dates_only_subtitle_track(path):
+    """ffprobe: the file's one subtitle track is the dates', marked default."""
+    subs = probe(path, "-select_streams", "s", "-show_entries",
+                 "stream=index,codec_name:stream_disposition=default")["streams"]
+    expect(len(subs) == 1, f"{path.name}: {len(subs)} subtitle tracks, not the dates' alone: "
+                           f"{[s['codec_name'] for s in subs]}")
+    expect(subs[0]["codec_name"] in ("subrip", "mov_text"),
+           f"{path.name}: the subtitle track is {subs[0]['codec_name']}, not the dates")
+    expect(subs[0]["disposition"]["default"] == 1,
+           f"{path.name}: the subtitle track is not marked default")
+
+
 # --- The folder a recipe runs in ------------------------------------------------------------
 
 def make_clips(folder, clips):
-    """Test clips named and timed like the PlayItems: SMPTE colour bars and a 1 kHz tone, H.264
-    and AC-3 in MPEG-TS (ffmpeg writes the 192-byte packets of .m2ts for that extension)."""
+    """Test clips named and timed like the PlayItems: SMPTE colour bars, a 1 kHz tone and a
+    camcorder's PGS stream, H.264, AC-3 and PGS in MPEG-TS (ffmpeg writes the 192-byte packets
+    of .m2ts for that extension)."""
     for name, ms in clips:
         expect(ms * FPS % 1000 == 0, f"{name}: {ms} ms is no whole number of frames at {FPS}")
+        sup = folder / f"{name}.sup"
+        write_camcorder_sup(sup, ms)
         run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
              f"smptehdbars=size={WIDTH}x{HEIGHT}:rate={FPS}", "-f", "lavfi", "-i",
-             "sine=frequency=1000:sample_rate=48000", "-t", f"{ms / 1000}", "-c:v", "libx264",
-             "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "ac3", f"{name}.m2ts"],
+             "sine=frequency=1000:sample_rate=48000", "-i", sup.name, "-t", f"{ms / 1000}",
+             "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-preset", "veryfast",
+             "-pix_fmt", "yuv420p", "-c:a", "ac3", "-c:s", "copy", *STREAM_IDS, f"{name}.m2ts"],
             cwd=folder)
+        sup.unlink()
+        expect_camcorder_streams(folder / f"{name}.m2ts")
 
 
 def lay_out(folder, datesrt):
@@ -314,16 +402,15 @@ def shown_subtitles(output):
 
 
 def expect_default_track(path, scratch, wrote):
-    """The subtitle track of `path` is marked default, and mpv, given the file alone in a folder
+    """The dates are the one subtitle track of `path`, marked default, and mpv, given the file
+    alone in a folder
     (no .srt beside it to load), selects that track by itself and shows every cue."""
-    subs = probe(path, "-select_streams", "s", "-show_entries", "stream=index:stream_disposition=default")["streams"]
-    expect(len(subs) == 1 and subs[0]["disposition"]["default"] == 1,
-           f"{path.name}: the subtitle track is not marked default: {subs}")
-    alone = scratch / f"{path.stem}-alone"
+    expect_dates_only_subtitle_track(path)
+    alone = scratch / f"{path.name}-alone"
     alone.mkdir()
     shutil.copy(path, alone / path.name)
     output = run_recipe(f"mpv on {path.name} alone", f"mpv {path.name}\n", alone,
-                        env={"MPV_HOME": str(mpv_home(scratch, path.stem))})
+                        env={"MPV_HOME": str(mpv_home(scratch, path.name))})
     expect(re.search(r"\(\+\) Subs +--sid=1 ", output),
            f"mpv did not select the subtitle track of {path.name}:\n" + output)
     shown = shown_subtitles(output)
@@ -353,8 +440,9 @@ def run_recipe(name, commands, folder, env=None, user=None):
 
 def check_play_mpv(commands, folder, scratch, clips, recipe="play-mpv"):
     output = run_recipe(recipe, commands, folder, env={"MPV_HOME": str(mpv_home(scratch, recipe))})
-    expect(" --sid=1 '00001.srt' (subrip) (external)" in output,
-           "mpv did not load 00001.srt by itself:\n" + output)
+    # The clip's own PGS track is listed first; mpv picks the file beside it.
+    expect(re.search(r"\(\+\) Subs +--sid=\d+ '00001.srt' \(subrip\) \(external\)", output),
+           "mpv did not load and pick 00001.srt by itself:\n" + output)
     shown = shown_subtitles(output)
     wrote = [cue[2] for cue in read_cues(folder / "00001.srt")]
     expect(shown == wrote, f"mpv showed {shown}, datesrt wrote {wrote}")
@@ -401,9 +489,10 @@ def check_mkv(commands, folder, scratch, clips):
 def check_mp4(commands, folder, scratch, clips):
     run_recipe("mp4", commands, folder)
     output = folder / "00001.mp4"
-    expect_same_cues(subtitle_cues(output, "mov_text"), read_cues(folder / "00001.srt"),
-                     output.name)
+    wrote = read_cues(folder / "00001.srt")
+    expect_same_cues(subtitle_cues(output, "mov_text"), wrote, output.name)
     expect_copied(clip_frames([folder / "00001.m2ts"]), output, output.name)
+    expect_default_track(output, scratch, wrote)
 
 
 def check_burn(commands, folder, scratch, clips):
@@ -540,12 +629,20 @@ def join_card_lengths(commands, scratch):
     names = [n.decode() for n in re.findall(rb"FileName = \[(\w+)\.m2ts\]", console)]
     lengths = [read_cues(stream / f"{name}.srt")[-1][1] for name in names]
     # Small pictures of one colour, so that 2 hours of them take seconds to make.
+    sups = scratch / "join-sony-card-pgs"
+    sups.mkdir()
+    for name, ms in zip(names, lengths):
+        write_camcorder_sup(sups / f"{name}.sup", ms)
     jobs = [["ffmpeg", "-v", "error", "-f", "lavfi", "-i", f"color=c=gray:size=64x36:rate={CARD_FPS}",
-             "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", f"{ms / 1000}",
-             "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p",
-             "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1", f"{name}.MTS"] for name, ms in zip(names, lengths)]
+             "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000",
+             "-i", str(sups / f"{name}.sup"), "-t", f"{ms / 1000}", "-map", "0", "-map", "1",
+             "-map", "2", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1",
+             "-pix_fmt", "yuv420p", "-c:a", "ac3", "-c:s", "copy", *STREAM_IDS, "-f", "mpegts",
+             "-mpegts_m2ts_mode", "1", f"{name}.MTS"] for name, ms in zip(names, lengths)]
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
         list(pool.map(lambda args: run(args, cwd=stream), jobs))
+    for name in names:
+        expect_camcorder_streams(stream / f"{name}.MTS")
     print("clips: " + ", ".join(f"{name}.MTS {ms} ms" for name, ms in zip(names, lengths)))
     run_recipe("join", commands, stream)
     wrote = read_cues(stream / "playlist.srt")
@@ -557,7 +654,7 @@ def join_card_lengths(commands, scratch):
     plain = stream / "plain.txt"
     plain.write_text("".join(f"file {name}.MTS\n" for name in names))
     run(["ffmpeg", "-v", "error", "-f", "concat", "-i", plain.name, "-i", "playlist.srt",
-         "-map", "0", "-map", "1", "-c", "copy", "plain.mkv"], cwd=stream)
+         "-map", "0:v", "-map", "0:a", "-map", "1", "-c", "copy", "plain.mkv"], cwd=stream)
     print("  the same clips joined without their lengths:")
     try:
         drift = expect_in_step(stream, names, stream / "plain.mkv", CARD_FPS)
@@ -566,6 +663,89 @@ def join_card_lengths(commands, scratch):
     else:
         raise CheckFailed(f"joined without their lengths, the clips were within {drift} ms of "
                           "their dates too: these clips do not show the drift")
+
+
+# The clips the clip join runs on, made by the test clip writer as a camcorder writes them
+# (make_camcorder_clip): name, pictures at 25 a second, the camera's date at the first picture.
+# Their sound starts 80 ms before the picture and ends some milliseconds after it.
+CAMCORDER_CLIPS = [("00001", 62, "2021 1 17 17 33 17"), ("00002", 47, "2021 1 17 18 2 55"),
+                   ("00003", 88, "2021 1 18 9 0 0")]
+CAMCORDER_FPS = 25
+
+
+def lay_out_clips(folder, cache):
+    """A folder of clips with no playlist, as a camcorder wrote them; no subtitle files yet."""
+    folder.mkdir()
+    for name, frames, date in CAMCORDER_CLIPS:
+        run([str(MAKE_CLIP), f"{name}.MTS", str(cache), str(frames), *date.split()], cwd=folder)
+        expect_camcorder_streams(folder / f"{name}.MTS")
+    print("clips: " + ", ".join(f"{name}.MTS {frames} pictures from {date}"
+                                for name, frames, date in CAMCORDER_CLIPS))
+    return folder
+
+
+def expect_clips_in_step(folder, names, joined, subtitle):
+    """Each clip's first picture in `joined` stands to its first cue in the `subtitle` file's
+    cues as it stands to the first cue of its own subtitle file in the clip alone, within 2 ms
+    (the cues count in milliseconds); prints the offsets. Returns the largest difference."""
+    pictures = first_pictures(joined, [picture_count(folder / f"{name}.MTS") for name in names])
+    cues = [cue[0] for cue in subtitle]
+    worst, first = 0, 0
+    for name, picture in zip(names, pictures):
+        own = read_cues(folder / f"{name}.srt")
+        alone = probe(folder / f"{name}.MTS", "-show_entries", "format=start_time")["format"]
+        shown = sorted(float(f["pts_time"]) for f in
+                       probe(folder / f"{name}.MTS", "-select_streams", "v", "-show_entries",
+                             "packet=pts_time")["packets"])
+        in_clip = round((shown[0] - float(alone["start_time"])) * 1000) - own[0][0]
+        in_join = picture - cues[first]
+        print(f"  {name}.MTS: first picture at {picture} ms, its first cue at {cues[first]} ms: "
+              f"{in_join:+d} ms, in the clip alone {in_clip:+d} ms")
+        worst = max(worst, abs(in_join - in_clip), key=abs)
+        first += len(own)
+    expect(worst <= 2, f"{joined.name}: a clip's picture is {worst} ms off its dates")
+    return worst
+
+
+def check_join_clips(commands, folder, scratch, clips):
+    run_recipe("join-clips", commands, folder)
+    names = [name for name, _, _ in CAMCORDER_CLIPS]
+    output = folder / "clips.mkv"
+    made = sorted(os.listdir(folder))
+    expect(made == sorted([f"{n}.MTS" for n in names] + [f"{n}.srt" for n in names]
+                          + ["clips.txt", "dates.txt", output.name]),
+           f"the clip join left {made}")
+    # The dates of each clip, from its first picture on: its own subtitle file's cues, moved
+    # to where the clip starts in the joined file, after the clips before it, each as long
+    # as ffprobe finds it.
+    wrote, start = [], 0
+    for name in names:
+        wrote += [(a + start, b + start, text) for a, b, text in read_cues(folder / f"{name}.srt")]
+        length = probe(folder / f"{name}.MTS", "-show_entries", "format=duration")["format"]
+        start += round(float(length["duration"]) * 1000)
+    got = subtitle_cues(output, "subrip")
+    expect(got == wrote, f"{output.name}: the cues {got}, not the clips' own {wrote}")
+    print(f"  {output.name}: the {len(got)} cues of the clips' subtitle files, each clip's "
+          "moved to where it starts")
+    expect_copied(clip_frames([folder / f"{name}.MTS" for name in names]), output, output.name)
+    worst = expect_clips_in_step(folder, names, output, got)
+    print(f"  every clip's pictures within {abs(worst)} ms of its dates")
+    expect_default_track(output, scratch, wrote)
+    # The subtitle files joined without the clips' lengths: each ends at its last cue, before
+    # its clip's sound does, and the dates would run ahead of the pictures.
+    plain = folder / "plain.txt"
+    plain.write_text("".join(f"file {name}.srt\n" for name in names))
+    run(["ffmpeg", "-v", "error", "-f", "concat", "-i", plain.name, "-i", "clips.mkv",
+         "-map", "1:v", "-map", "0", "-c", "copy", "plain.mkv"], cwd=folder)
+    print("  the subtitle files joined without the clips' lengths:")
+    try:
+        drift = expect_clips_in_step(folder, names, folder / "plain.mkv",
+                                     subtitle_cues(folder / "plain.mkv", "subrip"))
+    except CheckFailed as failure:
+        print(f"  {failure}")
+    else:
+        raise CheckFailed(f"joined without their lengths, the dates were within {drift} ms of "
+                          "the pictures too: these clips do not show the drift")
 
 
 def check_webvtt(commands, folder, scratch, clips):
@@ -584,10 +764,13 @@ CHECKS = {
     "burn": check_burn,
     "clips-card": check_clips_card,
     "join": check_join,
+    "join-clips": check_join_clips,
     "webvtt": check_webvtt,
 }
 # The recipes that run in a card's STREAM folder (lay_out_card), not beside the .m2ts clips.
 CARD_RECIPES = {"play-mpv-card", "clips-card", "join"}
+# The recipes that run in a folder of clips without their playlist (lay_out_clips).
+CLIP_RECIPES = {"join-clips"}
 
 
 def clip_frames(paths):
@@ -617,9 +800,10 @@ def check(args):
     recipes = readme_recipes(text)
     expect(set(recipes) == set(CHECKS),
            f"README recipes {sorted(recipes)} are not the checked ones {sorted(CHECKS)}")
-    global DATESRT, MAKE_SAMPLE
+    global DATESRT, MAKE_SAMPLE, MAKE_CLIP
     datesrt = DATESRT = Path(args.datesrt).resolve()
     MAKE_SAMPLE = Path(args.make_sample).resolve()
+    MAKE_CLIP = Path(args.make_clip).resolve()
     with tempfile.TemporaryDirectory(prefix="datesrt-recipes.") as scratch:
         scratch = Path(scratch)
         template = scratch / "template"
@@ -629,6 +813,8 @@ def check(args):
             folder = scratch / name
             if name in CARD_RECIPES:
                 folder = lay_out_card(folder, template, datesrt)
+            elif name in CLIP_RECIPES:
+                folder = lay_out_clips(folder, scratch / "clip-cache")
             else:
                 shutil.copytree(template, folder)
             CHECKS[name](commands, folder, scratch, clips)
@@ -658,6 +844,9 @@ def main():
         if name == "check":
             command.add_argument("--make-sample", required=True,
                                  help="tests' make_sample, which writes the Sony card's playlist")
+            command.add_argument("--make-clip", required=True,
+                                 help="tests' make_camcorder_clip, which writes the clips that "
+                                      "the clip join runs on")
         if name == "picture":
             command.add_argument("--out", required=True, help="the PNG to write")
     args = parser.parse_args()

@@ -1,0 +1,113 @@
+#include "clip/clip_dest.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace datesrt {
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+constexpr char kSrt[] = ".srt";
+constexpr std::size_t kSrtLength = sizeof kSrt - 1;
+
+} // namespace
+
+bool isPathSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+std::size_t folderPartLength(const char* path) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+        if (isPathSeparator(path[i])) {
+            length = i + 1;
+        }
+    }
+    return length;
+}
+
+bool destinationOf(const char* clip, const char* outputDir, char (&destination)[kMaxDestination]) {
+    const std::size_t folderLength = folderPartLength(clip);
+    const char* base = clip + folderLength;
+    std::size_t baseLength = std::strlen(base);
+    const char* dot = std::strrchr(base, '.');
+    if (dot != nullptr && dot != base) {
+        baseLength = static_cast<std::size_t>(dot - base);
+    }
+    if (baseLength == 0 || baseLength + kSrtLength > 255) {
+        return false;
+    }
+    const char* folder = outputDir != nullptr ? outputDir : clip;
+    std::size_t length = outputDir != nullptr ? std::strlen(outputDir) : folderLength;
+    const bool addSeparator =
+        outputDir != nullptr && length > 0 && !isPathSeparator(folder[length - 1]);
+    if (length > kMaxPath) {
+        return false;
+    }
+    std::memcpy(destination, folder, length);
+    if (addSeparator) {
+        destination[length++] = kSeparator;
+    }
+    std::memcpy(destination + length, base, baseLength);
+    std::memcpy(destination + length + baseLength, kSrt, kSrtLength + 1);
+    return true;
+}
+
+void folderOf(const char* destination, char (&folder)[kMaxDestination]) {
+    const std::size_t length = folderPartLength(destination);
+    if (length == 0) {
+        std::memcpy(folder, ".", 2);
+        return;
+    }
+    std::memcpy(folder, destination, length);
+    folder[length] = '\0';
+}
+
+bool noteWritten(WrittenFiles& written, const char* destination, std::size_t clip) {
+    FileId id;
+    if (!fileIdOf(destination, id)) {
+        return true; // gone already: nothing can be written over it
+    }
+    if (written.count == written.capacity) {
+        const std::size_t capacity = written.capacity == 0 ? 64 : written.capacity * 2;
+        void* grown = std::realloc(written.files, capacity * sizeof(WrittenFile));
+        if (grown == nullptr) {
+            return false;
+        }
+        written.files = static_cast<WrittenFile*>(grown);
+        written.capacity = capacity;
+    }
+    written.files[written.count++] = {id, clip};
+    return true;
+}
+
+bool writtenEarlier(const WrittenFiles& written, const char* destination, std::size_t& clip) {
+    FileId id;
+    if (written.count == 0 || !fileIdOf(destination, id)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < written.count; ++i) {
+        if (sameFile(written.files[i].id, id)) {
+            clip = written.files[i].clip;
+            return true;
+        }
+    }
+    return false;
+}
+
+void releaseWritten(WrittenFiles& written) {
+    std::free(written.files);
+    written = WrittenFiles{};
+}
+
+} // namespace datesrt

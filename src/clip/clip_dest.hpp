@@ -1,0 +1,57 @@
+// Where a clip's subtitle file goes: its name is the clip's name without its folder and its
+// extension, plus ".srt"; its folder is the clip's own, where a player looks for it, or the
+// one of -o. And the run's record of the files it has written, so that no file is written
+// twice in one run: cards all number their clips from 00000, and with -o, or with 00000.MTS and
+// 00000.m2ts in one folder, two clips would otherwise share one file, the second replacing the
+// first without a word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "clip/clip_system.hpp"
+
+namespace datesrt {
+
+// A path of the usual systems has at most 4096 bytes; a file name at most 255.
+inline constexpr std::size_t kMaxPath = 4096;
+inline constexpr std::size_t kMaxDestination = kMaxPath + 256 + 8;
+
+// A separator of a path's parts: "/", and on Windows also "\" and a drive's ":".
+bool isPathSeparator(char c);
+
+// The length of the path's folder part, its last separator included ("STREAM/" of
+// "STREAM/00001.MTS"); 0 for a name in the current folder. On Windows "\" and a drive's ":"
+// separate too.
+std::size_t folderPartLength(const char* path);
+
+// The subtitle file's path of `clip`: in `outputDir`, or beside the clip when that is nullptr.
+// False when no name can be made (the clip's name is empty, or the path is too long). A leading
+// dot starts the name, not an extension.
+bool destinationOf(const char* clip, const char* outputDir, char (&destination)[kMaxDestination]);
+
+// The folder a destination is in, as a path to hand to the system ("." for the current one).
+void folderOf(const char* destination, char (&folder)[kMaxDestination]);
+
+// The files written in this run, each by its identity on disk, so that two spellings of one
+// path, a link, and on Windows two names that differ in case, are found to be one file.
+struct WrittenFile {
+    FileId id;
+    std::size_t clip; // the index of the clip that wrote it, in the run's list
+};
+
+struct WrittenFiles {
+    WrittenFile* files = nullptr;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+};
+
+// Notes the file now at `destination` as written by `clip`; false when out of memory.
+bool noteWritten(WrittenFiles& written, const char* destination, std::size_t clip);
+
+// True, with the clip that wrote it, when the file at `destination` was written in this run.
+bool writtenEarlier(const WrittenFiles& written, const char* destination, std::size_t& clip);
+
+void releaseWritten(WrittenFiles& written);
+
+} // namespace datesrt

@@ -1,0 +1,229 @@
+#include "clip/clip_list.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "clip/clip_dest.hpp"
+
+namespace datesrt {
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool endsWithInAnyCase(const char* name, std::size_t length, const char* ending) {
+    const std::size_t endingLength = std::strlen(ending);
+    if (length < endingLength) {
+        return false;
+    }
+    const char* tail = name + length - endingLength;
+    for (std::size_t i = 0; i < endingLength; ++i) {
+        if (lowerAscii(tail[i]) != ending[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isClipName(const char* name) {
+    const std::size_t length = std::strlen(name);
+    return endsWithInAnyCase(name, length, ".mts") || endsWithInAnyCase(name, length, ".m2ts");
+}
+
+// Room for `extra` more of `size` bytes each in a block of `capacity` of them.
+bool reserve(void*& block, std::size_t& capacity, std::size_t used, std::size_t extra,
+             std::size_t size) {
+    if (used + extra <= capacity) {
+        return true;
+    }
+    std::size_t grown = capacity == 0 ? 4096 / size + 1 : capacity;
+    while (grown < used + extra) {
+        grown *= 2;
+    }
+    void* moved = std::realloc(block, grown * size);
+    if (moved == nullptr) {
+        return false;
+    }
+    block = moved;
+    capacity = grown;
+    return true;
+}
+
+// The name at the end of the list, its identity not read yet.
+bool appendName(ClipList& list, const char* path, std::size_t length) {
+    void* names = list.names;
+    void* clips = list.clips;
+    const bool room = reserve(names, list.namesCapacity, list.namesUsed, length + 1, 1) &&
+                      reserve(clips, list.capacity, list.count, 1, sizeof(ClipEntry));
+    list.names = static_cast<char*>(names);
+    list.clips = static_cast<ClipEntry*>(clips);
+    if (!room) {
+        return false;
+    }
+    std::memcpy(list.names + list.namesUsed, path, length + 1);
+    list.clips[list.count++] = {list.namesUsed, {}, false};
+    list.namesUsed += length + 1;
+    return true;
+}
+
+// The index of an earlier clip that is the same file as clip `i`, or `i`.
+std::size_t earlierCopy(const ClipList& list, std::size_t i) {
+    const ClipEntry& clip = list.clips[i];
+    if (!clip.known) {
+        return i;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+        if (list.clips[j].known && sameFile(list.clips[j].id, clip.id)) {
+            return j;
+        }
+    }
+    return i;
+}
+
+// Reads the identity of the last clip; true when it is new to the list.
+bool keepLast(ClipList& list, std::size_t& earlier) {
+    const std::size_t last = list.count - 1;
+    ClipEntry& clip = list.clips[last];
+    clip.known = fileIdOf(list.names + clip.name, clip.id);
+    earlier = earlierCopy(list, last);
+    return earlier == last;
+}
+
+const char* sortedNames = nullptr; // qsort's comparison has no context of its own
+
+int byPathBytes(const void* a, const void* b) {
+    const char* left = sortedNames + static_cast<const ClipEntry*>(a)->name;
+    const char* right = sortedNames + static_cast<const ClipEntry*>(b)->name;
+    return std::strcmp(left, right); // compares as unsigned char: the bytes' order
+}
+
+// The walk's folders that are open, the deepest last: each with its path's length in the
+// walk's path, its separator included. No recursion: the depth is that of the tree.
+struct OpenFolder {
+    FolderReader* reader;
+    std::size_t length;
+};
+
+struct Walk {
+    ClipList& list;
+    char path[kMaxDestination];
+    OpenFolder* open = nullptr;
+    std::size_t depth = 0;
+    std::size_t capacity = 0;
+    bool unreadable = false;
+    bool noMemory = false;
+};
+
+// Opens the folder path[0, length) and makes it the deepest of the walk.
+void enterFolder(Walk& walk, std::size_t length) {
+    walk.path[length] = '\0';
+    FolderReader* reader = openFolder(walk.path);
+    if (reader == nullptr) {
+        walk.unreadable = true;
+        return;
+    }
+    void* open = walk.open;
+    if (!reserve(open, walk.capacity, walk.depth, 1, sizeof(OpenFolder))) {
+        closeFolder(reader);
+        walk.noMemory = true;
+        return;
+    }
+    walk.open = static_cast<OpenFolder*>(open);
+    if (length > 0 && !isPathSeparator(walk.path[length - 1])) {
+        walk.path[length++] = kSeparator;
+    }
+    walk.open[walk.depth++] = {reader, length};
+}
+
+// Adds the clips below the folder path[0, length) to the list, unsorted.
+void walkTree(Walk& walk, std::size_t length) {
+    enterFolder(walk, length);
+    while (walk.depth > 0) {
+        const OpenFolder folder = walk.open[walk.depth - 1];
+        const char* name = nullptr;
+        if (walk.noMemory || !nextEntry(folder.reader, name)) {
+            closeFolder(folder.reader);
+            --walk.depth;
+            continue;
+        }
+        const std::size_t nameLength = std::strlen(name);
+        if (name[0] == '.') {
+            continue;
+        }
+        if (folder.length + nameLength + 1 > kMaxPath) {
+            walk.unreadable = true;
+            continue;
+        }
+        std::memcpy(walk.path + folder.length, name, nameLength + 1);
+        const EntryKind kind = entryKind(folder.reader, walk.path);
+        if (kind == EntryKind::Folder) {
+            enterFolder(walk, folder.length + nameLength);
+        } else if (kind == EntryKind::File && isClipName(walk.path + folder.length)) {
+            walk.noMemory = !appendName(walk.list, walk.path, folder.length + nameLength);
+        }
+    }
+    std::free(walk.open);
+}
+
+} // namespace
+
+AddResult addClip(ClipList& list, const char* path, std::size_t& earlier) {
+    if (!appendName(list, path, std::strlen(path))) {
+        return AddResult::NoMemory;
+    }
+    if (keepLast(list, earlier)) {
+        return AddResult::Added;
+    }
+    --list.count;
+    list.namesUsed = list.clips[list.count].name;
+    return AddResult::AlreadyListed;
+}
+
+FolderResult addFolder(ClipList& list, const char* folder,
+                       void (*repeated)(const char* clip, const char* earlier)) {
+    FolderResult result;
+    const std::size_t length = std::strlen(folder);
+    Walk walk{list, {}};
+    if (length + 1 > kMaxPath) {
+        result.unreadable = true;
+        return result;
+    }
+    std::memcpy(walk.path, folder, length + 1);
+    const std::size_t first = list.count;
+    walkTree(walk, length);
+    result.unreadable = walk.unreadable;
+    result.noMemory = walk.noMemory;
+    result.found = list.count - first;
+    if (result.found > 1) {
+        sortedNames = list.names;
+        std::qsort(list.clips + first, result.found, sizeof(ClipEntry), byPathBytes);
+    }
+    // Each in turn: one already listed is dropped from the list, its name left in the block.
+    const std::size_t end = list.count;
+    list.count = first;
+    for (std::size_t i = first; i < end; ++i) {
+        list.clips[list.count++] = list.clips[i];
+        std::size_t earlier = 0;
+        if (!keepLast(list, earlier)) {
+            --list.count;
+            repeated(list.names + list.clips[i].name, clipName(list, earlier));
+        }
+    }
+    return result;
+}
+
+void releaseClipList(ClipList& list) {
+    std::free(list.names);
+    std::free(list.clips);
+    list = ClipList{};
+}
+
+} // namespace datesrt

@@ -1,0 +1,60 @@
+// The clips of a run, gathered before the first is read so that the progress line can say how
+// many there are: each clip given by name as it was given, whatever its name, and for each
+// folder given the clips of it and of all its subfolders, in the byte order of their paths. A
+// clip is a file whose name ends in ".mts" or ".m2ts" in any case. In the walk, names that
+// begin with "." (hidden files, a card's system folders) are passed over, and so are symbolic
+// links to folders, so that a link back up the tree cannot make the walk endless. The same clip
+// given twice (however its path is spelt) is kept once.
+//
+// The names are kept one after the other in one growing block; each clip costs its name, its
+// identity and an index.
+#pragma once
+
+#include <cstddef>
+
+#include "clip/clip_system.hpp"
+
+namespace datesrt {
+
+struct ClipEntry {
+    std::size_t name = 0; // offset of its name in ClipList::names
+    FileId id;
+    bool known = false; // `id` was read (a clip that cannot be looked at fails when read)
+};
+
+struct ClipList {
+    char* names = nullptr;
+    std::size_t namesUsed = 0;
+    std::size_t namesCapacity = 0;
+    ClipEntry* clips = nullptr;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+};
+
+enum class AddResult {
+    Added,
+    AlreadyListed, // the same clip as an earlier one of the list: `earlier` is its index
+    NoMemory,
+};
+
+// Adds a clip given by name.
+AddResult addClip(ClipList& list, const char* path, std::size_t& earlier);
+
+struct FolderResult {
+    std::size_t found = 0;   // clips of the folder tree, those already listed included
+    bool unreadable = false; // the folder or one of its subfolders could not be read
+    bool noMemory = false;
+};
+
+// Walks the folder and adds its clips in byte order of their paths, each as the folder's path
+// joined with the path below it. `repeated` is called for each clip already listed.
+FolderResult addFolder(ClipList& list, const char* folder,
+                       void (*repeated)(const char* clip, const char* earlier));
+
+inline const char* clipName(const ClipList& list, std::size_t i) {
+    return list.names + list.clips[i].name;
+}
+
+void releaseClipList(ClipList& list);
+
+} // namespace datesrt

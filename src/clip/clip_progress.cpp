@@ -1,0 +1,192 @@
+#include "clip/clip_progress.hpp"
+
+#include <cstring>
+#include <ctime>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace datesrt {
+
+namespace {
+
+constexpr std::uint64_t kIntervalMs = 250;
+constexpr std::size_t kDefaultWidth = 80; // when the terminal does not say
+constexpr std::size_t kMinWidth = 20;
+constexpr std::size_t kMaxLine = 512;
+
+#ifdef _WIN32
+
+bool stderrIsTerminal(std::size_t& width) {
+    HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || GetConsoleMode(console, &mode) == 0) {
+        return false;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(console, &info) != 0) {
+        width = static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+    }
+    return true;
+}
+
+std::uint64_t nowMs() {
+    return GetTickCount64();
+}
+
+std::uint64_t sizeOf(std::FILE* file) {
+    const long long size = _filelengthi64(_fileno(file));
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+#else
+
+bool stderrIsTerminal(std::size_t& width) {
+    if (::isatty(STDERR_FILENO) == 0) {
+        return false;
+    }
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
+        width = size.ws_col;
+    }
+    return true;
+}
+
+std::uint64_t nowMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+std::uint64_t sizeOf(std::FILE* file) {
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+#endif
+
+void put(char* to, std::size_t& used, const char* text, std::size_t length) {
+    std::memcpy(to + used, text, length);
+    used += length;
+}
+
+// "[index/total] clip percent %", no longer than the terminal is wide less one column, so that
+// neither it nor the spaces that clear it wrap onto a second line. Each byte is taken for at
+// least one column, which holds for UTF-8 and Shift_JIS alike. A name too long keeps its end,
+// where the clip's own name is; control characters show as "?".
+std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
+    unsigned percent = 0;
+    if (progress.size > 0) {
+        const std::uint64_t read = progress.read < progress.size ? progress.read : progress.size;
+        percent = static_cast<unsigned>(read * 100 / progress.size);
+    }
+    char head[48];
+    const int headLength = std::snprintf(head, sizeof head, "[%llu/%llu] ",
+                                         static_cast<unsigned long long>(progress.index),
+                                         static_cast<unsigned long long>(progress.total));
+    char tail[16];
+    const int tailLength = std::snprintf(tail, sizeof tail, " %u %%", percent);
+    const std::size_t fixed =
+        static_cast<std::size_t>(headLength) + static_cast<std::size_t>(tailLength);
+    const std::size_t width = progress.width < kMinWidth  ? kDefaultWidth
+                              : progress.width > kMaxLine ? kMaxLine
+                                                          : progress.width;
+    const std::size_t room = width - 1 > fixed + 4 ? width - 1 - fixed : 4;
+    const char* name = progress.clip;
+    std::size_t nameLength = std::strlen(name);
+    bool cut = false;
+    if (nameLength > room) {
+        name += nameLength - (room - 3);
+        // Not from the middle of a UTF-8 character.
+        while (*name != '\0' && (static_cast<unsigned char>(*name) & 0xC0) == 0x80) {
+            ++name;
+        }
+        nameLength = std::strlen(name);
+        cut = true;
+    }
+    std::size_t used = 0;
+    put(line, used, head, static_cast<std::size_t>(headLength));
+    if (cut) {
+        put(line, used, "...", 3);
+    }
+    for (std::size_t i = 0; i < nameLength; ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        line[used++] = byte < 0x20 || byte == 0x7F ? '?' : name[i];
+    }
+    put(line, used, tail, static_cast<std::size_t>(tailLength));
+    return used;
+}
+
+void show(Progress& progress, std::uint64_t now) {
+    char line[kMaxLine];
+    const std::size_t length = formatLine(progress, line);
+    char out[2 * kMaxLine + 2];
+    std::size_t used = 0;
+    out[used++] = '\r';
+    put(out, used, line, length);
+    // Spaces over what is left of a longer line before, then back to its end.
+    for (std::size_t i = length; i < progress.shownLength; ++i) {
+        out[used++] = ' ';
+    }
+    std::fwrite(out, 1, used, stderr);
+    std::fflush(stderr);
+    progress.shownLength = length > progress.shownLength ? length : progress.shownLength;
+    progress.shownAtMs = now;
+    progress.everShown = true;
+}
+
+} // namespace
+
+void beginProgress(Progress& progress, std::size_t total) {
+    progress = Progress{};
+    progress.total = total;
+    std::size_t width = 0;
+    progress.on = stderrIsTerminal(width);
+    progress.width = width;
+}
+
+void startClipProgress(Progress& progress, std::size_t index, const char* clip, std::FILE* file) {
+    if (!progress.on) {
+        return;
+    }
+    progress.index = index;
+    progress.clip = clip;
+    progress.size = sizeOf(file);
+    progress.read = 0;
+    showProgressIfDue(progress);
+}
+
+void showProgressIfDue(Progress& progress) {
+    const std::uint64_t now = nowMs();
+    if (!progress.everShown || now - progress.shownAtMs >= kIntervalMs) {
+        show(progress, now);
+    }
+}
+
+void clearProgress(Progress& progress) {
+    if (!progress.on || progress.shownLength == 0) {
+        return;
+    }
+    char out[kMaxLine + 2];
+    std::size_t used = 0;
+    out[used++] = '\r';
+    for (std::size_t i = 0; i < progress.shownLength; ++i) {
+        out[used++] = ' ';
+    }
+    out[used++] = '\r';
+    std::fwrite(out, 1, used, stderr);
+    std::fflush(stderr);
+    progress.shownLength = 0;
+}
+
+} // namespace datesrt

@@ -1,0 +1,449 @@
+// Whole runs of datesrt-clip over an archive of clips: each subtitle file beside its clip or in
+// the folder of -o, folders walked, no file written twice in one run, the same clip read once,
+// `--`, and a folder that takes no files. Each row lays out a small tree of clips and folders,
+// runs the program in one of its folders, and compares the status, both console streams and
+// every file, folder and link left in the whole tree.
+#include "case_name.hpp"
+#include "clip_fixture.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace datesrt::test {
+namespace {
+
+// What a file of a row's tree holds.
+enum class Content {
+    ClipA,   // dated from 2021/01/17 17:33:17
+    ClipB,   // dated from 2022/05/06 07:08:09
+    Undated, // a clip without a recording date
+    Text,    // "old\r\n": a subtitle file of an earlier run, or any other file
+};
+
+struct TreeFile {
+    std::string path;
+    Content content;
+};
+
+struct TreeLink {
+    std::string path;
+    std::string target;
+};
+
+// A file the run writes: the clip as the console names it, the file as the console names it,
+// the file's path from the top of the tree, and the clip whose subtitles it holds.
+struct Written {
+    std::string clip;
+    std::string shown;
+    std::string path;
+    Content from;
+};
+
+struct ArchiveCase {
+    const char* name;
+    std::vector<TreeFile> files;
+    std::vector<std::string> folders; // besides those the files are in; empty ones too
+    std::vector<TreeLink> links;
+    std::string cwd; // where the run starts, from the top
+    std::vector<std::string> args;
+    std::vector<Written> written; // in the order of the console's lines
+    std::string err;
+    int status;
+    // Run as an ordinary user; the folders of `readOnly` cannot be written by it, those of
+    // `closed` cannot even be listed, the others are open to it.
+    bool asUser = false;
+    std::vector<std::string> readOnly = {};
+    std::vector<std::string> closed = {};
+};
+
+inline void PrintTo(const ArchiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kOld = "old\r\n";
+
+const ArchiveCase kArchiveCases[] = {
+    {"BesideTheClipFromAnotherFolder",
+     {{"card/STREAM/00000.MTS", Content::ClipA}, {"card/STREAM/00000.srt", Content::Text}},
+     {"home"},
+     {},
+     "home",
+     {"../card/STREAM/00000.MTS"},
+     {{"../card/STREAM/00000.MTS", "../card/STREAM/00000.srt", "card/STREAM/00000.srt",
+       Content::ClipA}},
+     "",
+     0},
+    {"TwoCardsNumberedFromZero",
+     {{"card1/00000.MTS", Content::ClipA}, {"card2/00000.MTS", Content::ClipB}},
+     {},
+     {},
+     "",
+     {"card1/00000.MTS", "card2/00000.MTS"},
+     {{"card1/00000.MTS", "card1/00000.srt", "card1/00000.srt", Content::ClipA},
+      {"card2/00000.MTS", "card2/00000.srt", "card2/00000.srt", Content::ClipB}},
+     "2 clips: 2 written, 0 failed\r\n",
+     0},
+    {"OutputFolder",
+     {{"card/00000.MTS", Content::ClipA}, {"card/00001.MTS", Content::ClipB}},
+     {"out"},
+     {},
+     "",
+     {"-o", "out", "card/00000.MTS", "card/00001.MTS"},
+     {{"card/00000.MTS", "out/00000.srt", "out/00000.srt", Content::ClipA},
+      {"card/00001.MTS", "out/00001.srt", "out/00001.srt", Content::ClipB}},
+     "2 clips: 2 written, 0 failed\r\n",
+     0},
+    {"OutputFolderLongFormsAndItsEndingSlash",
+     {{"card/00000.MTS", Content::ClipA}, {"card/00001.MTS", Content::ClipB}},
+     {"out", "other"},
+     {},
+     "card",
+     {"--output-dir", "../other", "--output-dir=../out/", "00000.MTS", "00001.MTS"},
+     {{"00000.MTS", "../out/00000.srt", "out/00000.srt", Content::ClipA},
+      {"00001.MTS", "../out/00001.srt", "out/00001.srt", Content::ClipB}},
+     "2 clips: 2 written, 0 failed\r\n",
+     0},
+    {"OutputFolderThatIsNotThere",
+     {{"card/00000.MTS", Content::ClipA}},
+     {},
+     {},
+     "",
+     {"-o", "out", "card/00000.MTS"},
+     {},
+     "datesrt-clip: -o out: no such folder\r\n",
+     1},
+    {"OutputOptionWithoutItsFolder",
+     {{"card/00000.MTS", Content::ClipA}},
+     {},
+     {},
+     "",
+     {"-o"},
+     {},
+     "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
+     1},
+    {"TwoCardsIntoOneFolderKeepTheFirst",
+     {{"card1/00000.MTS", Content::ClipA},
+      {"card2/00000.MTS", Content::ClipB},
+      {"out/00000.srt", Content::Text}},
+     {},
+     {},
+     "",
+     {"-o", "out", "card1/00000.MTS", "card2/00000.MTS"},
+     {{"card1/00000.MTS", "out/00000.srt", "out/00000.srt", Content::ClipA}},
+     "card2/00000.MTS: out/00000.srt was written for card1/00000.MTS in this run, not again\r\n"
+     "2 clips: 1 written, 1 failed\r\n",
+     1},
+    {"MtsAndM2tsOfOneNameInAFolder",
+     {{"card/00000.MTS", Content::ClipA}, {"card/00000.m2ts", Content::ClipB}},
+     {},
+     {},
+     "",
+     {"card"},
+     {{"card/00000.MTS", "card/00000.srt", "card/00000.srt", Content::ClipA}},
+     "card/00000.m2ts: card/00000.srt was written for card/00000.MTS in this run, not again\r\n"
+     "2 clips: 1 written, 1 failed\r\n",
+     1},
+    {"FailedClipLeavesItsFileFreeForTheNext",
+     {{"card/00000.MTS", Content::Undated}, {"card/00000.m2ts", Content::ClipB}},
+     {},
+     {},
+     "card",
+     {"00000.MTS", "00000.m2ts"},
+     {{"00000.m2ts", "00000.srt", "card/00000.srt", Content::ClipB}},
+     "00000.MTS: no recording date in it\r\n2 clips: 1 written, 1 failed\r\n",
+     1},
+    {"FolderTreeInByteOrder",
+     {{"tree/2011/b.m2ts", Content::ClipB},
+      {"tree/2010/STREAM/00000.MTS", Content::ClipA},
+      {"tree/Holiday/c.Mts", Content::ClipA},
+      {"tree/Holiday/UPPER.M2TS", Content::ClipB},
+      {"tree/Holiday/.hidden.MTS", Content::ClipA},
+      {"tree/Holiday/notes.txt", Content::Text},
+      {"tree/Holiday/00001.MTS.bak", Content::ClipA},
+      {"tree/.thumbs/x.MTS", Content::ClipA},
+      {"outside/far.MTS", Content::ClipB}},
+     {"tree/empty"},
+     {{"tree/Holiday/loop", ".."},
+      {"tree/again", "2010"},
+      {"tree/Holiday/linked.MTS", "../../outside/far.MTS"}},
+     "",
+     {"tree"},
+     {{"tree/2010/STREAM/00000.MTS", "tree/2010/STREAM/00000.srt", "tree/2010/STREAM/00000.srt",
+       Content::ClipA},
+      {"tree/2011/b.m2ts", "tree/2011/b.srt", "tree/2011/b.srt", Content::ClipB},
+      {"tree/Holiday/UPPER.M2TS", "tree/Holiday/UPPER.srt", "tree/Holiday/UPPER.srt",
+       Content::ClipB},
+      {"tree/Holiday/c.Mts", "tree/Holiday/c.srt", "tree/Holiday/c.srt", Content::ClipA},
+      {"tree/Holiday/linked.MTS", "tree/Holiday/linked.srt", "tree/Holiday/linked.srt",
+       Content::ClipB}},
+     "5 clips: 5 written, 0 failed\r\n",
+     0},
+    {"ClipsByNameAreReadWhateverTheirName",
+     {{"card/.hidden.MTS", Content::ClipA}, {"card/clip.bin", Content::ClipB}},
+     {},
+     {},
+     "",
+     {"card/.hidden.MTS", "card/clip.bin"},
+     {{"card/.hidden.MTS", "card/.hidden.srt", "card/.hidden.srt", Content::ClipA},
+      {"card/clip.bin", "card/clip.srt", "card/clip.srt", Content::ClipB}},
+     "2 clips: 2 written, 0 failed\r\n",
+     0},
+    {"FolderWithoutClips",
+     {{"card/00000.MTS", Content::ClipA},
+      {"hidden/.x.MTS", Content::ClipB},
+      {"hidden/x.txt", Content::Text}},
+     {"empty"},
+     {{"linked", "card"}},
+     "",
+     {"empty", "hidden", "card/00000.MTS", "linked/"},
+     {{"card/00000.MTS", "card/00000.srt", "card/00000.srt", Content::ClipA}},
+     // A link given by name is walked; only the walk passes links over.
+     "empty: no clips in it\r\nhidden: no clips in it\r\n"
+     "linked/00000.MTS: the same clip as card/00000.MTS, read once\r\n",
+     1},
+    {"SameClipTwiceIsReadOnce",
+     {{"card/00000.MTS", Content::ClipA}, {"card/00001.MTS", Content::ClipB}},
+     {},
+     {{"also.MTS", "card/00001.MTS"}},
+     "",
+     {"card/00000.MTS", "./card/00000.MTS", "also.MTS", "card"},
+     {{"card/00000.MTS", "card/00000.srt", "card/00000.srt", Content::ClipA},
+      {"also.MTS", "also.srt", "also.srt", Content::ClipB}},
+     "./card/00000.MTS: the same clip as card/00000.MTS, read once\r\n"
+     "card/00000.MTS: the same clip as card/00000.MTS, read once\r\n"
+     "card/00001.MTS: the same clip as also.MTS, read once\r\n"
+     "2 clips: 2 written, 0 failed\r\n",
+     0},
+    {"DoubleDashEndsTheOptions",
+     {{"-x.MTS", Content::ClipA}},
+     {},
+     {},
+     "",
+     {"--", "-x.MTS"},
+     {{"-x.MTS", "-x.srt", "-x.srt", Content::ClipA}},
+     "",
+     0},
+    {"OptionsOnlyBeforeTheClips",
+     {{"00000.MTS", Content::ClipA}},
+     {},
+     {},
+     "",
+     {"00000.MTS", "-o", "--help"},
+     {{"00000.MTS", "00000.srt", "00000.srt", Content::ClipA}},
+     "-o: cannot open\r\n--help: cannot open\r\n3 clips: 1 written, 2 failed\r\n",
+     1},
+    {"ReadOnlyClipFolderNamesTheOption",
+     {{"card/00000.MTS", Content::ClipA}, {"card/00001.MTS", Content::ClipB}},
+     {},
+     {},
+     "",
+     {"card"},
+     {},
+     "card/00000.MTS: cannot write in its folder; -o DIR writes the subtitle files into DIR\r\n"
+     "card/00001.MTS: cannot write in its folder; -o DIR writes the subtitle files into DIR\r\n"
+     "2 clips: 0 written, 2 failed\r\n",
+     1,
+     true,
+     {"card"}},
+    {"ReadOnlyClipFolderWithOutputFolder",
+     {{"card/00000.MTS", Content::ClipA}},
+     {"out"},
+     {},
+     "",
+     {"-o", "out", "card/00000.MTS"},
+     {{"card/00000.MTS", "out/00000.srt", "out/00000.srt", Content::ClipA}},
+     "",
+     0,
+     true,
+     {"card"}},
+    {"ReadOnlyOutputFolder",
+     {{"card/00000.MTS", Content::ClipA}},
+     {"out"},
+     {},
+     "",
+     {"-o", "out", "card/00000.MTS"},
+     {},
+     "card/00000.MTS: cannot write in the folder of -o\r\n",
+     1,
+     true,
+     {"out"}},
+    {"FolderInTheTreeThatCannotBeListed",
+     {{"tree/a.MTS", Content::ClipA}, {"tree/private/b.MTS", Content::ClipB}},
+     {},
+     {},
+     "",
+     {"tree"},
+     {{"tree/a.MTS", "tree/a.srt", "tree/a.srt", Content::ClipA}},
+     "tree: cannot read all of its folders\r\n",
+     1,
+     true,
+     {},
+     {"tree/private"}},
+};
+
+// Every file (with its bytes), folder ("/" after its name) and link ("-> " and its target) in
+// the tree below `top`, by path from it.
+std::map<std::string, std::string> treeOf(const fs::path& top,
+                                          std::string (*label)(const std::string&)) {
+    std::map<std::string, std::string> tree;
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string path = it->path().lexically_relative(top).string();
+        if (it->is_symlink()) {
+            tree[path] = "-> " + fs::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            tree[path + "/"] = "";
+        } else {
+            tree[path] = label(readFile(it->path()));
+        }
+    }
+    return tree;
+}
+
+void addFolders(std::map<std::string, std::string>& tree, const std::string& path) {
+    for (fs::path folder = fs::path(path).parent_path(); !folder.empty();
+         folder = folder.parent_path()) {
+        tree[folder.string() + "/"] = "";
+    }
+}
+
+// The bytes of each kind of file, and the subtitles of the dated clips.
+std::map<Content, std::string> bytes_;
+std::map<Content, ModelSrt> models_;
+
+// A file's bytes as the failure message shows them: the name of what they are, if known.
+std::string label(const std::string& bytes) {
+    const char* names[] = {"clip A", "clip B", "undated clip", "old text"};
+    for (const auto& [content, known] : bytes_) {
+        if (bytes == known) {
+            return std::string("<") + names[static_cast<int>(content)] + ">";
+        }
+    }
+    for (const auto& [content, model] : models_) {
+        if (bytes == model.file) {
+            return std::string("<subtitles of ") + names[static_cast<int>(content)] + ">";
+        }
+    }
+    return bytes;
+}
+
+// One date a second of the frames' PTS from `start`.
+std::vector<std::optional<ClipDate>> datesAt(const EncodedVideo& v, ClipDate start) {
+    std::vector<std::optional<ClipDate>> dates;
+    for (const std::int64_t pts : v.pts) {
+        ClipDate date = start;
+        for (std::int64_t s = 0; s < pts / 90000; ++s) {
+            date = nextSecond(date);
+        }
+        dates.emplace_back(date);
+    }
+    return dates;
+}
+
+// The bytes of each kind of file, and the subtitles of the dated clips, from the test video.
+void makeContents(const EncodedVideo& v) {
+    const std::vector<std::optional<ClipDate>> a = datesAt(v, {});
+    const std::vector<std::optional<ClipDate>> b = datesAt(v, {2022, 5, 6, 7, 8, 9});
+    const std::vector<ClipFrame> framesA = datedFrames(v, a);
+    const std::vector<ClipFrame> framesB = datedFrames(v, b);
+    const ClipBytes clipA = muxClip(framesA, {});
+    const ClipBytes clipB = muxClip(framesB, {});
+    const ClipBytes undated = muxClip(datedFrames(v, {}), {});
+    bytes_[Content::ClipA] = std::string(clipA.begin(), clipA.end());
+    bytes_[Content::ClipB] = std::string(clipB.begin(), clipB.end());
+    bytes_[Content::Undated] = std::string(undated.begin(), undated.end());
+    bytes_[Content::Text] = kOld;
+    constexpr std::int64_t kFirstPts = 900000;
+    models_[Content::ClipA] = modelSrt(modelFrames(framesA, kFirstPts, a), kFirstPts);
+    models_[Content::ClipB] = modelSrt(modelFrames(framesB, kFirstPts, b), kFirstPts);
+}
+
+// Starts the program as the user "nobody" when the tests run as root (as CI does), so that a
+// folder's permissions count: root writes into any folder.
+RunResult runAsUser(const fs::path& cwd, const std::vector<std::string>& args) {
+    if (geteuid() != 0) {
+        return runClipProgram(cwd, args);
+    }
+    std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      "--"};
+    const char* program = std::getenv("DATESRT_CLIP_PROGRAM");
+    words.emplace_back(program != nullptr && *program != '\0' ? program
+                                                              : DATESRT_CLIP_PROGRAM_PATH);
+    words.insert(words.end(), args.begin(), args.end());
+    return runCommand(cwd, words);
+}
+
+class ClipArchive : public ClipRun, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(ClipArchive, WritesEachFileOnceWhereItBelongs) {
+    const ArchiveCase& c = GetParam();
+    const EncodedVideo v = video();
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    makeContents(v);
+
+    std::map<std::string, std::string> expected;
+    for (const std::string& folder : c.folders) {
+        fs::create_directories(dir_ / folder);
+        expected[folder + "/"] = "";
+        addFolders(expected, folder);
+    }
+    for (const TreeFile& file : c.files) {
+        fs::create_directories((dir_ / file.path).parent_path());
+        write(file.path, bytes_[file.content]);
+        expected[file.path] = bytes_[file.content];
+        addFolders(expected, file.path);
+    }
+    for (const TreeLink& link : c.links) {
+        fs::create_symlink(link.target, dir_ / link.path);
+        expected[link.path] = "-> " + link.target;
+    }
+    std::string out;
+    for (const Written& w : c.written) {
+        out += clipLine(w.clip, w.shown, models_[w.from]);
+        expected[w.path] = models_[w.from].file;
+    }
+
+    RunResult result;
+    if (c.asUser) {
+        if (geteuid() == 0 && runCommand(dir_, {"setpriv", "--version"}).status != 0) {
+            DATESRT_SKIP_OR_FAIL_MISSING_TOOL("setpriv");
+        }
+        // Every folder open to the user, but those of the row that are not.
+        fs::permissions(dir_, fs::perms::all);
+        for (const auto& [path, content] : expected) {
+            if (path.back() == '/') {
+                fs::permissions(dir_ / path, fs::perms::all);
+            }
+        }
+        constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec;
+        for (const std::string& folder : c.readOnly) {
+            fs::permissions(dir_ / folder, kReadOnly);
+        }
+        for (const std::string& folder : c.closed) {
+            fs::permissions(dir_ / folder, fs::perms::none);
+        }
+        result = runAsUser(dir_ / c.cwd, c.args);
+        for (const std::vector<std::string>& folders : {c.readOnly, c.closed}) {
+            for (const std::string& folder : folders) {
+                fs::permissions(dir_ / folder, fs::perms::owner_all);
+            }
+        }
+    } else {
+        result = runClipProgram(dir_ / c.cwd, c.args);
+    }
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    for (auto& [path, content] : expected) {
+        content = label(content);
+    }
+    EXPECT_EQ(treeOf(dir_, label), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipArchive, ::testing::ValuesIn(kArchiveCases),
+                         caseName<ArchiveCase>);
+
+} // namespace
+} // namespace datesrt::test

@@ -1,0 +1,251 @@
+// The progress line of datesrt-clip, on a pseudo-terminal: it appears (the run's first clip is
+// shown at once, so no clip needs to be large or slow), it fits the terminal's width, it is
+// rewritten at most four times a second, and it is cleared: what stays on the screen is the
+// run's own lines. With standard error in a pipe nothing of it is written.
+#include "clip_fixture.hpp"
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace datesrt::test {
+namespace {
+
+struct TerminalRun {
+    int status = -1;
+    std::string terminal; // every byte the terminal received
+    std::string out;      // standard output, when it went to a pipe
+    std::chrono::milliseconds took{0};
+};
+
+// Runs the program with standard error (and standard output, when `outToo`) on a raw
+// pseudo-terminal of `columns` columns, reading both until the program ends.
+TerminalRun runOnTerminal(const fs::path& cwd, const std::vector<std::string>& args, bool outToo,
+                          unsigned short columns = 80) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw); // the bytes as the program wrote them: no LF turned into CR LF
+    tcsetattr(slave, TCSANOW, &raw);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    ioctl(master, TIOCSWINSZ, &size);
+    int outPipe[2];
+    EXPECT_EQ(pipe(outPipe), 0);
+
+    std::vector<std::string> words = {DATESRT_CLIP_PROGRAM_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const std::string dir = cwd.string();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(outToo ? slave : outPipe[1], 1) < 0 ||
+            dup2(slave, 2) < 0 || chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        close(master);
+        close(slave);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(slave);
+    close(outPipe[1]);
+    TerminalRun result;
+    pollfd fds[2] = {{master, POLLIN, 0}, {outPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.terminal, &result.out};
+    int open = 2;
+    while (open > 0 && poll(fds, 2, 10000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                // The terminal's end reads EIO once the program and its slave are gone.
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) {
+            close(fd.fd);
+        }
+    }
+    return result;
+}
+
+// What a terminal shows after these bytes: CR goes back to the line's start, LF to the next
+// line, every other byte is put where the cursor is. Blanks at the ends of lines are not seen.
+std::vector<std::string> screenOf(const std::string& bytes) {
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : bytes) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (line.size() <= column) {
+                line.resize(column + 1, ' ');
+            }
+            line[column++] = c;
+        }
+    }
+    for (std::string& line : lines) {
+        line.erase(line.find_last_not_of(' ') + 1);
+    }
+    if (lines.back().empty()) {
+        lines.pop_back();
+    }
+    return lines;
+}
+
+// The progress lines written: each piece after a CR that begins with "[".
+std::vector<std::string> progressLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (std::size_t at = bytes.find("\r["); at != std::string::npos;
+         at = bytes.find("\r[", at + 1)) {
+        const std::size_t end = bytes.find_first_of("\r\n", at + 1);
+        std::string line = bytes.substr(at + 1, end - at - 1);
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class ClipProgress : public ClipRun {
+  protected:
+    // A dated clip of the test video under each name, each its own file.
+    std::vector<std::string> makeClips(const std::vector<std::string>& names) {
+        const EncodedVideo v = video();
+        if (IsSkipped() || HasFatalFailure()) {
+            return {};
+        }
+        std::vector<std::optional<ClipDate>> dates(v.frames.size(), ClipDate{});
+        frames_ = datedFrames(v, dates);
+        model_ = modelSrt(modelFrames(frames_, 900000, dates), 900000);
+        const ClipBytes clip = muxClip(frames_, {});
+        for (const std::string& name : names) {
+            write(name, clip);
+        }
+        return names;
+    }
+
+    std::vector<ClipFrame> frames_;
+    ModelSrt model_;
+};
+
+const std::string kLongA = "a-clip-with-a-name-long-enough-to-outlast-the-lines-after-it.MTS";
+const std::string kLongB = "b-clip-with-a-name-long-enough-to-outlast-the-lines-after-it.MTS";
+
+// Standard output in a pipe, standard error on the terminal: the first clip's line is shown at
+// once, and after the run the screen holds the summary alone; the progress line was longer
+// than it, so a line not cleared would show around it. Standard output holds the clips' lines.
+TEST_F(ClipProgress, AppearsAndIsClearedBeforeTheNextLine) {
+    makeClips({kLongA, kLongB});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const TerminalRun run = runOnTerminal(dir_, {kLongA, kLongB}, false);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.terminal.rfind("\r[1/2] " + kLongA + " 0 %", 0), 0u) << run.terminal;
+    EXPECT_EQ(screenOf(run.terminal), std::vector<std::string>{"2 clips: 2 written, 0 failed"})
+        << run.terminal;
+    EXPECT_EQ(run.out, clipLine(kLongA, kLongA.substr(0, kLongA.size() - 4) + ".srt", model_) +
+                           clipLine(kLongB, kLongB.substr(0, kLongB.size() - 4) + ".srt", model_));
+}
+
+// Both streams on the terminal: the screen holds exactly the lines of a run into pipes, in
+// their order, with a failure among them.
+TEST_F(ClipProgress, ScreenHoldsTheRunsOwnLines) {
+    makeClips({kLongA, kLongB});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    write("00003.MTS", std::string(2000, 'x'));
+    const std::vector<std::string> args = {kLongA, "00003.MTS", kLongB};
+    const TerminalRun run = runOnTerminal(dir_, args, true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.terminal.find("\r[1/3] "), std::string::npos) << run.terminal;
+    const std::vector<std::string> expected = {
+        screenOf(clipLine(kLongA, kLongA.substr(0, kLongA.size() - 4) + ".srt", model_))[0],
+        "00003.MTS: not a transport stream",
+        screenOf(clipLine(kLongB, kLongB.substr(0, kLongB.size() - 4) + ".srt", model_))[0],
+        "3 clips: 2 written, 1 failed"};
+    EXPECT_EQ(screenOf(run.terminal), expected) << run.terminal;
+
+    // The same run into pipes: the same lines, and no byte of a progress line.
+    fs::remove(dir_ / (kLongA.substr(0, kLongA.size() - 4) + ".srt"));
+    fs::remove(dir_ / (kLongB.substr(0, kLongB.size() - 4) + ".srt"));
+    const RunResult piped = runClipProgram(dir_, args);
+    EXPECT_EQ(piped.err, "00003.MTS: not a transport stream\r\n3 clips: 2 written, 1 failed\r\n");
+    EXPECT_EQ(screenOf(piped.out + piped.err),
+              (std::vector<std::string>{expected[0], expected[2], expected[1], expected[3]}));
+}
+
+// A terminal of 40 columns and a clip's name longer than that: the line keeps to 39 columns,
+// so that neither it nor its clearing wraps onto a second line, and shows the name's end.
+TEST_F(ClipProgress, FitsTheTerminalsWidth) {
+    makeClips({kLongA});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const TerminalRun run = runOnTerminal(dir_, {kLongA}, false, 40);
+    const std::vector<std::string> lines = progressLines(run.terminal);
+    ASSERT_FALSE(lines.empty()) << run.terminal;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 39u) << line;
+        EXPECT_EQ(line.rfind("[1/1] ...", 0), 0u) << line;
+        EXPECT_NE(line.find("after-it.MTS "), std::string::npos) << line;
+    }
+    // The clearing: as many blanks as the line had, no more.
+    const std::size_t clearing = run.terminal.find('\r', 1);
+    ASSERT_NE(clearing, std::string::npos) << run.terminal;
+    EXPECT_EQ(run.terminal.substr(clearing), "\r" + std::string(lines.back().size(), ' ') + "\r");
+    EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
+}
+
+// Forty small clips, read in far less than a second each: the line is shown for the first and
+// then at most once a quarter of a second, not for each clip.
+TEST_F(ClipProgress, RewrittenAtMostFourTimesASecond) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("clip" + std::to_string(100 + i) + ".MTS");
+    }
+    makeClips(names);
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const TerminalRun run = runOnTerminal(dir_, names, false);
+    EXPECT_EQ(run.status, 0);
+    const std::size_t shown = progressLines(run.terminal).size();
+    EXPECT_GE(shown, 1u);
+    EXPECT_LE(shown, 1 + static_cast<std::size_t>(run.took.count() / 250)) << run.terminal;
+    EXPECT_EQ(screenOf(run.terminal), std::vector<std::string>{"40 clips: 40 written, 0 failed"});
+}
+
+} // namespace
+} // namespace datesrt::test
