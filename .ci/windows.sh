@@ -139,7 +139,7 @@ whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|Fail
 # The suite's tests that start datesrt-clip, the same way: its test clip writer's clips, and
 # every byte of the console and the files compared with its plain model of the rule.
 clip_program=$PWD/build-windows/datesrt-clip.exe
-clip_runs='^([A-Za-z]+/)?Clip(Cases|Run|Refusals|Options|Files)\.'
+clip_runs='^([A-Za-z]+/)?(Clip(Cases|Run|Refusals|Options|Files)|ManyRuns|DamagedClips|JoinedClips)\.'
 (limit_file_size && DATESRT_CLIP_PROGRAM=$clip_program ctest --test-dir build \
     --output-on-failure --no-tests=error -R "$clip_runs")
 

@@ -1,16 +1,25 @@
-// libFuzzer target: any byte string is a clip, read by the clip reader twice, in one piece and
-// in pieces whose size the input's first byte picks, with the reader's promises checked: the
-// same outcome and runs either way, runs in rising order from the clip's start, the last frame
-// at or after the last run. The subtitle file itself is datesrt's formatter, fuzzed with the
-// playlist.
+// libFuzzer target: any byte string is a clip, read by the clip reader twice, in pieces whose
+// size the input's first byte picks and in one piece, with the reader's promises checked: runs
+// in rising order from the clip's start, the last frame at or after the last run. A clip read
+// in one piece goes on through to its subtitle file, in a scratch directory, as datesrt-clip
+// writes it: the file must be the plain model's of the runs read in pieces (one cue a run, to
+// the next run or one frame interval past the last frame, the date-time text), and the
+// directory must hold that file alone afterwards (no scratch file of the runs, no fresh file).
 
+#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "clip/clip_files.hpp"
+#include "clip/clip_srt.hpp"
 #include "clip/frame_runs.hpp"
 #include "clip/ts_scan.hpp"
 #include "scratch.hpp"
@@ -18,54 +27,120 @@
 namespace {
 
 using datesrt::fuzz::require;
+namespace fs = std::filesystem;
 
 datesrt::ClipScan* whole = nullptr;
 datesrt::ClipScan* pieces = nullptr;
+
 struct Outcome {
     datesrt::ClipFailure failure = datesrt::ClipFailure::None;
-    std::vector<std::int64_t> runStarts;
-    std::vector<std::string> runDates;
+    std::uint64_t skipped = 0;
+    std::vector<std::uint64_t> runStartMs;
+    std::vector<datesrt::RecordingClock> runClocks;
     std::uint64_t lastMs = 0;
     std::uint64_t intervalMs = 0;
-
-    bool operator==(const Outcome&) const = default;
 };
 
-Outcome scan(datesrt::ClipScan& clip, const std::uint8_t* data, std::size_t size,
-             std::size_t piece) {
+void feed(datesrt::ClipScan& clip, const std::uint8_t* data, std::size_t size, std::size_t piece) {
     datesrt::beginClipScan(clip);
     for (std::size_t pos = 0; pos < size; pos += piece) {
         datesrt::feedClip(clip, data + pos, size - pos < piece ? size - pos : piece);
     }
+}
+
+Outcome readRuns(datesrt::ClipScan& clip) {
     Outcome outcome;
     outcome.failure = datesrt::finishClipScan(clip);
-    if (outcome.failure == datesrt::ClipFailure::None) {
-        datesrt::FrameRuns& frames = clip.frames;
-        require(datesrt::beginReadingRuns(frames.runs), "the runs can be read back");
-        for (datesrt::DateRun run; datesrt::nextRun(frames.runs, run);) {
-            require(run.firstPts >= frames.start, "no run starts before the clip's start");
-            require(outcome.runStarts.empty() || run.firstPts >= outcome.runStarts.back(),
-                    "runs come in presentation order");
-            outcome.runStarts.push_back(run.firstPts);
-            outcome.runDates.push_back(
-                std::to_string(run.clock.year) + "/" + std::to_string(run.clock.month) + "/" +
-                std::to_string(run.clock.day) + " " + std::to_string(run.clock.hour) + ":" +
-                std::to_string(run.clock.minute) + ":" + std::to_string(run.clock.second));
-        }
-        require(!outcome.runStarts.empty(), "a dated clip has a run");
-        require(frames.lastPts >= outcome.runStarts.back(), "the last frame ends the last run");
-        outcome.lastMs = datesrt::frameTimeMs(frames, frames.lastPts);
-        outcome.intervalMs = datesrt::frameIntervalMs(frames);
+    outcome.skipped = clip.skipped;
+    if (outcome.failure != datesrt::ClipFailure::None) {
+        return outcome;
     }
-    datesrt::releaseClipScan(clip);
+    datesrt::FrameRuns& frames = clip.frames;
+    require(datesrt::beginReadingRuns(frames.runs), "the runs can be read back");
+    datesrt::Ticks lastStart = 0;
+    for (datesrt::DateRun run; datesrt::nextRun(frames.runs, run);) {
+        require(run.firstPts >= frames.start, "no run starts before the clip's start");
+        require(outcome.runClocks.empty() || run.firstPts >= lastStart,
+                "runs come in presentation order");
+        lastStart = run.firstPts;
+        outcome.runStartMs.push_back(datesrt::frameTimeMs(frames, run.firstPts));
+        outcome.runClocks.push_back(run.clock);
+    }
+    require(!frames.runs.failed, "the scratch file of the runs reads back");
+    require(!outcome.runClocks.empty(), "a dated clip has a run");
+    require(frames.lastPts >= lastStart, "the last frame ends the last run");
+    outcome.lastMs = datesrt::frameTimeMs(frames, frames.lastPts);
+    outcome.intervalMs = datesrt::frameIntervalMs(frames);
     return outcome;
+}
+
+std::string cueTime(std::uint64_t ms) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ",%03" PRIu64,
+                  ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+// The subtitle file of the runs, the plain way.
+std::string modelSrt(const Outcome& outcome) {
+    std::string file;
+    for (std::size_t i = 0; i < outcome.runClocks.size(); ++i) {
+        const std::uint64_t end = i + 1 < outcome.runStartMs.size()
+                                      ? outcome.runStartMs[i + 1]
+                                      : outcome.lastMs + outcome.intervalMs;
+        const datesrt::RecordingClock& c = outcome.runClocks[i];
+        char date[64];
+        std::snprintf(date, sizeof date, "%04u/%02u/%02u %02u:%02u:%02u", c.year, c.month, c.day,
+                      c.hour, c.minute, c.second);
+        file += std::to_string(i + 1) + "\r\n" + cueTime(outcome.runStartMs[i]) + " --> " +
+                cueTime(end) + "\r\n" + date + "\r\n\r\n";
+    }
+    return file;
+}
+
+bool sameClock(const datesrt::RecordingClock& a, const datesrt::RecordingClock& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second;
+}
+
+// The clip read in one piece, written out, against the model of the runs read in pieces.
+void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
+    const datesrt::ClipFailure failure = datesrt::finishClipScan(clip);
+    require(failure == split.failure, "pieces of any size fail as one");
+    require(clip.skipped == split.skipped, "pieces of any size skip the same bytes");
+    if (failure != datesrt::ClipFailure::None) {
+        return;
+    }
+    require(datesrt::frameTimeMs(clip.frames, clip.frames.lastPts) == split.lastMs &&
+                datesrt::frameIntervalMs(clip.frames) == split.intervalMs,
+            "pieces of any size end the last cue at the same time");
+    datesrt::ClipSrtSummary summary;
+    datesrt::OutputFile output;
+    require(datesrt::createOutput(output, "clip.srt") == datesrt::OutputFailure::None,
+            "the subtitle file can be made");
+    require(datesrt::writeClipSrt(clip.frames, output, summary), "the subtitle file is written");
+    require(summary.cues == split.runClocks.size(), "a cue a run");
+    require(sameClock(summary.first, split.runClocks.front()) &&
+                sameClock(summary.last, split.runClocks.back()),
+            "the summary names the first and last run's date-times");
+    std::ifstream in("clip.srt", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    require(file == modelSrt(split), "the subtitle file is the model's of the runs");
+    datesrt::releaseClipScan(clip);
+    std::size_t entries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+        require(entry.path().filename() == "clip.srt", "nothing but the subtitle file is left");
+        ++entries;
+    }
+    require(entries == 1, "the subtitle file is there");
+    fs::remove("clip.srt");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    // A clip of more than 4096 runs spills them into a scratch file in the current directory:
-    // a directory of its own.
+    // The subtitle file, and the scratch file of a clip of more than 4096 runs, are written in
+    // the current directory: a directory of its own.
     datesrt::fuzz::makeScratchDirectory("datesrt-clip-fuzz");
     whole = new datesrt::ClipScan;
     pieces = new datesrt::ClipScan;
@@ -80,8 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t piece = size > 0 ? 1 + data[0] % 200 : 1;
     const datesrt::fuzz::InScratchDirectory inScratch;
-    const Outcome once = scan(*whole, clip.get(), size, size > 0 ? size : 1);
-    const Outcome split = scan(*pieces, clip.get(), size, piece);
-    require(once == split, "pieces of any size read as one");
+    feed(*pieces, clip.get(), size, piece);
+    const Outcome split = readRuns(*pieces);
+    datesrt::releaseClipScan(*pieces);
+    feed(*whole, clip.get(), size, size > 0 ? size : 1);
+    writeAndCompare(*whole, split);
+    datesrt::releaseClipScan(*whole);
     return 0;
 }

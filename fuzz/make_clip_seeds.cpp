@@ -1,5 +1,8 @@
 // Writes the seed corpus of fuzz_clip: small clips of the test clip writer, of both packet
-// sizes, with B-frames, sound, a PTS wrap, split messages, undated frames and a cut last packet.
+// sizes, with B-frames, sound, a PTS wrap, split messages, undated frames and a cut last packet;
+// and clips that reach further: 40 frames (past the reorder window of 32), 4,200 runs (past the
+// 4,096 kept in memory, into the scratch file), two recordings joined end to end, a byte lost,
+// junk before the first packet.
 //   make_clip_seeds CACHE-DIRECTORY OUTPUT-DIRECTORY   (ffmpeg's encodes go into the cache)
 #include "clip_writer.hpp"
 
@@ -68,5 +71,37 @@ int main(int argc, char** argv) {
     ClipBytes cut = muxClip(split, {});
     cut.resize(cut.size() - 50);
     save(out, "cut_last_packet.mts", cut);
+
+    const auto forty = encodeTestVideo(cache, {.frames = 40, .bFrames = true});
+    if (!forty) {
+        std::fprintf(stderr, "make_clip_seeds: ffmpeg could not make the test video\n");
+        return 1;
+    }
+    const std::vector<ClipFrame> fortyFrames =
+        datedFrames(*forty, everyFrame(forty->frames.size(), {2021, 1, 17, 17, 33, 17}));
+    MuxOptions withSound;
+    withSound.audioFrames = *audio;
+    save(out, "forty_frames.mts", muxClip(fortyFrames, withSound));
+    ClipBytes joined = muxClip(datedFrames(*video, dates), {});
+    const ClipBytes second = muxClip(fortyFrames, {});
+    joined.insert(joined.end(), second.begin(), second.end());
+    save(out, "joined.mts", joined);
+    MuxLayout layout;
+    ClipBytes lost = muxClip(fortyFrames, plain, &layout);
+    lost.erase(lost.begin() + static_cast<std::ptrdiff_t>(layout.frameStart[20] + 100));
+    lost.insert(lost.begin(), 10, 0x47);
+    save(out, "lost_byte_junk_before.ts", lost);
+
+    // One 188-byte packet a frame, a new date-time each: a run each.
+    std::vector<ClipFrame> many;
+    ClipDate date{2021, 12, 31, 22, 0, 0};
+    for (std::int64_t i = 0; i < 4200; ++i) {
+        ClipFrame frame = tiny;
+        frame.pts = frame.dts = i * 3600;
+        frame.sei = dateSei(date);
+        many.push_back(frame);
+        date = nextSecond(date);
+    }
+    save(out, "many_runs.ts", muxClip(many, plain));
     return 0;
 }

@@ -59,6 +59,9 @@ for target in "${targets[@]}"; do
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$out/artifacts/")
     [[ $target == fuzz_playlist ]] && options+=(-dict="$root/fuzz/playlist.dict")
+    # A clip reaches the reorder window, the scratch file of the runs and the writer only past
+    # some frames and some thousand runs: inputs up to 1 MiB (the seed of 4,200 runs is 833 KiB).
+    [[ $target == fuzz_clip ]] && options+=(-max_len=1048576)
     ((jobs > 1)) && options+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
     before=$(find "$out/artifacts" -type f | wc -l)
 

@@ -144,6 +144,7 @@ class Muxer {
     }
 
     ClipBytes finish() { return std::move(out_); }
+    std::size_t size() const { return out_.size(); }
 
   private:
     void packet(std::uint16_t pid, bool unitStart, const std::uint8_t* payload, std::size_t n) {
@@ -464,26 +465,41 @@ std::optional<std::vector<ClipBytes>> encodeTestAudio(const fs::path& cacheDir, 
     return out;
 }
 
-ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options) {
+ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options,
+                  MuxLayout* layout) {
     Muxer mux(options.bdav);
+    if (layout != nullptr) {
+        *layout = MuxLayout{};
+        layout->packetSize = options.bdav ? 192 : 188;
+    }
     const bool audio = !options.audioFrames.empty();
     ClipBytes pmtBody;
     appendBe16(pmtBody, 0xE000 | options.videoPid); // PCR PID
+    ClipBytes programDescriptors;
     if (options.pgs) {
         // A Blu-ray (HDMV) registration descriptor, as camcorders write: with it readers take
         // stream type 0x90 for presentation graphics.
-        appendBe16(pmtBody, 0xF006);
-        pmtBody.insert(pmtBody.end(), {0x05, 0x04, 'H', 'D', 'M', 'V'});
-    } else {
-        appendBe16(pmtBody, 0xF000); // no program descriptors
+        programDescriptors = {0x05, 0x04, 'H', 'D', 'M', 'V'};
     }
-    pmtBody.push_back(options.videoType);
-    appendBe16(pmtBody, 0xE000 | options.videoPid);
-    appendBe16(pmtBody, 0xF000);
+    programDescriptors.insert(programDescriptors.end(), options.programDescriptors.begin(),
+                              options.programDescriptors.end());
+    appendBe16(pmtBody, 0xF000 | static_cast<unsigned>(programDescriptors.size()));
+    pmtBody.insert(pmtBody.end(), programDescriptors.begin(), programDescriptors.end());
+    ClipBytes videoEntry{options.videoType};
+    appendBe16(videoEntry, 0xE000 | options.videoPid);
+    appendBe16(videoEntry, 0xF000);
+    ClipBytes audioEntry;
     if (audio) {
-        pmtBody.push_back(0x81); // AC-3
-        appendBe16(pmtBody, 0xE000 | options.audioPid);
-        appendBe16(pmtBody, 0xF000);
+        audioEntry.push_back(0x81); // AC-3
+        appendBe16(audioEntry, 0xE000 | options.audioPid);
+        appendBe16(audioEntry, 0xF000 | static_cast<unsigned>(options.audioDescriptors.size()));
+        audioEntry.insert(audioEntry.end(), options.audioDescriptors.begin(),
+                          options.audioDescriptors.end());
+    }
+    for (const ClipBytes* entry : options.audioFirstInPmt
+                                      ? std::vector<const ClipBytes*>{&audioEntry, &videoEntry}
+                                      : std::vector<const ClipBytes*>{&videoEntry, &audioEntry}) {
+        pmtBody.insert(pmtBody.end(), entry->begin(), entry->end());
     }
     if (options.pgs) {
         pmtBody.push_back(0x90); // presentation graphics
@@ -491,6 +507,10 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
         appendBe16(pmtBody, 0xF000);
     }
     ClipBytes patBody;
+    if (options.nitInPat) {
+        appendBe16(patBody, 0);
+        appendBe16(patBody, 0xE010);
+    }
     appendBe16(patBody, 1);
     appendBe16(patBody, 0xE000 | options.pmtPid);
     ClipBytes pat{0x00};
@@ -521,7 +541,8 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
              ++nextAudio, audioPts += 2880) {
             const ClipBytes& data = options.audioFrames[nextAudio];
             ClipBytes pes =
-                pesHeader(0xBD, static_cast<std::uint64_t>(audioPts), std::nullopt, data.size());
+                pesHeader(0xBD, static_cast<std::uint64_t>(audioPts + options.audioPtsShift),
+                          std::nullopt, data.size());
             pes.insert(pes.end(), data.begin(), data.end());
             mux.put(options.audioPid, pes);
         }
@@ -544,8 +565,13 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
         pes.insert(pes.end(), frame.accessUnit.begin(), frame.accessUnit.end());
         pes.insert(pes.begin() + static_cast<std::ptrdiff_t>(seiAt), frame.sei.begin(),
                    frame.sei.end());
+        const std::size_t frameStart = mux.size();
         mux.put(options.videoPid, pes,
                 frame.splitInsideSei ? seiAt + *frame.splitInsideSei : kPayload);
+        if (layout != nullptr) {
+            layout->frameStart.push_back(frameStart);
+            layout->frameEnd.push_back(mux.size());
+        }
     }
     return mux.finish();
 }

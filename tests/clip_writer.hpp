@@ -109,6 +109,16 @@ struct MuxOptions {
     std::uint16_t audioPid = 0x1100;
     std::vector<ClipBytes> audioFrames; // AC-3, one PES each; none: no audio stream
     std::int64_t audioLead = 7200;      // the audio's first PTS this far before the video's
+    // Added to the audio's PTS as written, not to where its packets are muxed: a stream far from
+    // the video in PTS, muxed beside it.
+    std::int64_t audioPtsShift = 0;
+    // The PAT lists program 0 (the network information table, PID 0x0010) before the program.
+    bool nitInPat = false;
+    // Descriptors of the program and of the audio stream in the PMT, and the audio stream
+    // listed before the video.
+    ClipBytes programDescriptors;
+    ClipBytes audioDescriptors;
+    bool audioFirstInPmt = false;
     // A camcorder's PGS stream (type 0x90, with the PMT's HDMV registration), a display set at
     // every whole second from the first picture: a small bitmap shown, then cleared, and so on
     // (pgsDisplaySet).
@@ -130,7 +140,15 @@ enum PgsSegment : std::uint8_t {
 // start showing a 16x8 bitmap of a 1920x1080 picture when `show`, else one clearing the screen.
 std::vector<ClipBytes> pgsDisplaySet(unsigned number, bool show);
 
-ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options);
+// Where the muxer put each frame's packets, for tests that damage a clip at a chosen place.
+struct MuxLayout {
+    std::size_t packetSize = 0;          // 192 or 188
+    std::vector<std::size_t> frameStart; // the offset of each frame's first packet
+    std::vector<std::size_t> frameEnd;   // the offset after its last packet
+};
+
+ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& options,
+                  MuxLayout* layout = nullptr);
 
 // The frames of `video`, each with the SEI of dates[i] (an undated frame where dates[i] is
 // nullopt); dates shorter than the video leave the rest undated.

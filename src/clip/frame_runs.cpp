@@ -21,7 +21,26 @@ void noteStart(FrameRuns& runs, Ticks pts) {
     }
 }
 
+void countTickStep(FrameRuns& runs, Ticks ticks) {
+    std::size_t i = 0;
+    for (; i < runs.tickStepKinds && runs.tickSteps[i].ticks != ticks; ++i) {
+    }
+    if (i == runs.tickStepKinds) {
+        if (runs.tickStepKinds == kMaxStepKinds) {
+            return;
+        }
+        runs.tickSteps[runs.tickStepKinds++] = TickStepCount{ticks, 0};
+    }
+    const TickStepCount& step = runs.tickSteps[i];
+    ++runs.tickSteps[i].count;
+    if (step.count > runs.commonStep.count ||
+        (step.count == runs.commonStep.count && step.ticks < runs.commonStep.ticks)) {
+        runs.commonStep = step;
+    }
+}
+
 void countStep(FrameRuns& runs, Ticks from, Ticks ticks) {
+    countTickStep(runs, ticks);
     const std::uint8_t residue = residueOf(from);
     for (std::size_t i = 0; i < runs.stepKinds; ++i) {
         StepCount& step = runs.steps[i];
@@ -61,12 +80,22 @@ void storeRun(RunStore& store, const DateRun& run) {
 
 // The next frame in presentation order. A frame that came too late for the window, with a PTS
 // below one already shown, is shown at that PTS, so that times never go back.
+// A recording after a jump is placed by its first frame shown: one frame interval after the
+// last frame shown before (a second when no step has been seen). That step is no step within a
+// recording and is not counted.
 void showFrame(FrameRuns& runs, const FrameSlot& frame) {
-    Ticks pts = frame.pts;
-    if (runs.framesShown > 0) {
-        if (pts < runs.lastPts) {
-            pts = runs.lastPts;
-        }
+    bool countTheStep = runs.framesShown > 0;
+    if (runs.joinPending) {
+        const Ticks interval = runs.commonStep.count > 0 ? runs.commonStep.ticks : 90000;
+        runs.recordingOffset = runs.lastPts + interval - frame.pts;
+        runs.joinPending = false;
+        countTheStep = false;
+    }
+    Ticks pts = frame.pts + runs.recordingOffset;
+    if (runs.framesShown > 0 && pts < runs.lastPts) {
+        pts = runs.lastPts;
+    }
+    if (countTheStep) {
         countStep(runs, runs.lastPts, pts - runs.lastPts);
     }
     runs.lastPts = pts;
@@ -85,12 +114,45 @@ void showFrame(FrameRuns& runs, const FrameSlot& frame) {
 
 } // namespace
 
+void beginFrameRuns(FrameRuns& runs) {
+    runs.windowCount = 0;
+    runs.haveDecoded = false;
+    runs.lastDecoded = 0;
+    runs.joined = false;
+    runs.joinPending = false;
+    runs.recordingOffset = 0;
+    runs.framesShown = 0;
+    runs.lastPts = 0;
+    runs.haveStart = false;
+    runs.start = 0;
+    runs.stepKinds = 0;
+    runs.tickStepKinds = 0;
+    runs.commonStep = TickStepCount{};
+    runs.haveDate = false;
+    releaseRuns(runs.runs);
+}
+
 void noteStreamStart(FrameRuns& runs, Ticks pts) {
-    noteStart(runs, pts);
+    if (!runs.joined) {
+        noteStart(runs, pts);
+    }
 }
 
 void addFrame(FrameRuns& runs, const FrameSlot& frame) {
-    noteStart(runs, frame.pts);
+    if (runs.haveDecoded) {
+        const Ticks step = frame.pts - runs.lastDecoded;
+        if (step < -kJumpBack || step > kJumpAhead) {
+            // The recording before has shown all its frames; the next one is placed by its own.
+            finishFrames(runs);
+            runs.joined = true;
+            runs.joinPending = true;
+        }
+    }
+    runs.haveDecoded = true;
+    runs.lastDecoded = frame.pts;
+    if (!runs.joined) {
+        noteStart(runs, frame.pts);
+    }
     // Sorted by PTS; a frame goes after those of an equal PTS, which were decoded first.
     std::size_t at = runs.windowCount;
     for (; at > 0 && runs.window[at - 1].pts > frame.pts; --at) {

@@ -9,9 +9,16 @@
 //
 // The cue times count from the clip's start, the smallest PTS of any frame and of each other
 // stream's first packet; that is known only at the end, so runs keep their first frame's PTS
-// and become times when the file is written. Memory stays the same for any clip: the runs wait
-// in a fixed buffer that spills to a scratch file once it is full (past an hour of a
-// camcorder's one run a second).
+// and become times when the file is written.
+//
+// Two recordings joined end to end (cat a.MTS b.MTS, copy /b) show as a jump of the video's PTS
+// from one frame to the next in file order: back by more than a second, or ahead by more than
+// ten. There the timeline carries on as players carry it: the earliest-shown frame after the
+// jump follows the latest-shown frame before it by one frame interval (the most common step
+// between frames within a recording so far), and the later frames keep their distances from
+// it. The clip's start is taken from the PTS before the first jump. Memory stays the same for any
+// clip: the runs wait in a fixed buffer that spills to a scratch file once it is full (past an hour
+// of a camcorder's one run a second).
 #pragma once
 
 #include <cstddef>
@@ -65,9 +72,26 @@ inline constexpr std::size_t kMaxStepKinds = 512;
 
 inline constexpr std::size_t kReorderWindow = 32;
 
+// A jump of the video's PTS between frames in file order that starts a new recording.
+inline constexpr Ticks kJumpBack = 90000;   // more than a second back
+inline constexpr Ticks kJumpAhead = 900000; // more than ten seconds ahead
+
+// How often a step of so many ticks occurs, whatever its frames' place in their millisecond.
+struct TickStepCount {
+    Ticks ticks = 0;
+    std::uint32_t count = 0;
+};
+
 struct FrameRuns {
+    // The window holds the frames of one recording: it is emptied at a jump.
     FrameSlot window[kReorderWindow + 1];
     std::size_t windowCount = 0;
+
+    bool haveDecoded = false;
+    Ticks lastDecoded = 0;     // the PTS of the last frame in file order
+    bool joined = false;       // a jump has been met
+    bool joinPending = false;  // the recording after a jump has yet to show its first frame
+    Ticks recordingOffset = 0; // added to the PTS of the current recording's frames
 
     std::uint64_t framesShown = 0;
     Ticks lastPts = 0; // the last frame shown
@@ -76,11 +100,17 @@ struct FrameRuns {
 
     StepCount steps[kMaxStepKinds];
     std::size_t stepKinds = 0;
+    TickStepCount tickSteps[kMaxStepKinds];
+    std::size_t tickStepKinds = 0;
+    TickStepCount commonStep; // the most common of them; of two, the smaller
 
     bool haveDate = false;
     RecordingClock current; // the date-time the last frame showed
     RunStore runs;
 };
+
+// Ready for a new clip (the runs of an earlier clip are released).
+void beginFrameRuns(FrameRuns& runs);
 
 // A stream's PTS that takes part in the clip's start without being a frame.
 void noteStreamStart(FrameRuns& runs, Ticks pts);

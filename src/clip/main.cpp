@@ -117,14 +117,27 @@ const char* baseName(const char* path) {
     return base;
 }
 
+// "00010.MTS: 187 bytes skipped to find the next packet": bytes of a damaged or joined clip
+// that were no transport packet in step, before its first packet or where packets lost it.
+void reportSkipped(const char* clip, std::uint64_t skipped) {
+    char count[64];
+    std::snprintf(count, sizeof count, ": %llu byte%s skipped to find the next packet",
+                  static_cast<unsigned long long>(skipped), skipped == 1 ? "" : "s");
+    clearProgress(progress);
+    sayName(stderr, clip);
+    say(stderr, count);
+    endLine(stderr);
+}
+
 // Reads the whole clip through the scan, and closes it; the failure's text, or nullptr.
 const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     startClipProgress(progress, index, clip, file);
     beginClipScan(scan);
     std::size_t got = 0;
-    while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0) {
-        feedClip(scan, readBuffer, got);
+    // A clip refused on its first bytes is read no further.
+    while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0 &&
+           feedClip(scan, readBuffer, got)) {
         advanceProgress(progress, got);
     }
     const bool readError = std::ferror(file) != 0;
@@ -132,7 +145,11 @@ const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     if (readError) {
         return "cannot read";
     }
-    switch (finishClipScan(scan)) {
+    const ClipFailure failure = finishClipScan(scan);
+    if (failure != ClipFailure::NotTransportStream && scan.skipped > 0) {
+        reportSkipped(clip, scan.skipped);
+    }
+    switch (failure) {
     case ClipFailure::None:
         return nullptr;
     case ClipFailure::NotTransportStream:

@@ -97,19 +97,37 @@ PesStart readPesStart(const std::uint8_t* payload, std::size_t size) {
     return pes;
 }
 
-// The PTS counts modulo 2^33; each is taken as the nearest value to the one before, so that a
-// wrap goes on upwards and a B-frame's earlier PTS stays a little below.
-Ticks unwrapPts(ClipScan& scan, std::uint64_t pts) {
+// The PTS counts modulo 2^33; each is taken as the value nearest to `near`, so that a wrap goes
+// on upwards and a B-frame's earlier PTS stays a little below.
+Ticks unwrapNear(Ticks near, std::uint64_t pts) {
     constexpr std::uint64_t kModulus = std::uint64_t{1} << 33;
-    if (!scan.haveReference) {
-        scan.haveReference = true;
-        scan.reference = static_cast<Ticks>(pts);
-        return scan.reference;
+    const std::uint64_t step = (pts - static_cast<std::uint64_t>(near)) & (kModulus - 1);
+    return near + (step >= kModulus / 2 ? static_cast<Ticks>(step) - static_cast<Ticks>(kModulus)
+                                        : static_cast<Ticks>(step));
+}
+
+// A video frame's PTS, unwrapped against the frame before. The first one also places the
+// other streams' first PTS that came before it.
+Ticks unwrapVideoPts(ClipScan& scan, std::uint64_t pts) {
+    if (scan.haveVideoPts) {
+        scan.videoPts = unwrapNear(scan.videoPts, pts);
+        return scan.videoPts;
     }
-    const std::uint64_t step = (pts - static_cast<std::uint64_t>(scan.reference)) & (kModulus - 1);
-    scan.reference += step >= kModulus / 2 ? static_cast<Ticks>(step) - static_cast<Ticks>(kModulus)
-                                           : static_cast<Ticks>(step);
-    return scan.reference;
+    scan.haveVideoPts = true;
+    scan.videoPts = static_cast<Ticks>(pts);
+    for (std::size_t i = 0; i < scan.waitingCount; ++i) {
+        noteStreamStart(scan.frames, unwrapNear(scan.videoPts, scan.waitingStarts[i]));
+    }
+    scan.waitingCount = 0;
+    return scan.videoPts;
+}
+
+void noteOtherStart(ClipScan& scan, std::uint64_t pts) {
+    if (scan.haveVideoPts) {
+        noteStreamStart(scan.frames, unwrapNear(scan.videoPts, pts));
+    } else if (scan.waitingCount < kWaitingStarts) {
+        scan.waitingStarts[scan.waitingCount++] = pts;
+    }
 }
 
 // Adds a packet's payload to the section being gathered; true when it is complete. A section
@@ -243,7 +261,7 @@ void readVideo(ClipScan& scan, const std::uint8_t* payload, std::size_t size, bo
     scan.inFrame = true;
     scan.keeping = true;
     scan.frame = FrameSlot{};
-    scan.frame.pts = unwrapPts(scan, pes.pts);
+    scan.frame.pts = unwrapVideoPts(scan, pes.pts);
     scan.prefixUsed = 0;
     scan.sliceSearch = 0;
     keepFrameBytes(scan, payload + pes.dataStart, size - pes.dataStart);
@@ -256,18 +274,18 @@ void readOther(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, s
     }
     const PesStart pes = readPesStart(payload, size);
     if (pes.hasPts) {
-        noteStreamStart(scan.frames, unwrapPts(scan, pes.pts));
+        noteOtherStart(scan, pes.pts);
         scan.roles[pid] = PidRole::None;
     }
 }
 
-// Whether a transport packet of 188 bytes needs reading. Most of a clip is the video past its
-// frames' first bytes, and the test is made in the loop over the packets, without a call.
-// Packets that lost their sync byte are passed over.
+// Whether a transport packet of 188 bytes, in step, needs reading. Most of a clip is the video
+// past its frames' first bytes, and the test is made in the loop over the packets, without a
+// call.
 inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
     const PidRole role = scan.roles[pidAt(packet + kPidHigh)];
-    if (packet[kSync] != kSyncByte || role == PidRole::None) {
+    if (role == PidRole::None) {
         return false;
     }
     return role != PidRole::Video || (packet[kPidHigh] & kPayloadUnitStart) != 0 || scan.keeping;
@@ -314,65 +332,141 @@ void readPacket(ClipScan& scan, const std::uint8_t* packet) {
     }
 }
 
-void readPackets(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
+// Reads the packets in step from `bytes`; a packet cut by the piece's end waits in `carry`.
+// Returns the bytes taken. At a packet whose sync byte is missing it stops before that packet
+// and turns to searching (a carried packet of that kind goes to the hold, with the bytes taken
+// to complete it).
+std::size_t readPackets(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
     const std::size_t packetSize = scan.packetSize;
+    const std::size_t syncOffset = scan.syncOffset;
+    std::size_t taken = 0;
     if (scan.carryUsed > 0) {
         const std::size_t want = packetSize - scan.carryUsed;
-        const std::size_t take = size < want ? size : want;
-        std::memcpy(scan.carry + scan.carryUsed, bytes, take);
-        scan.carryUsed += take;
-        bytes += take;
-        size -= take;
+        taken = size < want ? size : want;
+        std::memcpy(scan.carry + scan.carryUsed, bytes, taken);
+        scan.carryUsed += taken;
         if (scan.carryUsed < packetSize) {
-            return;
-        }
-        if (wantsReading(scan, scan.carry + scan.syncOffset)) {
-            readPacket(scan, scan.carry + scan.syncOffset);
+            return taken;
         }
         scan.carryUsed = 0;
-    }
-    const std::uint8_t* packet = bytes + scan.syncOffset;
-    for (; size >= packetSize; packet += packetSize, size -= packetSize) {
+        const std::uint8_t* packet = scan.carry + syncOffset;
+        if (packet[TsLayout::kSync] != kSyncByte) {
+            std::memcpy(scan.hold, scan.carry, packetSize);
+            scan.holdUsed = packetSize;
+            scan.searching = true;
+            return taken;
+        }
         if (wantsReading(scan, packet)) {
             readPacket(scan, packet);
         }
     }
-    bytes = packet - scan.syncOffset;
-    std::memcpy(scan.carry, bytes, size);
-    scan.carryUsed = size;
-}
-
-// Whether the first packets of the head, at most kDetectPackets and at least one, all have the
-// sync byte at `syncOffset`.
-bool syncBytesAt(const ClipScan& scan, std::size_t packetSize, std::size_t syncOffset) {
-    std::size_t packets = scan.headUsed / packetSize;
-    if (packets == 0) {
-        return false;
-    }
-    if (packets > kDetectPackets) {
-        packets = kDetectPackets;
-    }
-    for (std::size_t i = 0; i < packets; ++i) {
-        if (scan.head[i * packetSize + syncOffset] != kSyncByte) {
-            return false;
+    for (; size - taken >= packetSize; taken += packetSize) {
+        const std::uint8_t* packet = bytes + taken + syncOffset;
+        if (packet[TsLayout::kSync] != kSyncByte) {
+            scan.searching = true;
+            return taken;
+        }
+        if (wantsReading(scan, packet)) {
+            readPacket(scan, packet);
         }
     }
-    return true;
+    scan.carryUsed = size - taken;
+    std::memcpy(scan.carry, bytes + taken, scan.carryUsed);
+    return size;
 }
 
-// Takes the packet size from the head and reads it. False when neither size fits.
-bool detectPackets(ClipScan& scan) {
-    if (syncBytesAt(scan, kBdavPacket, kBdavPacket - kTransportPacket)) {
-        scan.packetSize = kBdavPacket;
-        scan.syncOffset = kBdavPacket - kTransportPacket;
-    } else if (syncBytesAt(scan, kTransportPacket, 0)) {
-        scan.packetSize = kTransportPacket;
-        scan.syncOffset = 0;
-    } else {
-        return false;
+enum class Match : std::uint8_t { No, Yes, NeedMore };
+
+// Whether packets of `packetSize` in step start at `pos` of the hold: the sync bytes of
+// `packets` of them in a row, or at the clip's end of those that are there, at least one.
+Match packetsAt(const ClipScan& scan, std::size_t pos, std::size_t packetSize, std::size_t packets,
+                bool atEnd) {
+    const std::size_t syncOffset = packetSize - kTransportPacket;
+    const std::size_t whole = (scan.holdUsed - pos) / packetSize;
+    if (whole < packets) {
+        if (!atEnd) {
+            return Match::NeedMore;
+        }
+        if (whole == 0) {
+            return Match::No;
+        }
+        packets = whole;
     }
-    readPackets(scan, scan.head, scan.headUsed);
-    return true;
+    for (std::size_t i = 0; i < packets; ++i) {
+        if (scan.hold[pos + i * packetSize + syncOffset] != kSyncByte) {
+            return Match::No;
+        }
+    }
+    return Match::Yes;
+}
+
+// At the start both sizes are tried at each place, the BDAV one first; afterwards the size
+// found there.
+Match matchAt(ClipScan& scan, std::size_t pos, bool atEnd) {
+    if (scan.packetSize != 0) {
+        return packetsAt(scan, pos, scan.packetSize, kResyncPackets, atEnd);
+    }
+    const Match bdav = packetsAt(scan, pos, kBdavPacket, kStartPackets, atEnd);
+    if (bdav != Match::No) {
+        if (bdav == Match::Yes) {
+            scan.packetSize = kBdavPacket;
+        }
+        return bdav;
+    }
+    const Match plain = packetsAt(scan, pos, kTransportPacket, kStartPackets, atEnd);
+    if (plain == Match::Yes) {
+        scan.packetSize = kTransportPacket;
+    }
+    return plain;
+}
+
+void dropHeld(ClipScan& scan, std::size_t count) {
+    std::memmove(scan.hold, scan.hold + count, scan.holdUsed - count);
+    scan.holdUsed -= count;
+}
+
+// Searches the held bytes for packets in step and reads them, as often as they lose step
+// again. What is ruled out is passed over; what cannot be told yet stays held.
+void searchHeld(ClipScan& scan, bool atEnd) {
+    while (scan.searching) {
+        std::size_t pos = 0;
+        Match match = Match::No;
+        for (; pos < scan.holdUsed; ++pos) {
+            if (scan.packetSize == 0 && scan.skipped + pos >= kStartSearch) {
+                scan.stopped = ClipFailure::NotTransportStream;
+                return;
+            }
+            match = matchAt(scan, pos, atEnd);
+            if (match != Match::No) {
+                break;
+            }
+        }
+        scan.skipped += pos;
+        dropHeld(scan, pos);
+        if (match != Match::Yes) {
+            return;
+        }
+        scan.syncOffset = scan.packetSize - kTransportPacket;
+        scan.searching = false;
+        const std::size_t held = scan.holdUsed;
+        scan.holdUsed = 0;
+        // The held bytes are read in place; those from a packet out of step on stay held.
+        const std::size_t read = readPackets(scan, scan.hold, held);
+        if (scan.searching) {
+            scan.holdUsed = held - read;
+            std::memmove(scan.hold, scan.hold + read, scan.holdUsed);
+        }
+    }
+}
+
+// Takes bytes into the hold, as many as there is room for, and searches them.
+std::size_t searchBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t room = kHoldSize - scan.holdUsed;
+    const std::size_t take = size < room ? size : room;
+    std::memcpy(scan.hold + scan.holdUsed, bytes, take);
+    scan.holdUsed += take;
+    searchHeld(scan, false);
+    return take;
 }
 
 } // namespace
@@ -380,8 +474,12 @@ bool detectPackets(ClipScan& scan) {
 void beginClipScan(ClipScan& scan) {
     scan.packetSize = 0;
     scan.syncOffset = 0;
-    scan.headUsed = 0;
+    scan.searching = true;
+    scan.holdUsed = 0;
     scan.carryUsed = 0;
+    scan.fed = 0;
+    scan.skipped = 0;
+    scan.stopped = ClipFailure::None;
     std::memset(scan.roles, 0, sizeof scan.roles);
     scan.roles[kPatPid] = PidRole::Pat;
     scan.section.used = 0;
@@ -391,37 +489,42 @@ void beginClipScan(ClipScan& scan) {
     scan.keeping = false;
     scan.prefixUsed = 0;
     scan.sliceSearch = 0;
-    scan.haveReference = false;
-    scan.reference = 0;
-    FrameRuns& frames = scan.frames;
-    frames.windowCount = 0;
-    frames.framesShown = 0;
-    frames.lastPts = 0;
-    frames.haveStart = false;
-    frames.start = 0;
-    frames.stepKinds = 0;
-    frames.haveDate = false;
-    releaseRuns(frames.runs);
+    scan.haveVideoPts = false;
+    scan.videoPts = 0;
+    scan.waitingCount = 0;
+    beginFrameRuns(scan.frames);
 }
 
-void feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
-    if (scan.packetSize == 0) {
-        // Pieces are gathered until the head holds enough packets to tell their size.
-        const std::size_t room = sizeof scan.head - scan.headUsed;
-        const std::size_t take = size < room ? size : room;
-        std::memcpy(scan.head + scan.headUsed, bytes, take);
-        scan.headUsed += take;
-        bytes += take;
-        size -= take;
-        if (scan.headUsed < sizeof scan.head || !detectPackets(scan)) {
-            return;
+bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0 && scan.stopped == ClipFailure::None) {
+        std::size_t piece = size;
+        if (!scan.haveVideo && piece > kVideoSearch - scan.fed) {
+            piece = static_cast<std::size_t>(kVideoSearch - scan.fed);
+        }
+        const std::size_t taken =
+            scan.searching ? searchBytes(scan, bytes, piece) : readPackets(scan, bytes, piece);
+        scan.fed += taken;
+        bytes += taken;
+        size -= taken;
+        if (!scan.haveVideo && scan.fed == kVideoSearch && scan.stopped == ClipFailure::None) {
+            scan.stopped =
+                scan.packetSize == 0 ? ClipFailure::NotTransportStream : ClipFailure::NoVideo;
         }
     }
-    readPackets(scan, bytes, size);
+    return scan.stopped == ClipFailure::None;
 }
 
 ClipFailure finishClipScan(ClipScan& scan) {
-    if (scan.packetSize == 0 && !detectPackets(scan)) {
+    if (scan.stopped == ClipFailure::None && scan.searching) {
+        searchHeld(scan, true);
+        // What is left cannot start a packet.
+        scan.skipped += scan.holdUsed;
+        scan.holdUsed = 0;
+    }
+    if (scan.stopped != ClipFailure::None) {
+        return scan.stopped;
+    }
+    if (scan.packetSize == 0) {
         return ClipFailure::NotTransportStream;
     }
     if (!scan.haveVideo) {

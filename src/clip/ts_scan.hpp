@@ -4,7 +4,13 @@
 //
 // A clip is a series of 188-byte transport packets, each starting with the sync byte 0x47;
 // ".MTS" and ".m2ts" clips put 4 bytes before each (192-byte BDAV packets). The bytes come in
-// pieces of any size (feedClip); a packet cut by the end of the file is not read. Each PES
+// pieces of any size (feedClip); a packet cut by the end of the file is not read.
+//
+// The packet size and the first packet are found by a search over the clip's start, for a
+// place where several packets in a row begin with the sync byte; a clip copied off a damaged
+// card may begin with other bytes, and lose or gain bytes on its way. Where a packet's sync
+// byte is missing, the bytes from it on are searched, as a demuxer does, for the next run of
+// packets in step, and the bytes passed over are counted. Each PES
 // packet of the video that carries a PTS begins a frame; its bytes are kept only up to its
 // first slice, where its SEI has been, and the rest of its packets are passed over.
 #pragma once
@@ -19,8 +25,20 @@ namespace datesrt {
 inline constexpr std::size_t kTransportPacket = 188;
 inline constexpr std::size_t kBdavPacket = 192;
 inline constexpr std::uint8_t kSyncByte = 0x47;
-// The packets whose sync bytes must all be in place for the packet size to be taken.
-inline constexpr std::size_t kDetectPackets = 4;
+// The packets whose sync bytes must all be in place for the packet size to be taken at the
+// clip's start, and for the packets to be taken as back in step after a missing sync byte (of
+// fewer packets the clip's last ones, when it ends before). At the start a false match in
+// bytes of any other kind must not be found by chance (one in 2^64 a place).
+inline constexpr std::size_t kStartPackets = 8;
+inline constexpr std::size_t kResyncPackets = 4;
+// How far into the clip its first packet is looked for, and how far an H.264 stream (in the
+// PAT and PMT, which a camcorder writes in its first packets): a clip that holds neither is
+// refused there and read no further, whatever its size.
+inline constexpr std::uint64_t kStartSearch = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kVideoSearch = std::uint64_t{16} << 20;
+// The bytes held while packets are searched for: room for the packets of a search.
+inline constexpr std::size_t kHoldSize = 4096;
+static_assert(kHoldSize >= 2 * kStartPackets * kBdavPacket);
 
 // Transport packet fields.
 namespace TsLayout {
@@ -56,8 +74,8 @@ enum class PidRole : std::uint8_t {
 
 enum class ClipFailure : std::uint8_t {
     None,
-    NotTransportStream, // no packets of either size
-    NoVideo,            // no PMT, or no H.264 stream in it
+    NotTransportStream, // no packets of either size in the clip's start
+    NoVideo,            // no PMT, or no H.264 stream in it, in the clip's first 16 MiB
     NoDate,             // no frame holds a date-time
     ScratchFile,        // the runs' scratch file could not be written
 };
@@ -67,13 +85,25 @@ enum class ClipFailure : std::uint8_t {
 // as far as it goes.
 inline constexpr std::size_t kFramePrefix = std::size_t{32} * 1024;
 
+// Other streams' first PTS kept until the video's first: a camcorder's clip has one or two such
+// streams; beyond this many they take no part in the clip's start.
+inline constexpr std::size_t kWaitingStarts = 16;
+
 struct ClipScan {
     std::size_t packetSize = 0; // 0 until the packet size is known
     std::size_t syncOffset = 0; // where the transport packet starts in each packet
-    std::uint8_t head[kDetectPackets * kBdavPacket];
-    std::size_t headUsed = 0;
+    // While `searching` (from the start until the first packet is found, and after a missing
+    // sync byte), the bytes not yet passed over or read.
+    bool searching = true;
+    std::uint8_t hold[kHoldSize];
+    std::size_t holdUsed = 0;
     std::uint8_t carry[kBdavPacket]; // a packet split between two pieces
     std::size_t carryUsed = 0;
+    std::uint64_t fed = 0;     // bytes of the clip taken in
+    std::uint64_t skipped = 0; // bytes passed over by the searches, none of a packet in step
+    // The clip is refused before its end (no packets at its start, no H.264 stream in its
+    // first 16 MiB): nothing more of it is read.
+    ClipFailure stopped = ClipFailure::None;
 
     PidRole roles[kPidCount] = {};
     SectionBuffer section; // of the PAT, then of the PMT
@@ -88,8 +118,13 @@ struct ClipScan {
     std::size_t sliceSearch = 0; // where the search for the first slice goes on
     std::uint8_t scratch[kFramePrefix];
 
-    bool haveReference = false;
-    Ticks reference = 0; // the last PTS, unwrapped
+    // The video's PTS are unwrapped each against the one before; another stream's first PTS is
+    // unwrapped against the video's, and moves nothing of it. Those that come before the
+    // video's first wait for it.
+    bool haveVideoPts = false;
+    Ticks videoPts = 0; // the last video PTS, unwrapped
+    std::uint64_t waitingStarts[kWaitingStarts];
+    std::size_t waitingCount = 0;
 
     FrameRuns frames;
 };
@@ -97,7 +132,8 @@ struct ClipScan {
 // Ready for a new clip (a scan of an earlier clip must have been released).
 void beginClipScan(ClipScan& scan);
 
-void feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size);
+// False once the clip is refused (`stopped`): the rest of it need not be read.
+bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size);
 
 // After the last piece: the runs are complete and can be read (frame_runs.hpp), or the clip
 // has failed.

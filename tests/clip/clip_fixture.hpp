@@ -213,4 +213,90 @@ inline std::vector<ModelFrame> modelFrames(const std::vector<ClipFrame>& frames,
     return out;
 }
 
+// One recording of a clip made of several joined end to end (cat a.MTS b.MTS).
+struct JoinedRecording {
+    std::vector<ClipFrame> frames;
+    std::vector<std::optional<ClipDate>> dates; // by decode order
+    MuxOptions mux;
+};
+
+// The recordings' frames placed on one timeline, as players carry it on: where the video's PTS
+// jumps from one frame to the next in file order (back by more than 90,000 ticks, ahead by more
+// than 900,000), the earliest-shown frame after the jump follows the latest-shown before it by
+// the most common step between the first recording's frames; elsewhere the PTS go on as they are
+// (counted modulo 2^33 from the frame before).
+inline std::vector<ModelFrame> joinedModelFrames(const std::vector<JoinedRecording>& recordings) {
+    constexpr std::int64_t kModulus = std::int64_t{1} << 33;
+    std::vector<ModelFrame> out;
+    std::int64_t interval = 90000;
+    std::int64_t lastRaw = 0;     // the PTS of the frame before in file order, as muxed
+    std::int64_t lastPlaced = 0;  // and as placed
+    std::int64_t latestShown = 0; // the latest placed so far
+    for (std::size_t r = 0; r < recordings.size(); ++r) {
+        const JoinedRecording& rec = recordings[r];
+        const auto first = static_cast<std::int64_t>(rec.mux.firstPts);
+        std::int64_t offset = 0;
+        if (r > 0) {
+            const std::int64_t firstRaw = first + rec.frames[0].pts;
+            std::int64_t step = ((firstRaw - lastRaw) % kModulus + kModulus) % kModulus;
+            if (step >= kModulus / 2) {
+                step -= kModulus;
+            }
+            std::int64_t earliest = INT64_MAX;
+            for (const ClipFrame& frame : rec.frames) {
+                earliest = std::min(earliest, first + frame.pts);
+            }
+            offset = step < -90000 || step > 900000 ? latestShown + interval - earliest
+                                                    : lastPlaced + step - firstRaw;
+        }
+        std::vector<std::int64_t> shown;
+        for (std::size_t i = 0; i < rec.frames.size(); ++i) {
+            const std::int64_t pts = first + rec.frames[i].pts + offset;
+            out.push_back({pts, i < rec.dates.size() ? rec.dates[i] : std::nullopt});
+            shown.push_back(pts);
+            latestShown = std::max(latestShown, pts);
+        }
+        lastRaw = first + rec.frames.back().pts;
+        lastPlaced = shown.back();
+        if (r == 0) {
+            std::sort(shown.begin(), shown.end());
+            std::map<std::int64_t, int> steps;
+            for (std::size_t i = 1; i < shown.size(); ++i) {
+                ++steps[shown[i] - shown[i - 1]];
+            }
+            int best = 0;
+            for (const auto& [ticks, count] : steps) {
+                if (count > best) {
+                    best = count;
+                    interval = ticks;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+inline ClipBytes joinedClip(const std::vector<JoinedRecording>& recordings) {
+    ClipBytes clip;
+    for (const JoinedRecording& rec : recordings) {
+        const ClipBytes bytes = muxClip(rec.frames, rec.mux);
+        clip.insert(clip.end(), bytes.begin(), bytes.end());
+    }
+    return clip;
+}
+
+// A place to damage a clip: the middle of the second packet of the first frame, from a third
+// of the way in, that has three packets or more. A byte lost or gained there costs the packet
+// after it, which lies past that frame's first slice: no frame and no date is lost. nullopt
+// when no frame is that long.
+inline std::optional<std::size_t> damagePlace(const MuxLayout& layout) {
+    const std::size_t packet = layout.packetSize;
+    for (std::size_t k = layout.frameStart.size() / 3; k < layout.frameStart.size(); ++k) {
+        if (layout.frameEnd[k] - layout.frameStart[k] >= 3 * packet) {
+            return layout.frameStart[k] + packet + packet / 2;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace datesrt::test

@@ -91,6 +91,32 @@ const std::vector<DateCase> kDateCases = {
      }()),
      std::nullopt},
     {"OnlyAfterTheFirstSlice", frameBytes({}, dateSei(kDate)), std::nullopt},
+    // SEI numbers of 255 and more are runs of 0xFF bytes summed: a message of type 260 (FF 05,
+    // not user data) holding another date, and unregistered user data of 300 bytes, before the
+    // date.
+    {"TypeOf260BeforeTheDate",
+     frameBytes(seiNal(
+         {{260, mdpmPayload(cameraEntries(kOther))}, {5, mdpmPayload(cameraEntries(kDate))}})),
+     "2024/02/29 00:00:03"},
+    {"UserDataOf300BytesBeforeTheDate",
+     frameBytes(seiNal({{5, ClipBytes(300, 0x17)}, {5, mdpmPayload(cameraEntries(kDate))}})),
+     "2024/02/29 00:00:03"},
+    {"PayloadIntoTheStopBit", frameBytes([] {
+         ClipBytes nal = dateSei(kDate);
+         nal[6] += 1; // the payload size, after the type byte: the stop bit's byte too
+         return nal;
+     }()),
+     "2024/02/29 00:00:03"},
+    // Count 2 but one entry: the next message (type 0x19, 4 bytes) would read as the time.
+    {"CountCutToThePayload",
+     frameBytes(seiNal({{5, mdpmPayload({{0x18, {0x09, 0x20, 0x24, 0x02}}}, 2)},
+                        {0x19, {0x29, 0x00, 0x00, 0x03}}})),
+     std::nullopt},
+    {"FirstDateEntryWins",
+     frameBytes(seiNal({{5, mdpmPayload({{0x18, {0x09, 0x20, 0x24, 0x02}},
+                                         {0x18, {0x09, 0x19, 0x99, 0x12}},
+                                         {0x19, {0x29, 0x00, 0x00, 0x03}}})}})),
+     "2024/02/29 00:00:03"},
 };
 
 class FrameDates : public ::testing::TestWithParam<DateCase> {};

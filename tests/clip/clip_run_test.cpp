@@ -4,7 +4,14 @@
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 
+#include <csignal>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace datesrt::test {
 namespace {
@@ -37,6 +44,7 @@ struct ClipPlan {
     MuxOptions mux;
     int audioFrames = 0;
     std::function<void(std::vector<ClipFrame>&)> editFrames; // after the dates are put in
+    std::function<void(std::vector<ModelFrame>&)> editModel; // where the model needs telling
 };
 
 struct ClipCase {
@@ -139,6 +147,121 @@ const ClipCase kClipCases[] = {
          plan.audioFrames = 100;
          return plan;
      }},
+    {"SoundFarFromThePictureMovesNoneOfItsPts",
+     {},
+     [](const EncodedVideo& v) {
+         // The sound starts 40,000 ticks after the picture, muxed after its ninth frame, but
+         // with a PTS 2^32 - 1000 ticks below the eighth's: unwrapped against the video it is
+         // that far below it, and takes the clip's start there; the video's own PTS keep their
+         // distances (read against the sound's, the ninth frame's would be 2^33 too low).
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.audioLead = -40000;
+         plan.mux.audioPtsShift = -(std::int64_t{1} << 32) + 1000 - (40000 - 8 * 3600);
+         return plan;
+     }},
+    {"SoundThreeBillionTicksAheadCountsModuloTwoToThe33",
+     {},
+     [](const EncodedVideo& v) {
+         // 3,000,000,000 ticks lie between 2^31 and 2^32: counted modulo 2^32 they would be a
+         // step the other way.
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.audioLead = 3000000000;
+         return plan;
+     }},
+    {"CueTimesPastAnHour",
+     {},
+     [](const EncodedVideo& v) {
+         // The sound 3,700 s ahead of the picture: the first cue at 01:01:40,000.
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.audioLead = std::int64_t{3700} * 90000;
+         return plan;
+     }},
+    // Rules of the reader that each row below pins: a row fails when its rule breaks.
+    {"PatListsTheNetworkProgramFirst",
+     {},
+     [](const EncodedVideo& v) {
+         // Program 0 gives the NIT's PID, not a PMT's: it is passed over.
+         ClipPlan plan = datedFrom(v, {});
+         plan.mux.nitInPat = true;
+         return plan;
+     }},
+    {"DescriptorsInThePmtPassedOver",
+     {},
+     [](const EncodedVideo& v) {
+         // A maximum bitrate descriptor for the program (after the writer's "HDMV"
+         // registration) and an "AC-3" registration for the sound, listed before the video:
+         // the streams are found after them.
+         ClipPlan plan = datedFrom(v, {});
+         plan.audioFrames = 100;
+         plan.mux.programDescriptors = {0x0E, 0x03, 0xC0, 0x12, 0x34};
+         plan.mux.audioDescriptors = {0x05, 0x04, 'A', 'C', '-', '3'};
+         plan.mux.audioFirstInPmt = true;
+         return plan;
+     }},
+    {"OnlyTheSeiBeforeTheFirstSliceIsRead",
+     {},
+     [](const EncodedVideo& v) {
+         // Every third frame has its message after its slice, with another date: undated.
+         ClipPlan plan = datedFrom(v, {});
+         for (std::size_t i = 1; i < plan.dates.size(); i += 3) {
+             plan.dates[i].reset();
+         }
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             for (std::size_t i = 1; i < frames.size(); i += 3) {
+                 const ClipBytes late = dateSei({1999, 9, 9, 9, 9, 9});
+                 frames[i].accessUnit.insert(frames[i].accessUnit.end(), late.begin(), late.end());
+             }
+         };
+         return plan;
+     }},
+    {"FramesOfEqualPtsInFileOrder",
+     {},
+     [](const EncodedVideo& v) {
+         // Each odd frame has the PTS of the frame before; the dates change every fifth frame,
+         // inside such pairs too: the later in the file shows last.
+         ClipPlan plan;
+         ClipDate date;
+         for (std::size_t i = 0; i < v.pts.size(); ++i) {
+             plan.dates.emplace_back(date);
+             if (i % 5 == 4) {
+                 date = nextSecond(date);
+             }
+         }
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             for (std::size_t i = 1; i < frames.size(); i += 2) {
+                 frames[i].pts = frames[i].dts = frames[i - 1].pts;
+             }
+         };
+         return plan;
+     }},
+    {"FrameTooLateForTheWindowHeldAtTheLastTimeShown",
+     {.frames = 75, .rateNumerator = 60},
+     [](const EncodedVideo& v) {
+         // Frame 50, of another date, has a PTS between frame 5's and 6's, less than a second
+         // back (at 60 frames a second; a second back would start a new recording). When it
+         // comes, the window of 32 frames has shown frames 0 to 17: it is shown at once, at
+         // frame 17's time.
+         ClipPlan plan = datedFrom(v, {});
+         plan.dates[50] = ClipDate{1999, 9, 9, 9, 9, 9};
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             frames[50].pts = frames[50].dts = frames[5].pts + 750;
+         };
+         plan.editModel = [](std::vector<ModelFrame>& frames) { frames[50].pts = frames[17].pts; };
+         return plan;
+     }},
+    {"SameTimeOnTwoDays",
+     {},
+     [](const EncodedVideo& v) {
+         // The day is compared as well: two runs.
+         ClipPlan plan;
+         for (std::size_t i = 0; i < v.pts.size(); ++i) {
+             plan.dates.emplace_back(ClipDate{2021, 1, i < 38 ? 17u : 18u, 17, 33, 17});
+         }
+         return plan;
+     }},
     {"MidnightDateChange",
      {},
      [](const EncodedVideo& v) {
@@ -220,8 +343,14 @@ TEST_P(ClipCases, WritesTheRunsOfTheFramesDates) {
 
     const auto firstPts = static_cast<std::int64_t>(plan.mux.firstPts);
     const std::int64_t zero =
-        plan.audioFrames > 0 ? std::min(firstPts, firstPts - plan.mux.audioLead) : firstPts;
-    const ModelSrt model = modelSrt(modelFrames(frames, firstPts, plan.dates), zero);
+        plan.audioFrames > 0
+            ? std::min(firstPts, firstPts - plan.mux.audioLead + plan.mux.audioPtsShift)
+            : firstPts;
+    std::vector<ModelFrame> modelled = modelFrames(frames, firstPts, plan.dates);
+    if (plan.editModel) {
+        plan.editModel(modelled);
+    }
+    const ModelSrt model = modelSrt(modelled, zero);
     const RunResult result = run({"00010.MTS"});
     EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
     EXPECT_EQ(result.err, "");
@@ -304,11 +433,260 @@ TEST_F(ClipRun, ClipShorterThanFourPackets) {
     }
 }
 
+// A damaged clip: bytes lost, gained or put before it. The reader finds its packets again and
+// says how many bytes it passed over; the frames' cues are those of the clip before the damage.
+// The damage falls at the fixture's damagePlace, where it costs no frame.
+struct DamageCase {
+    const char* name;
+    bool bdav;
+    // Damages the clip at `at`, inside a packet of `packet` bytes; the bytes it will skip.
+    std::function<std::uint64_t(ClipBytes&, std::size_t at, std::size_t packet)> damage;
+};
+
+inline void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+ClipBytes::iterator at(ClipBytes& clip, std::size_t pos) {
+    return clip.begin() + static_cast<std::ptrdiff_t>(pos);
+}
+
+// A lost byte puts every later sync byte one place early: the packet in step after it starts
+// one byte less than a packet on from the place of the missing sync byte.
+std::uint64_t loseByte(ClipBytes& clip, std::size_t pos, std::size_t packet) {
+    clip.erase(at(clip, pos));
+    return packet - 1;
+}
+
+const DamageCase kDamageCases[] = {
+    {"ByteLostInBdavPackets", true, loseByte},
+    {"ByteLostInPlainPackets", false, loseByte},
+    {"ByteGained", true,
+     [](ClipBytes& clip, std::size_t pos, std::size_t) -> std::uint64_t {
+         clip.insert(at(clip, pos), 0x55);
+         return 1;
+     }},
+    {"TenJunkBytesBeforeTheFirstPacket", true,
+     [](ClipBytes& clip, std::size_t, std::size_t) -> std::uint64_t {
+         clip.insert(clip.begin(), 10, 'x');
+         return 10;
+     }},
+    {"JunkBetweenPackets", false,
+     [](ClipBytes& clip, std::size_t pos, std::size_t packet) -> std::uint64_t {
+         // At a packet's start: the packets on both sides are whole.
+         clip.insert(at(clip, pos - packet / 2), 1000, 0x00);
+         return 1000;
+     }},
+};
+
+class DamagedClips : public ClipRun, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedClips, ReadAgainFromTheNextPacketsInStep) {
+    const DamageCase& c = GetParam();
+    const EncodedVideo v = video({.frames = 250});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const std::vector<std::optional<ClipDate>> dates = datesByPts(v, {});
+    const std::vector<ClipFrame> frames = datedFrames(v, dates);
+    MuxOptions mux;
+    mux.bdav = c.bdav;
+    MuxLayout layout;
+    ClipBytes clip = muxClip(frames, mux, &layout);
+    const std::optional<std::size_t> place = damagePlace(layout);
+    ASSERT_TRUE(place) << "no frame of three packets after the first third";
+    const std::uint64_t skipped = c.damage(clip, *place, layout.packetSize);
+    write("00010.MTS", clip);
+
+    const ModelSrt model = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);
+    ASSERT_EQ(model.cues, 10u);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.err, failureLine("00010.MTS", std::to_string(skipped) +
+                                                       (skipped == 1 ? " byte" : " bytes") +
+                                                       " skipped to find the next packet"));
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, DamagedClips, ::testing::ValuesIn(kDamageCases),
+                         caseName<DamageCase>);
+
+// Recordings joined end to end, each of 75 frames with B-frames and dated from its own start:
+// the timeline carried on over each jump of the video's PTS (the fixture's joinedModelFrames),
+// and time zero from the first recording alone.
+struct JoinedPlan {
+    // The first video PTS, or nullopt: the step given below from the last frame before in file
+    // order to this recording's first.
+    std::optional<std::uint64_t> firstPts;
+    ClipDate start;
+    int audioFrames = 0;
+    std::int64_t stepFromTheFrameBefore = 0;
+};
+
+struct JoinCase {
+    const char* name;
+    std::vector<JoinedPlan> recordings;
+};
+
+inline void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const JoinCase kJoinCases[] = {
+    {"SecondRecordingFromTheSamePts", {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}}}},
+    {"SecondRecordingAnHourAhead",
+     {{kFirstPts, {}}, {kFirstPts + std::int64_t{3600} * 90000, {2021, 1, 17, 18, 33, 17}}}},
+    {"SecondRecordingAcrossTheWrap", {{kFirstPts, {}}, {kWrap - 100000, {2022, 5, 6, 7, 8, 9}}}},
+    {"ThreeRecordingsWithSound",
+     {{kFirstPts, {}, 100},
+      {kFirstPts + std::int64_t{50} * 90000, {2021, 1, 17, 17, 40, 0}, 100},
+      {3000, {2021, 1, 17, 17, 50, 0}, 100}}},
+    // The steps at the limits are no jumps: the PTS go on as they are.
+    {"StepOfTenSecondsAheadIsAGap",
+     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, 900000}}},
+    {"StepOfASecondBackIsNoJoin",
+     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, -90000}}},
+    {"JustPastTheLimitsAreJoins",
+     {{kFirstPts, {}},
+      {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, 900001},
+      {std::nullopt, {2021, 1, 17, 17, 34, 0}, 0, -90001}}},
+};
+
+class JoinedClips : public ClipRun, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(JoinedClips, CarryTheTimelineOnOverEachJump) {
+    const JoinCase& c = GetParam();
+    const EncodedVideo v = video({.frames = 75, .bFrames = true});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    std::vector<JoinedRecording> recordings;
+    for (const JoinedPlan& plan : c.recordings) {
+        JoinedRecording rec;
+        rec.dates = datesByPts(v, plan.start, kChangeOnBFrames);
+        rec.frames = datedFrames(v, rec.dates);
+        rec.mux.firstPts = plan.firstPts
+                               ? *plan.firstPts
+                               : static_cast<std::uint64_t>(
+                                     static_cast<std::int64_t>(recordings.back().mux.firstPts) +
+                                     v.pts.back() + plan.stepFromTheFrameBefore - v.pts.front());
+        if (plan.audioFrames > 0) {
+            rec.mux.audioFrames = audio(plan.audioFrames);
+            DATESRT_REQUIRE_CLIP_TOOLS();
+        }
+        recordings.push_back(std::move(rec));
+    }
+    write("00010.MTS", joinedClip(recordings));
+    const MuxOptions& first = recordings[0].mux;
+    const auto firstPts = static_cast<std::int64_t>(first.firstPts);
+    const std::int64_t zero =
+        first.audioFrames.empty() ? firstPts : std::min(firstPts, firstPts - first.audioLead);
+    const ModelSrt model = modelSrt(joinedModelFrames(recordings), zero);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, JoinedClips, ::testing::ValuesIn(kJoinCases), caseName<JoinCase>);
+
+// Clips without end: the devices, and bytes from a pipe that a writer goes on filling for as long
+// as anyone reads them. Each is refused once its start holds no transport stream, or its first
+// 16 MiB no H.264 stream, and read no further: the pipe's writer is cut off long before the
+// 64 MiB it would write.
+struct EndlessCase {
+    const char* name;
+    const char* device;                                 // a device to read, or nullptr
+    std::function<ClipBytes(const EncodedVideo&)> fill; // else the bytes the pipe repeats
+    const char* why;
+};
+
+inline void PrintTo(const EndlessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const EndlessCase kEndlessCases[] = {
+    {"DevZero", "/dev/zero", nullptr, "not a transport stream"},
+    {"DevUrandom", "/dev/urandom", nullptr, "not a transport stream"},
+    {"TextThroughAPipe", nullptr,
+     [](const EncodedVideo&) {
+         std::string text;
+         while (text.size() < 65536) {
+             text += "not a clip, over and over\r\n";
+         }
+         return ClipBytes(text.begin(), text.end());
+     },
+     "not a transport stream"},
+    {"StreamWithoutH264ThroughAPipe", nullptr,
+     [](const EncodedVideo& v) {
+         MuxOptions mux;
+         mux.videoType = 0x02;
+         return muxClip(datedFrames(v, {}), mux);
+     },
+     "no H.264 stream"},
+};
+
+// Writes `bytes` over and over into the pipe until 64 MiB are written or no one reads it any
+// more; true when it was cut off.
+bool fillPipe(const fs::path& pipe, const ClipBytes& bytes) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr); // a write to a closed pipe fails instead
+    const int fd = ::open(pipe.c_str(), O_WRONLY);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    bool cutOff = false;
+    while (written < kFileSizeLimit && !cutOff) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        cutOff = n < 0;
+        written += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    ::close(fd);
+    return cutOff;
+}
+
+class EndlessReads : public ClipRun, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessReads, RefusedAndReadNoFurther) {
+    const EndlessCase& c = GetParam();
+    const EncodedVideo v = video();
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    if (c.device != nullptr) {
+        const RunResult result = run({c.device});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, failureLine(c.device, c.why));
+        EXPECT_EQ(result.status, 1);
+        expectFiles({}, {});
+        return;
+    }
+    ASSERT_EQ(::mkfifo((dir_ / "00010.MTS").c_str(), 0600), 0);
+    const ClipBytes bytes = c.fill(v);
+    bool cutOff = false;
+    std::thread writer([&] { cutOff = fillPipe(dir_ / "00010.MTS", bytes); });
+    const RunResult result = run({"00010.MTS"});
+    // A program that never opened the pipe leaves the writer waiting for a reader: one comes
+    // and goes.
+    ::close(::open((dir_ / "00010.MTS").c_str(), O_RDONLY | O_NONBLOCK));
+    writer.join();
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, failureLine("00010.MTS", c.why));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(cutOff) << "the program read all the pipe held";
+    expectFiles({}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, EndlessReads, ::testing::ValuesIn(kEndlessCases),
+                         caseName<EndlessCase>);
+
 // More runs than the reader keeps in memory (4096) go through its scratch file, which is gone
 // afterwards. A second a frame, at 25 frames a second; frames of an access unit delimiter, the
-// SEI and the start of a slice, one packet each.
-TEST_F(ClipRun, RunsPastTheBufferGoThroughTheScratchFile) {
-    constexpr std::size_t kFrames = 9000;
+// SEI and the start of a slice, one packet each. 12,000 runs make a file of 700 KB, past the
+// output stream's first buffer and its large writes.
+class ManyRuns : public ClipRun, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ManyRuns, GoThroughTheScratchFile) {
+    const std::size_t kFrames = GetParam();
     std::vector<ClipFrame> frames;
     std::vector<std::optional<ClipDate>> dates;
     ClipDate date{2021, 12, 31, 21, 0, 0};
@@ -329,6 +707,8 @@ TEST_F(ClipRun, RunsPastTheBufferGoThroughTheScratchFile) {
     EXPECT_EQ(result.status, 0);
     expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, ManyRuns, ::testing::Values(9000, 12000));
 
 // Clips that are refused: the reason on standard error, status 1, no file.
 struct RefusalCase {

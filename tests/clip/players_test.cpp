@@ -130,6 +130,54 @@ TEST_F(PlayerRun, FfprobeFramesGiveTheSameCues) {
     EXPECT_EQ(read("00010.srt"), model.file);
 }
 
+// A clip that lost a byte a third of the way in: ffprobe's demuxer finds the same video frames
+// again as our reader, and our file is the model's of those frames.
+TEST_F(PlayerRun, FfprobeFindsTheFramesOfAClipThatLostAByte) {
+    const EncodedVideo v = video({.frames = 250});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    std::vector<std::optional<ClipDate>> dates;
+    for (const std::int64_t pts : v.pts) {
+        ClipDate date;
+        for (std::int64_t s = 0; s < pts / 90000; ++s) {
+            date = nextSecond(date);
+        }
+        dates.emplace_back(date);
+    }
+    const std::vector<ClipFrame> frames = datedFrames(v, dates);
+    MuxLayout layout;
+    ClipBytes clip = muxClip(frames, {}, &layout);
+    const std::optional<std::size_t> place = damagePlace(layout);
+    ASSERT_TRUE(place);
+    clip.erase(clip.begin() + static_cast<std::ptrdiff_t>(*place));
+    write("00010.MTS", clip);
+    const RunResult probed =
+        runCommand(dir_, {"ffprobe", "-v", "quiet", "-select_streams", "v", "-show_entries",
+                          "packet=pts", "-of", "default=noprint_wrappers=1:nokey=1", "00010.MTS"});
+    if (probed.status != 0) {
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("ffprobe");
+    }
+    std::map<std::int64_t, std::optional<ClipDate>> ours;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        ours[kFirstPts + frames[i].pts] = dates[i];
+    }
+    std::vector<ModelFrame> judged;
+    std::istringstream lines(probed.out);
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_FALSE(line.empty() || line.find_first_not_of("0123456789") != std::string::npos)
+            << "ffprobe printed " << line;
+        const std::int64_t pts = std::stoll(line);
+        ASSERT_TRUE(ours.count(pts)) << "ffprobe frame at " << pts;
+        judged.push_back({pts, ours[pts]});
+    }
+    EXPECT_EQ(judged.size(), frames.size());
+    const ModelSrt model = modelSrt(judged, kFirstPts);
+    EXPECT_EQ(model.cues, 10u);
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(read("00010.srt"), model.file);
+}
+
 // The test clip's streams are a camcorder's, as ffprobe reads them: H.264 on PID 0x1011, AC-3
 // on 0x1100 and presentation graphics on 0x1200, whose display sets ffmpeg decodes one a second
 // from the first picture, a bitmap shown and then cleared.
@@ -156,7 +204,8 @@ TEST_F(PlayerRun, FfprobeReadsTheCamcordersStreams) {
 
 // mpv's time of each frame it showed and the subtitle it showed with it.
 std::map<std::string, std::string> mpvShows(const fs::path& dir, const std::string& clip,
-                                            const std::string& srt, bool& ran) {
+                                            const std::string& srt, bool& ran,
+                                            const std::vector<std::string>& options = {}) {
     {
         std::ofstream script(dir / "shows.lua");
         script << "mp.observe_property('time-pos', 'native', function(_, t)\n"
@@ -166,9 +215,12 @@ std::map<std::string, std::string> mpvShows(const fs::path& dir, const std::stri
                   "  end\n"
                   "end)\n";
     }
-    const RunResult result =
-        runCommand(dir, {"mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null",
-                         "--untimed", "--sub-file=" + srt, "--script=shows.lua", clip});
+    std::vector<std::string> words{
+        "mpv",       "--no-config", "--really-quiet",    "--vo=null",
+        "--ao=null", "--untimed",   "--sub-file=" + srt, "--script=shows.lua"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back(clip);
+    const RunResult result = runCommand(dir, words);
     ran = result.status == 0;
     std::map<std::string, std::string> shows;
     std::istringstream lines(result.out);
@@ -218,6 +270,61 @@ TEST_F(PlayerRun, MpvShowsEachFramesOwnDateAtTheChanges) {
         }
     }
     EXPECT_EQ(changes, 3); // 23:59:59, midnight into March, 00:00:01
+}
+
+// Two recordings joined end to end, each with its sound: mpv, told to carry its clock on over
+// the jump of the PTS (by default it starts its clock again at the second recording, where our
+// file, like any subtitle file, goes on), shows on the frames on both sides of the join each
+// frame's own date.
+TEST_F(PlayerRun, MpvShowsEachFramesOwnDateAfterAJoin) {
+    const EncodedVideo v = video({.frames = 75, .bFrames = true});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const std::vector<ClipBytes> sound = audio(100);
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    std::vector<JoinedRecording> recordings;
+    for (const ClipDate& start : {ClipDate{2024, 2, 29, 23, 59, 58}, ClipDate{2021, 1, 17}}) {
+        JoinedRecording rec;
+        for (const std::int64_t pts : v.pts) {
+            ClipDate date = start;
+            for (std::int64_t s = 0; s < pts / 90000; ++s) {
+                date = nextSecond(date);
+            }
+            rec.dates.emplace_back(date);
+        }
+        rec.frames = datedFrames(v, rec.dates);
+        rec.mux.audioFrames = sound;
+        recordings.push_back(std::move(rec));
+    }
+    write("00010.MTS", joinedClip(recordings));
+    ASSERT_EQ(run({"00010.MTS"}).status, 0);
+    bool ran = false;
+    const std::map<std::string, std::string> shows =
+        mpvShows(dir_, "00010.MTS", "00010.srt", ran, {"--demuxer-lavf-linearize-timestamps=yes"});
+    if (!ran) {
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("mpv");
+    }
+    std::vector<ModelFrame> frames = joinedModelFrames(recordings);
+    const std::size_t firstAfter = recordings[0].frames.size();
+    std::vector<std::size_t> order(frames.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return frames[a].pts < frames[b].pts; });
+    // The last three frames shown before the join and the first five after it.
+    const auto join =
+        std::find_if(order.begin(), order.end(), [&](std::size_t i) { return i >= firstAfter; });
+    ASSERT_GE(join - order.begin(), 3);
+    ASSERT_GE(order.end() - join, 5);
+    for (auto it = join - 3; it != join + 5; ++it) {
+        const ModelFrame& frame = frames[*it];
+        char at[32];
+        // The first recording's sound starts 80 ms (7200 ticks) before its first frame.
+        std::snprintf(at, sizeof at, "%.6f",
+                      static_cast<double>(frame.pts - (kFirstPts - 7200)) / 90000.0);
+        ASSERT_TRUE(shows.count(at)) << "mpv showed no frame at " << at;
+        EXPECT_EQ(shows.at(at), dateText(*frame.date)) << "frame at " << at;
+    }
 }
 
 } // namespace
