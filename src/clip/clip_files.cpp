@@ -149,6 +149,19 @@ bool freshName(const char* folder, std::size_t folderLength, const char* stem, u
     return length > 0 && static_cast<std::size_t>(length) < sizeof name;
 }
 
+// `folder` (of `length` bytes, room for one more) as the start of a name in it: with a
+// separator after it unless it ends in one already ("STREAM/", and "D:" on Windows, which is
+// the current folder of drive D). Returns the start's length.
+std::size_t withFolder(const char* folder, std::size_t length, char separator,
+                       char (&start)[kOutputNameSize]) {
+    std::memcpy(start, folder, length);
+    if (length > 0 && isSeparator(folder[length - 1])) {
+        return length;
+    }
+    start[length] = separator;
+    return length + 1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Creating files.
 
@@ -413,10 +426,9 @@ std::FILE* createScratchFile(const char* folder) {
     if (length + 2 > sizeof withSeparator) {
         return nullptr;
     }
-    std::memcpy(withSeparator, folder, length);
-    withSeparator[length] = '\\';
+    const std::size_t used = withFolder(folder, length, '\\', withSeparator);
     for (unsigned attempt = 0; attempt < kMaxTries; ++attempt) {
-        if (!freshName(withSeparator, length + 1, ".datesrt-clip-runs", attempt, name)) {
+        if (!freshName(withSeparator, used, ".datesrt-clip-runs", attempt, name)) {
             return nullptr;
         }
         bool exists = false;
@@ -440,10 +452,9 @@ std::FILE* createScratchFile(const char* folder) {
     if (length + 2 > sizeof withSeparator) {
         return nullptr;
     }
-    std::memcpy(withSeparator, folder, length);
-    withSeparator[length] = '/';
+    const std::size_t used = withFolder(folder, length, '/', withSeparator);
     for (unsigned attempt = 0; attempt < kMaxTries; ++attempt) {
-        if (!freshName(withSeparator, length + 1, ".datesrt-clip-runs", attempt, name)) {
+        if (!freshName(withSeparator, used, ".datesrt-clip-runs", attempt, name)) {
             return nullptr;
         }
         const int fd = createNew(name, O_RDWR, 0600);

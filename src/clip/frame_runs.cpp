@@ -1,5 +1,7 @@
 #include "clip/frame_runs.hpp"
 
+#include <cstring>
+
 namespace datesrt {
 
 namespace {
@@ -56,8 +58,7 @@ void countStep(FrameRuns& runs, Ticks from, Ticks ticks) {
 
 bool spillRuns(RunStore& store) {
     if (store.spill == nullptr) {
-        // In the current directory: a file system of the clips' size, where /tmp may be memory.
-        store.spill = createScratchFile(".");
+        store.spill = createScratchFile(store.folder);
         if (store.spill == nullptr) {
             return false;
         }
@@ -247,6 +248,15 @@ void releaseRuns(RunStore& store) {
     store.count = 0;
     store.readPos = 0;
     store.failed = false;
+}
+
+bool setScratchFolder(RunStore& store, const char* folder) {
+    const std::size_t length = std::strlen(folder);
+    if (length >= sizeof store.folder) {
+        return false;
+    }
+    std::memcpy(store.folder, folder, length + 1);
+    return true;
 }
 
 } // namespace datesrt

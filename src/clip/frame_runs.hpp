@@ -57,6 +57,10 @@ struct RunStore {
     std::size_t readPos = 0; // while the runs are read back
     std::FILE* spill = nullptr;
     bool failed = false; // the scratch file could not be made or written
+    // Where the scratch file is made: the folder of the clip's subtitle file, on a file system
+    // of the clips' size (where /tmp may be memory) and one the run has found takes files, which
+    // the current folder need not be. Kept from clip to clip until set again.
+    char folder[kOutputNameSize] = ".";
 };
 
 // How often one step from a frame to the next occurs. A step in milliseconds depends on where
@@ -138,5 +142,9 @@ bool nextRun(RunStore& store, DateRun& run);
 
 // Closes the scratch file, if there is one; that removes it.
 void releaseRuns(RunStore& store);
+
+// The folder that the runs' scratch file is made in, from now on ("." until then); false, and
+// the folder unchanged, when its path is too long to be one.
+bool setScratchFolder(RunStore& store, const char* folder);
 
 } // namespace datesrt

@@ -129,6 +129,8 @@ void reportSkipped(const char* clip, std::uint64_t skipped) {
     endLine(stderr);
 }
 
+constexpr char kNoScratchFile[] = "cannot write a scratch file beside its subtitle file";
+
 // Reads the whole clip through the scan, and closes it; the failure's text, or nullptr.
 const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -159,7 +161,7 @@ const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     case ClipFailure::NoDate:
         return "no recording date in it";
     case ClipFailure::ScratchFile:
-        return "cannot write a scratch file in the current directory";
+        return kNoScratchFile;
     }
     return "cannot read";
 }
@@ -270,6 +272,16 @@ bool processClip(Run& run, std::size_t index) {
     case OutputFailure::CannotCreate:
         std::fclose(file);
         failSrt(clip, ": cannot write ", srtName, "");
+        return false;
+    }
+    // A long clip's runs wait in a scratch file beside its subtitle file: a folder this run has
+    // found takes files, which the current one need not (a run started in a folder of another
+    // user's, or on a card mounted read-only, with -o).
+    char folder[kMaxDestination];
+    folderOf(srtName, folder);
+    if (!setScratchFolder(scan.frames.runs, folder)) {
+        std::fclose(file);
+        failClip(clip, kNoScratchFile);
         return false;
     }
     const char* failure = scanClip(file, clip, index + 1);

@@ -18,6 +18,7 @@ enum class Content {
     ClipB,   // dated from 2022/05/06 07:08:09
     Undated, // a clip without a recording date
     Text,    // "old\r\n": a subtitle file of an earlier run, or any other file
+    Long,    // 9,000 runs, past the 4,096 kept in memory: its runs go through a scratch file
 };
 
 struct TreeFile {
@@ -267,6 +268,31 @@ const ArchiveCase kArchiveCases[] = {
      1,
      true,
      {"out"}},
+    // A long clip's scratch file goes beside its subtitle file, not into the current folder,
+    // and nothing of it is left.
+    {"LongClipFromAFolderThatTakesNoFiles",
+     {{"card/STREAM/00000.MTS", Content::Long}},
+     {"home"},
+     {},
+     "home",
+     {"../card/STREAM/00000.MTS"},
+     {{"../card/STREAM/00000.MTS", "../card/STREAM/00000.srt", "card/STREAM/00000.srt",
+       Content::Long}},
+     "",
+     0,
+     true,
+     {"home"}},
+    {"LongClipOfAReadOnlyCardIntoTheOutputFolder",
+     {{"card/00000.MTS", Content::Long}},
+     {"home", "out"},
+     {},
+     "home",
+     {"-o", "../out", "../card/00000.MTS"},
+     {{"../card/00000.MTS", "../out/00000.srt", "out/00000.srt", Content::Long}},
+     "",
+     0,
+     true,
+     {"home", "card"}},
     {"FolderInTheTreeThatCannotBeListed",
      {{"tree/a.MTS", Content::ClipA}, {"tree/private/b.MTS", Content::ClipB}},
      {},
@@ -313,7 +339,7 @@ std::map<Content, ModelSrt> models_;
 
 // A file's bytes as the failure message shows them: the name of what they are, if known.
 std::string label(const std::string& bytes) {
-    const char* names[] = {"clip A", "clip B", "undated clip", "old text"};
+    const char* names[] = {"clip A", "clip B", "undated clip", "old text", "long clip"};
     for (const auto& [content, known] : bytes_) {
         if (bytes == known) {
             return std::string("<") + names[static_cast<int>(content)] + ">";
@@ -356,6 +382,26 @@ void makeContents(const EncodedVideo& v) {
     constexpr std::int64_t kFirstPts = 900000;
     models_[Content::ClipA] = modelSrt(modelFrames(framesA, kFirstPts, a), kFirstPts);
     models_[Content::ClipB] = modelSrt(modelFrames(framesB, kFirstPts, b), kFirstPts);
+
+    // Frames of an access unit delimiter, the SEI and the start of a slice, one packet each,
+    // 25 a second, each dated a second after the one before: made once, for the rows that use it.
+    if (bytes_.count(Content::Long) == 0) {
+        std::vector<ClipFrame> frames;
+        std::vector<std::optional<ClipDate>> dates;
+        ClipDate date{2021, 12, 31, 21, 0, 0};
+        for (std::size_t i = 0; i < 9000; ++i) {
+            ClipFrame frame;
+            frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
+            frame.pts = frame.dts = static_cast<std::int64_t>(i) * 3600;
+            frame.sei = dateSei(date);
+            frames.push_back(frame);
+            dates.emplace_back(date);
+            date = nextSecond(date);
+        }
+        const ClipBytes clip = muxClip(frames, {});
+        bytes_[Content::Long] = std::string(clip.begin(), clip.end());
+        models_[Content::Long] = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);
+    }
 }
 
 // Starts the program as the user "nobody" when the tests run as root (as CI does), so that a
