@@ -183,8 +183,23 @@ batch_fail() {
     echo "the README's batch file under Wine: $*" >&2
     exit 1
 }
-run_batch
-[ "$status" -eq 1 ] || batch_fail "status $status with a refused playlist"
+# A start of datesrt.exe that Wine fails ends with status 1, nothing printed and no file made (see
+# the runner above), and the batch takes it for a refused playlist: it names a good one, the
+# sample playlist that datesrt.exe writes in every other run. Such a run of the batch is tried
+# once more, noted in the log; a playlist refused twice fails the check, which shows what the
+# batch printed on standard error.
+run_batch_retried() {
+    run_batch
+    if grep -q -E '^datesrt failed on .*\\0000[02]\.(MPL|mpls)$' <<<"$err" ||
+        { [ "$status" -eq 1 ] && [ -z "$err" ]; }; then
+        echo "the README's batch file under Wine: status $status, standard error \"$err\":" \
+            "Wine did not start datesrt.exe or cmd, once more"
+        rm -rf "$batch/run/subtitles"
+        run_batch
+    fi
+}
+run_batch_retried
+[ "$status" -eq 1 ] || batch_fail "status $status with a refused playlist: $err"
 [ "$err" = 'datesrt failed on E:\PRIVATE\AVCHD\BDMV\PLAYLIST\00001.MPL' ] ||
     batch_fail "it did not name the refused playlist alone: $err"
 [ "$(ls "$batch/run/subtitles" | tr '\n' ' ')" = "00000 00002 " ] ||
@@ -196,8 +211,8 @@ for playlist in 00000 00002; do
 done
 rm -r "$batch/run/subtitles"
 mv "$bdmv/PLAYLIST/00001.MPL" "$batch/"
-run_batch
-[ "$status" -eq 0 ] || batch_fail "status $status with none refused"
+run_batch_retried
+[ "$status" -eq 0 ] || batch_fail "status $status with none refused: $err"
 rm -r "$batch/run/subtitles" "$bdmv"/PLAYLIST/*
 mv "$batch/00001.MPL" "$bdmv/PLAYLIST/"
 run_batch
