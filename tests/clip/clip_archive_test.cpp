@@ -385,7 +385,7 @@ void makeContents(const EncodedVideo& v) {
 
     // Frames of an access unit delimiter, the SEI and the start of a slice, one packet each,
     // 25 a second, each dated a second after the one before: made once, for the rows that use it.
-    if (bytes_.count(Content::Long) == 0) {
+    if (!bytes_.contains(Content::Long)) {
         std::vector<ClipFrame> frames;
         std::vector<std::optional<ClipDate>> dates;
         ClipDate date{2021, 12, 31, 21, 0, 0};
