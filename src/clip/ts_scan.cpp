@@ -324,22 +324,40 @@ void readOther(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, s
     }
 }
 
-// Whether a transport packet of 188 bytes, in step, needs reading. Most of a clip is the video
-// past its frames' first bytes, and the test is made in the loop over the packets, without a
-// call.
+// Which packets of a PID are read, from its role: none, all, or for the video past its
+// frame's first bytes only those that begin a PES packet (a frame).
+std::uint8_t readMaskOf(PidRole role, bool keeping) {
+    switch (role) {
+    case PidRole::None:
+        return ReadMask::kNone;
+    case PidRole::Video:
+        return keeping ? ReadMask::kAll : ReadMask::kUnitStarts;
+    case PidRole::Pat:
+    case PidRole::Pmt:
+    case PidRole::Other:
+        break;
+    }
+    return ReadMask::kAll;
+}
+
+void setReadMasks(ClipScan& scan) {
+    for (std::size_t pid = 0; pid < kPidCount; ++pid) {
+        scan.readMasks[pid] = readMaskOf(scan.roles[pid], scan.keeping);
+    }
+}
+
+// Whether a transport packet of 188 bytes, in step, needs reading: one test, made in the loop
+// over the packets without a call. The top bit set in the packet's second byte (its transport
+// error flag, not looked at) makes a mask of kAll match every packet.
 inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
     const ImageView bytes = viewOf(packet, kTransportPacket);
-    const PidRole role = scan.roles[pidAt(bytes, kPidHigh)];
-    if (role == PidRole::None) {
-        return false;
-    }
-    return role != PidRole::Video || (readU8(bytes, kPidHigh) & kPayloadUnitStart) != 0 ||
-           scan.keeping;
+    return (scan.readMasks[pidAt(bytes, kPidHigh)] & (readU8(bytes, kPidHigh) | ReadMask::kAll)) !=
+           0;
 }
 
-// One transport packet that wantsReading.
-void readPacket(ClipScan& scan, const std::uint8_t* packet) {
+// The payload of a transport packet that wantsReading, read as its PID's role says.
+void readPayload(ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
     const ImageView bytes = viewOf(packet, kTransportPacket);
     const std::uint16_t pid = pidAt(bytes, kPidHigh);
@@ -377,6 +395,20 @@ void readPacket(ClipScan& scan, const std::uint8_t* packet) {
         break;
     case PidRole::None:
         break;
+    }
+}
+
+// One transport packet that wantsReading. What it reads may change which packets are read
+// next: a PAT or PMT gives the PIDs their roles, another stream's first PTS ends its reading,
+// the video's first slice ends its frame's bytes.
+void readPacket(ClipScan& scan, const std::uint8_t* packet) {
+    const std::uint16_t pid = pidAt(viewOf(packet, kTransportPacket), TsLayout::kPidHigh);
+    const PidRole role = scan.roles[pid];
+    readPayload(scan, packet);
+    if (role == PidRole::Pat || role == PidRole::Pmt) {
+        setReadMasks(scan);
+    } else {
+        scan.readMasks[pid] = readMaskOf(scan.roles[pid], scan.keeping);
     }
 }
 
@@ -535,6 +567,7 @@ void beginClipScan(ClipScan& scan) {
     scan.videoPts = 0;
     scan.waitingCount = 0;
     beginFrameRuns(scan.frames);
+    setReadMasks(scan);
 }
 
 bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {

@@ -53,6 +53,15 @@ inline constexpr std::uint8_t kHasPayload = 0x10;
 } // namespace TsLayout
 
 inline constexpr std::size_t kPidCount = 8192;
+
+// Which packets of a PID are read: a mask tested against the packet's second byte with its top
+// bit set. Most of a clip is the video past its frames' first bytes, and packets of streams
+// not read: a packet of either is passed over by one test.
+namespace ReadMask {
+inline constexpr std::uint8_t kNone = 0;
+inline constexpr std::uint8_t kUnitStarts = TsLayout::kPayloadUnitStart;
+inline constexpr std::uint8_t kAll = 0x80;
+} // namespace ReadMask
 inline constexpr std::uint16_t kPatPid = 0;
 
 // A PSI section (PAT, PMT): a table id, a 12-bit length of the bytes after the length field,
@@ -106,6 +115,7 @@ struct ClipScan {
     ClipFailure stopped = ClipFailure::None;
 
     PidRole roles[kPidCount] = {};
+    std::uint8_t readMasks[kPidCount] = {}; // from the roles, and for the video from `keeping`
     SectionBuffer section; // of the PAT, then of the PMT
     bool haveVideo = false;
 
