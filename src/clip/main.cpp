@@ -47,9 +47,13 @@ constexpr const char* kHelp[] = {
 
 // Bytes of the clip read at a time: fread hands them over without stdio's own buffer. The size
 // cat reads in: the buffer stays in the processor's L2 cache between the kernel's copy into it
-// and the look at each packet's header (512 KiB was 6 % slower on a 1 GB clip).
+// and the look at each packet's header (512 KiB was 6 % slower on a 1 GB clip). The buffer
+// starts on a page, as the page cache's pages do, and each read is whole pages: the kernel's
+// copy out of the page cache runs at its full speed only between addresses in step (into a
+// buffer 32 bytes off a page it took a fifth longer).
 constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
-std::uint8_t readBuffer[kReadBufferSize];
+constexpr std::size_t kPage = 4096;
+alignas(kPage) std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
 Progress progress;
 
