@@ -33,7 +33,8 @@ namespace datesrt {
 // A PTS unwrapped across the 33-bit counter's wraps: 90 kHz ticks, any sign.
 using Ticks = std::int64_t;
 
-inline constexpr std::int64_t kTicksPerMillisecond = 90;
+// The PTS clock runs at 90 kHz.
+inline constexpr std::int64_t kPtsTicksPerMillisecond = 90;
 
 struct FrameSlot {
     Ticks pts = 0;
@@ -106,11 +107,8 @@ struct FrameRuns {
 
     bool haveDate = false;
     RecordingClock current; // the date-time the last frame showed
-    RunStore runs;
+    RunStore store;
 };
-
-// Ready for a new clip (the runs of an earlier clip are released).
-void beginFrameRuns(FrameRuns& runs);
 
 // A stream's PTS that takes part in the clip's start without being a frame.
 void noteStreamStart(FrameRuns& runs, Ticks pts);
@@ -123,7 +121,7 @@ void finishFrames(FrameRuns& runs);
 
 // The cue time of a PTS, in milliseconds from the clip's start.
 inline std::uint64_t frameTimeMs(const FrameRuns& runs, Ticks pts) {
-    return static_cast<std::uint64_t>(pts - runs.start) / kTicksPerMillisecond;
+    return static_cast<std::uint64_t>(pts - runs.start) / kPtsTicksPerMillisecond;
 }
 
 // The most common step between consecutive frames' times, in milliseconds (the smaller of two

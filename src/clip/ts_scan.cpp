@@ -514,27 +514,8 @@ std::size_t searchBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t s
 } // namespace
 
 void beginClipScan(ClipScan& scan) {
-    scan.packetSize = 0;
-    scan.syncOffset = 0;
-    scan.searching = true;
-    scan.holdUsed = 0;
-    scan.carryUsed = 0;
-    scan.fed = 0;
-    scan.skipped = 0;
-    scan.stopped = ClipFailure::None;
-    std::memset(scan.roles, 0, sizeof scan.roles);
-    scan.roles[kPatPid] = PidRole::Pat;
-    scan.section.used = 0;
-    scan.section.active = false;
-    scan.haveVideo = false;
-    scan.inFrame = false;
-    scan.keeping = false;
-    scan.prefixUsed = 0;
-    scan.sliceSearch = 0;
-    scan.haveVideoPts = false;
-    scan.videoPts = 0;
-    scan.waitingCount = 0;
-    beginFrameRuns(scan.frames);
+    releaseClipScan(scan);
+    scan = ClipScan{};
 }
 
 bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
@@ -574,7 +555,7 @@ ClipFailure finishClipScan(ClipScan& scan) {
     }
     endFrame(scan);
     finishFrames(scan.frames);
-    if (scan.frames.runs.failed) {
+    if (scan.frames.store.failed) {
         return ClipFailure::ScratchFile;
     }
     if (!scan.frames.haveDate) {
@@ -584,7 +565,7 @@ ClipFailure finishClipScan(ClipScan& scan) {
 }
 
 void releaseClipScan(ClipScan& scan) {
-    releaseRuns(scan.frames.runs);
+    releaseRuns(scan.frames.store);
 }
 
 } // namespace datesrt

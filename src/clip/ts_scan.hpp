@@ -54,6 +54,7 @@ inline constexpr std::uint8_t kHasPayload = 0x10;
 
 inline constexpr std::size_t kPidCount = 8192;
 inline constexpr std::uint16_t kPatPid = 0;
+static_assert(kPatPid == 0, "ClipScan's roles begin with the PAT's");
 
 // A PSI section (PAT, PMT): a table id, a 12-bit length of the bytes after the length field,
 // the table, a CRC.
@@ -105,8 +106,8 @@ struct ClipScan {
     // first 16 MiB): nothing more of it is read.
     ClipFailure stopped = ClipFailure::None;
 
-    PidRole roles[kPidCount] = {};
-    SectionBuffer section; // of the PAT, then of the PMT
+    PidRole roles[kPidCount] = {PidRole::Pat}; // kPatPid, the others None
+    SectionBuffer section;                     // of the PAT, then of the PMT
     bool haveVideo = false;
 
     // The frame whose first bytes are being kept.
@@ -129,7 +130,8 @@ struct ClipScan {
     FrameRuns frames;
 };
 
-// Ready for a new clip (a scan of an earlier clip must have been released).
+// Ready for a new clip: the scan of an earlier clip, if any, is released and every field takes
+// its first value.
 void beginClipScan(ClipScan& scan);
 
 // False once the clip is refused (`stopped`): the rest of it need not be read.

@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, FrameIntervals, ::testing::ValuesIn(kIntervalCase
 // The runs of a scan, for comparing two scans.
 std::vector<std::string> runsOf(ClipScan& scan) {
     std::vector<std::string> out;
-    EXPECT_TRUE(beginReadingRuns(scan.frames.runs));
-    for (DateRun run; nextRun(scan.frames.runs, run);) {
+    EXPECT_TRUE(beginReadingRuns(scan.frames.store));
+    for (DateRun run; nextRun(scan.frames.store, run);) {
         out.push_back(std::to_string(frameTimeMs(scan.frames, run.firstPts)) + " " +
                       std::to_string(run.clock.year) + "-" + std::to_string(run.clock.second));
     }
