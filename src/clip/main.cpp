@@ -103,18 +103,7 @@ void failSrt(const char* clip, const char* before, const char* srtName, const ch
 
 // The clip's name without its directories.
 const char* baseName(const char* path) {
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-#ifdef _WIN32
-        const bool separator = *p == '/' || *p == '\\' || *p == ':';
-#else
-        const bool separator = *p == '/';
-#endif
-        if (separator) {
-            base = p + 1;
-        }
-    }
-    return base;
+    return path + folderPartLength(path);
 }
 
 // "00010.MTS: 187 bytes skipped to find the next packet": bytes of a damaged or joined clip
