@@ -47,7 +47,7 @@ constexpr const char* kHelp[] = {
 
 // Bytes of the clip read at a time: fread hands them over without stdio's own buffer. The size
 // cat reads in: the buffer stays in the processor's L2 cache between the kernel's copy into it
-// and the look at each packet's header (512 KiB was 6 % slower on a 1 GB clip).
+// and the look at each packet's header.
 constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
