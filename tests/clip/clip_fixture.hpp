@@ -23,8 +23,6 @@
 #include <system_error>
 #include <vector>
 
-#include <sys/resource.h>
-
 #ifndef DATESRT_CLIP_PROGRAM_PATH
 #error "DATESRT_CLIP_PROGRAM_PATH must name the built datesrt-clip"
 #endif
@@ -38,17 +36,7 @@ namespace fs = std::filesystem;
 
 // DATESRT_RUNNER's words (for instance "wine"), then DATESRT_CLIP_PROGRAM or the built program.
 inline std::vector<std::string> clipProgramWords() {
-    std::vector<std::string> words;
-    if (const char* runner = std::getenv("DATESRT_RUNNER")) {
-        std::istringstream in(runner);
-        for (std::string word; in >> word;) {
-            words.push_back(word);
-        }
-    }
-    const char* program = std::getenv("DATESRT_CLIP_PROGRAM");
-    words.emplace_back(program != nullptr && *program != '\0' ? program
-                                                              : DATESRT_CLIP_PROGRAM_PATH);
-    return words;
+    return programWords("DATESRT_CLIP_PROGRAM", DATESRT_CLIP_PROGRAM_PATH);
 }
 
 inline RunResult runClipProgram(const fs::path& cwd, const std::vector<std::string>& args) {
@@ -141,18 +129,6 @@ inline std::string clipLine(const std::string& clip, const std::string& srt,
 
 inline std::string failureLine(const std::string& clip, const std::string& why) {
     return clip + ": " + why + "\r\n";
-}
-
-// No test clip, encode or subtitle file comes near this; a runaway writer is stopped by
-// SIGXFSZ instead of filling the disk. The limit is inherited by the programs the tests start.
-inline constexpr rlim_t kFileSizeLimit = rlim_t{64} << 20;
-
-inline void limitFileSize() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur > kFileSizeLimit) {
-        limit.rlim_cur = kFileSizeLimit;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
 }
 
 // The whole-run fixture of datesrt (its scratch directory, write, read, expectFiles), running

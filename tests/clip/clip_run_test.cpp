@@ -637,7 +637,7 @@ bool fillPipe(const fs::path& pipe, const ClipBytes& bytes) {
     }
     std::size_t written = 0;
     bool cutOff = false;
-    while (written < kFileSizeLimit && !cutOff) {
+    while (written < kTestFileSizeLimit && !cutOff) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         cutOff = n < 0;
         written += n > 0 ? static_cast<std::size_t>(n) : 0;
