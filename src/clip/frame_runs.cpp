@@ -114,6 +114,11 @@ void showFrame(FrameRuns& runs, const FrameSlot& frame) {
 
 } // namespace
 
+void beginFrameRuns(FrameRuns& runs) {
+    releaseRuns(runs.store);
+    static_cast<FrameRunsState&>(runs) = FrameRunsState{};
+}
+
 void noteStreamStart(FrameRuns& runs, Ticks pts) {
     if (!runs.joined) {
         noteStart(runs, pts);

@@ -83,9 +83,9 @@ struct TickStepCount {
     std::uint32_t count = 0;
 };
 
-struct FrameRuns {
+// What the runs know of the clip so far: each field starts at its first value for every clip.
+struct FrameRunsState {
     // The window holds the frames of one recording: it is emptied at a jump.
-    FrameSlot window[kReorderWindow + 1];
     std::size_t windowCount = 0;
 
     bool haveDecoded = false;
@@ -99,16 +99,25 @@ struct FrameRuns {
     bool haveStart = false;
     Ticks start = 0; // the clip's start: the smallest PTS so far
 
-    StepCount steps[kMaxStepKinds];
     std::size_t stepKinds = 0;
-    TickStepCount tickSteps[kMaxStepKinds];
     std::size_t tickStepKinds = 0;
-    TickStepCount commonStep; // the most common of them; of two, the smaller
+    TickStepCount commonStep; // the most common of the tick steps; of two, the smaller
 
     bool haveDate = false;
     RecordingClock current; // the date-time the last frame showed
+};
+
+// The runs: their state, the arrays its counts say how much of is in use, and the store.
+struct FrameRuns : FrameRunsState {
+    FrameSlot window[kReorderWindow + 1];
+    StepCount steps[kMaxStepKinds];
+    TickStepCount tickSteps[kMaxStepKinds];
     RunStore store;
 };
+
+// Ready for a new clip: the runs of an earlier clip are released, the state takes its first
+// values.
+void beginFrameRuns(FrameRuns& runs);
 
 // A stream's PTS that takes part in the clip's start without being a frame.
 void noteStreamStart(FrameRuns& runs, Ticks pts);

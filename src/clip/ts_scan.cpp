@@ -329,13 +329,13 @@ void readOther(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, s
 // call.
 inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
-    const ImageView bytes = viewOf(packet, kTransportPacket);
-    const PidRole role = scan.roles[pidAt(bytes, kPidHigh)];
+    // The header's bytes are read as they stand, not through a view: g++ lays out the test
+    // one instruction longer a packet when they are.
+    const PidRole role = scan.roles[(packet[kPidHigh] << 8 | packet[kPidLow]) & kPidMask];
     if (role == PidRole::None) {
         return false;
     }
-    return role != PidRole::Video || (readU8(bytes, kPidHigh) & kPayloadUnitStart) != 0 ||
-           scan.keeping;
+    return role != PidRole::Video || (packet[kPidHigh] & kPayloadUnitStart) != 0 || scan.keeping;
 }
 
 // One transport packet that wantsReading.
@@ -514,8 +514,8 @@ std::size_t searchBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t s
 } // namespace
 
 void beginClipScan(ClipScan& scan) {
-    releaseClipScan(scan);
-    scan = ClipScan{};
+    static_cast<ClipScanState&>(scan) = ClipScanState{};
+    beginFrameRuns(scan.frames);
 }
 
 bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
