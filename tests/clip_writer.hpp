@@ -28,10 +28,8 @@ struct ClipDate {
     unsigned second = 17;
 };
 
-// The date-time text the program shows for a date: "YYYY/MM/DD hh:mm:ss".
-std::string dateText(const ClipDate& date);
-
-// One second after `date`, across days, months and years (leap years too).
+// `count` seconds after `date`, and one second after it, with the standard library's calendar.
+ClipDate secondsAfter(ClipDate date, std::int64_t count);
 ClipDate nextSecond(ClipDate date);
 
 std::uint8_t bcd(unsigned value);
@@ -154,5 +152,10 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
 // nullopt); dates shorter than the video leave the rest undated.
 std::vector<ClipFrame> datedFrames(const EncodedVideo& video,
                                    const std::vector<std::optional<ClipDate>>& dates);
+
+// Each frame of `video` dated `start` plus the whole seconds of its PTS (from the first frame's)
+// and `shift`, as a camcorder stamps the frames it shows.
+std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipDate start,
+                                                std::int64_t shift = 0);
 
 } // namespace datesrt::test

@@ -6,6 +6,7 @@
 
 #include "clip_writer.hpp"
 #include "run_program.hpp"
+#include "srt_text.hpp"
 #include "whole_run.hpp"
 
 #include <gtest/gtest.h>
@@ -60,14 +61,6 @@ struct ModelSrt {
     unsigned cues = 0;
 };
 
-inline std::string cueTime(std::int64_t ms) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld",
-                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
-    return text;
-}
-
 // The rule, the plain way: all frames sorted by PTS, times from `zero`, runs of equal texts.
 inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
     std::stable_sort(frames.begin(), frames.end(),
@@ -96,7 +89,7 @@ inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
     std::optional<std::string> shown;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (frames[i].date) {
-            shown = dateText(*frames[i].date);
+            shown = dateTimeText(*frames[i].date);
         }
         if (shown && (runs.empty() || runs.back().text != *shown)) {
             runs.push_back({times[i], *shown});
@@ -105,8 +98,8 @@ inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
     ModelSrt model;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::int64_t end = i + 1 < runs.size() ? runs[i + 1].start : times.back() + interval;
-        model.file += std::to_string(i + 1) + "\r\n" + cueTime(runs[i].start) + " --> " +
-                      cueTime(end) + "\r\n" + runs[i].text + "\r\n\r\n";
+        model.file += cueBlock(i + 1, static_cast<std::uint64_t>(runs[i].start),
+                               static_cast<std::uint64_t>(end), runs[i].text);
     }
     model.cues = static_cast<unsigned>(runs.size());
     if (!runs.empty()) {

@@ -25,19 +25,6 @@ constexpr std::uint64_t kWrap = std::uint64_t{1} << 33;
 // shown after them; without it they fall on the I-frames.
 constexpr std::int64_t kChangeOnBFrames = 32400;
 
-std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipDate start,
-                                                std::int64_t shift = 0) {
-    std::vector<std::optional<ClipDate>> dates;
-    for (const std::int64_t pts : video.pts) {
-        ClipDate date = start;
-        for (std::int64_t s = 0; s < (pts + shift) / 90000; ++s) {
-            date = nextSecond(date);
-        }
-        dates.emplace_back(date);
-    }
-    return dates;
-}
-
 // How a case's clip is made from the test video, and what the model expects of it.
 struct ClipPlan {
     std::vector<std::optional<ClipDate>> dates; // by decode order
