@@ -45,6 +45,13 @@ struct MdpmEntry {
 std::vector<MdpmEntry> cameraEntries(const ClipDate& date);
 
 // The user data: UUID, "MDPM", the count (the number of entries unless given), the entries.
+// Where its fields stand, for tests that change one:
+struct MdpmPayloadLayout {
+    static constexpr std::size_t kUuid = 0;   // 16 bytes
+    static constexpr std::size_t kMagic = 16; // "MDPM"
+    static constexpr std::size_t kCount = 20;
+    static constexpr std::size_t kFirstEntry = 21;
+};
 ClipBytes mdpmPayload(const std::vector<MdpmEntry>& entries,
                       std::optional<std::uint8_t> count = std::nullopt);
 
@@ -54,6 +61,13 @@ struct SeiMessage {
 };
 
 // An SEI NAL with its 4-byte start code, its messages, the stop bit, emulation prevention.
+// Where its first message's fields stand when its type and size are below 255 (one byte each):
+struct SeiNalLayout {
+    static constexpr std::size_t kNalHeader = 4; // after the start code
+    static constexpr std::size_t kFirstType = 5;
+    static constexpr std::size_t kFirstSize = 6;
+    static constexpr std::size_t kFirstPayload = 7;
+};
 ClipBytes seiNal(const std::vector<SeiMessage>& messages);
 ClipBytes withEmulationPrevention(const ClipBytes& rbsp);
 

@@ -74,19 +74,19 @@ const std::vector<DateCase> kDateCases = {
      frameBytes(seiNal({{5, mdpmPayload(without(cameraEntries(kDate), 0x19), 5)}})), std::nullopt},
     {"OtherUuid", frameBytes([] {
          ClipBytes payload = mdpmPayload(cameraEntries(kDate));
-         payload[15] ^= 1;
+         payload[MdpmPayloadLayout::kUuid + 15] ^= 1;
          return seiNal({{5, payload}});
      }()),
      std::nullopt},
     {"NotMdpm", frameBytes([] {
          ClipBytes payload = mdpmPayload(cameraEntries(kDate));
-         payload[19] = 'X';
+         payload[MdpmPayloadLayout::kMagic + 3] = 'X';
          return seiNal({{5, payload}});
      }()),
      std::nullopt},
     {"PayloadPastTheNal", frameBytes([] {
          ClipBytes nal = dateSei(kDate);
-         nal[6] += 20; // the payload size, after the type byte
+         nal[SeiNalLayout::kFirstSize] += 20;
          return nal;
      }()),
      std::nullopt},
@@ -103,7 +103,7 @@ const std::vector<DateCase> kDateCases = {
      "2024/02/29 00:00:03"},
     {"PayloadIntoTheStopBit", frameBytes([] {
          ClipBytes nal = dateSei(kDate);
-         nal[6] += 1; // the payload size, after the type byte: the stop bit's byte too
+         nal[SeiNalLayout::kFirstSize] += 1; // the stop bit's byte too
          return nal;
      }()),
      "2024/02/29 00:00:03"},
