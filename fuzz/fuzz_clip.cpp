@@ -56,9 +56,9 @@ Outcome readRuns(datesrt::ClipScan& clip) {
         return outcome;
     }
     datesrt::FrameRuns& frames = clip.frames;
-    require(datesrt::beginReadingRuns(frames.runs), "the runs can be read back");
+    require(datesrt::beginReadingRuns(frames.store), "the runs can be read back");
     datesrt::Ticks lastStart = 0;
-    for (datesrt::DateRun run; datesrt::nextRun(frames.runs, run);) {
+    for (datesrt::DateRun run; datesrt::nextRun(frames.store, run);) {
         require(run.firstPts >= frames.start, "no run starts before the clip's start");
         require(outcome.runClocks.empty() || run.firstPts >= lastStart,
                 "runs come in presentation order");
@@ -66,7 +66,7 @@ Outcome readRuns(datesrt::ClipScan& clip) {
         outcome.runStartMs.push_back(datesrt::frameTimeMs(frames, run.firstPts));
         outcome.runClocks.push_back(run.clock);
     }
-    require(!frames.runs.failed, "the scratch file of the runs reads back");
+    require(!frames.store.failed, "the scratch file of the runs reads back");
     require(!outcome.runClocks.empty(), "a dated clip has a run");
     require(frames.lastPts >= lastStart, "the last frame ends the last run");
     outcome.lastMs = datesrt::frameTimeMs(frames, frames.lastPts);

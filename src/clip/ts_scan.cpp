@@ -351,8 +351,10 @@ void setReadMasks(ClipScan& scan) {
 // error flag, not looked at) makes a mask of kAll match every packet.
 inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
-    const ImageView bytes = viewOf(packet, kTransportPacket);
-    return (scan.readMasks[pidAt(bytes, kPidHigh)] & (readU8(bytes, kPidHigh) | ReadMask::kAll)) !=
+    // The header's bytes are read as they stand, not through a view: g++ lays out the test
+    // one instruction longer a packet when they are.
+    const std::uint8_t flags = packet[kPidHigh];
+    return (scan.readMasks[(flags << 8 | packet[kPidLow]) & kPidMask] & (flags | ReadMask::kAll)) !=
            0;
 }
 
@@ -546,26 +548,7 @@ std::size_t searchBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t s
 } // namespace
 
 void beginClipScan(ClipScan& scan) {
-    scan.packetSize = 0;
-    scan.syncOffset = 0;
-    scan.searching = true;
-    scan.holdUsed = 0;
-    scan.carryUsed = 0;
-    scan.fed = 0;
-    scan.skipped = 0;
-    scan.stopped = ClipFailure::None;
-    std::memset(scan.roles, 0, sizeof scan.roles);
-    scan.roles[kPatPid] = PidRole::Pat;
-    scan.section.used = 0;
-    scan.section.active = false;
-    scan.haveVideo = false;
-    scan.inFrame = false;
-    scan.keeping = false;
-    scan.prefixUsed = 0;
-    scan.sliceSearch = 0;
-    scan.haveVideoPts = false;
-    scan.videoPts = 0;
-    scan.waitingCount = 0;
+    static_cast<ClipScanState&>(scan) = ClipScanState{};
     beginFrameRuns(scan.frames);
     setReadMasks(scan);
 }
@@ -607,7 +590,7 @@ ClipFailure finishClipScan(ClipScan& scan) {
     }
     endFrame(scan);
     finishFrames(scan.frames);
-    if (scan.frames.runs.failed) {
+    if (scan.frames.store.failed) {
         return ClipFailure::ScratchFile;
     }
     if (!scan.frames.haveDate) {
@@ -617,7 +600,7 @@ ClipFailure finishClipScan(ClipScan& scan) {
 }
 
 void releaseClipScan(ClipScan& scan) {
-    releaseRuns(scan.frames.runs);
+    releaseRuns(scan.frames.store);
 }
 
 } // namespace datesrt

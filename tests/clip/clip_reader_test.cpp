@@ -74,19 +74,19 @@ const std::vector<DateCase> kDateCases = {
      frameBytes(seiNal({{5, mdpmPayload(without(cameraEntries(kDate), 0x19), 5)}})), std::nullopt},
     {"OtherUuid", frameBytes([] {
          ClipBytes payload = mdpmPayload(cameraEntries(kDate));
-         payload[15] ^= 1;
+         payload[MdpmPayloadLayout::kUuid + 15] ^= 1;
          return seiNal({{5, payload}});
      }()),
      std::nullopt},
     {"NotMdpm", frameBytes([] {
          ClipBytes payload = mdpmPayload(cameraEntries(kDate));
-         payload[19] = 'X';
+         payload[MdpmPayloadLayout::kMagic + 3] = 'X';
          return seiNal({{5, payload}});
      }()),
      std::nullopt},
     {"PayloadPastTheNal", frameBytes([] {
          ClipBytes nal = dateSei(kDate);
-         nal[6] += 20; // the payload size, after the type byte
+         nal[SeiNalLayout::kFirstSize] += 20;
          return nal;
      }()),
      std::nullopt},
@@ -103,7 +103,7 @@ const std::vector<DateCase> kDateCases = {
      "2024/02/29 00:00:03"},
     {"PayloadIntoTheStopBit", frameBytes([] {
          ClipBytes nal = dateSei(kDate);
-         nal[6] += 1; // the payload size, after the type byte: the stop bit's byte too
+         nal[SeiNalLayout::kFirstSize] += 1; // the stop bit's byte too
          return nal;
      }()),
      "2024/02/29 00:00:03"},
@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, FrameIntervals, ::testing::ValuesIn(kIntervalCase
 // The runs of a scan, for comparing two scans.
 std::vector<std::string> runsOf(ClipScan& scan) {
     std::vector<std::string> out;
-    EXPECT_TRUE(beginReadingRuns(scan.frames.runs));
-    for (DateRun run; nextRun(scan.frames.runs, run);) {
+    EXPECT_TRUE(beginReadingRuns(scan.frames.store));
+    for (DateRun run; nextRun(scan.frames.store, run);) {
         out.push_back(std::to_string(frameTimeMs(scan.frames, run.firstPts)) + " " +
                       std::to_string(run.clock.year) + "-" + std::to_string(run.clock.second));
     }
