@@ -264,11 +264,12 @@ std::vector<ClipBytes> pgsDisplaySet(unsigned number, bool show) {
     return set;
 }
 
-ClipDate secondsAfter(ClipDate date, std::int64_t count) {
+ClipDate secondsAfter(const ClipDate& date, std::int64_t count) {
     using namespace std::chrono;
-    const sys_days day{year{static_cast<int>(date.year)} / month{date.month} / date.day};
+    const sys_days start{year{static_cast<int>(date.year)} / month{date.month} /
+                         std::chrono::day{date.day}};
     const sys_seconds next =
-        day + hours{date.hour} + minutes{date.minute} + seconds{date.second} + seconds{count};
+        start + hours{date.hour} + minutes{date.minute} + seconds{date.second} + seconds{count};
     const sys_days nextDay = floor<days>(next);
     const year_month_day ymd{nextDay};
     const hh_mm_ss time{next - nextDay};
@@ -280,11 +281,11 @@ ClipDate secondsAfter(ClipDate date, std::int64_t count) {
                     static_cast<unsigned>(time.seconds().count())};
 }
 
-ClipDate nextSecond(ClipDate date) {
+ClipDate nextSecond(const ClipDate& date) {
     return secondsAfter(date, 1);
 }
 
-std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipDate start,
+std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, const ClipDate& start,
                                                 std::int64_t shift) {
     std::vector<std::optional<ClipDate>> dates;
     for (const std::int64_t pts : video.pts) {

@@ -29,8 +29,8 @@ struct ClipDate {
 };
 
 // `count` seconds after `date`, and one second after it, with the standard library's calendar.
-ClipDate secondsAfter(ClipDate date, std::int64_t count);
-ClipDate nextSecond(ClipDate date);
+ClipDate secondsAfter(const ClipDate& date, std::int64_t count);
+ClipDate nextSecond(const ClipDate& date);
 
 std::uint8_t bcd(unsigned value);
 
@@ -169,7 +169,7 @@ std::vector<ClipFrame> datedFrames(const EncodedVideo& video,
 
 // Each frame of `video` dated `start` plus the whole seconds of its PTS (from the first frame's)
 // and `shift`, as a camcorder stamps the frames it shows.
-std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipDate start,
+std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, const ClipDate& start,
                                                 std::int64_t shift = 0);
 
 } // namespace datesrt::test

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "../bench/reference/snprintf_block.hpp"
 #include "cue_model.hpp"
 #include "file_contents.hpp"
 #include "output/out_stream.hpp"
 #include "output/text_format.hpp"
+#include "snprintf_block.hpp"
 #include "subtitle/cue_runs.hpp"
 
 namespace datesrt {

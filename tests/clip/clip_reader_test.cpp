@@ -287,11 +287,12 @@ ClipBytes handMadeClip(const HandMadeClip& c) {
     const auto append = [&clip](const ClipBytes& packet) {
         clip.insert(clip.end(), packet.begin(), packet.end());
     };
-    append(handPacket(kHandVideoPid, true, ClipBytes(pes.begin(), pes.begin() + first)));
-    if (first < pes.size()) {
-        append(handPacket(kHandVideoPid, false, ClipBytes(pes.begin() + first, pes.end())));
+    const auto split = pes.begin() + static_cast<std::ptrdiff_t>(first);
+    append(handPacket(kHandVideoPid, true, ClipBytes(pes.begin(), split)));
+    if (split != pes.end()) {
+        append(handPacket(kHandVideoPid, false, ClipBytes(split, pes.end())));
     }
-    while (clip.size() < 10 * 188) {
+    while (clip.size() < std::size_t{10} * 188) {
         append(handPacket(0x1FFF, false, {}));
     }
     return clip;
