@@ -35,11 +35,13 @@
 
 #include "bench_playlist.hpp"
 #include "floor_io.hpp"
+#include "quantile.hpp"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 namespace bench = datesrt::bench;
+using bench::quantile;
 
 namespace {
 
@@ -250,15 +252,6 @@ bool sameOutput(const std::vector<bench::OutputFile>& a, const std::vector<bench
                       [](const bench::OutputFile& x, const bench::OutputFile& y) {
                           return x.name == y.name && x.bytes == y.bytes;
                       });
-}
-
-// The value at fraction p of the sorted values, between neighbours where it falls between (the
-// quartiles, as bench/run.sh takes them for the single runs).
-double quantile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const double at = static_cast<double>(values.size() - 1) * p;
-    const auto i = static_cast<std::size_t>(at);
-    return i + 1 < values.size() ? values[i] + (at - i) * (values[i + 1] - values[i]) : values[i];
 }
 
 void run(const Options& options) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "output/out_stream.hpp"
-#include "reference/snprintf_block.hpp"
+#include "snprintf_block.hpp"
 #include "subtitle/cue_runs.hpp"
 
 namespace datesrt {

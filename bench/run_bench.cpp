@@ -31,6 +31,7 @@
 
 #include "bench_playlist.hpp"
 #include "floor_io.hpp"
+#include "quantile.hpp"
 
 namespace fs = std::filesystem;
 namespace bench = datesrt::bench;
@@ -153,8 +154,7 @@ void printFaultCost() {
         munmap(block, kPages * page);
         each.push_back(std::chrono::duration<double>(end - begin).count() / kPages);
     }
-    std::nth_element(each.begin(), each.begin() + 3, each.end());
-    std::printf("%.9f\n", each[3]);
+    std::printf("%.9f\n", bench::quantile(each, 0.5));
 }
 
 } // namespace

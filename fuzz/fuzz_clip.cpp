@@ -6,7 +6,6 @@
 // the next run or one frame interval past the last frame, the date-time text), and the
 // directory must hold that file alone afterwards (no scratch file of the runs, no fresh file).
 
-#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "clip/frame_runs.hpp"
 #include "clip/ts_scan.hpp"
 #include "scratch.hpp"
+#include "srt_text.hpp"
 
 namespace {
 
@@ -56,9 +56,9 @@ Outcome readRuns(datesrt::ClipScan& clip) {
         return outcome;
     }
     datesrt::FrameRuns& frames = clip.frames;
-    require(datesrt::beginReadingRuns(frames.runs), "the runs can be read back");
+    require(datesrt::beginReadingRuns(frames.store), "the runs can be read back");
     datesrt::Ticks lastStart = 0;
-    for (datesrt::DateRun run; datesrt::nextRun(frames.runs, run);) {
+    for (datesrt::DateRun run; datesrt::nextRun(frames.store, run);) {
         require(run.firstPts >= frames.start, "no run starts before the clip's start");
         require(outcome.runClocks.empty() || run.firstPts >= lastStart,
                 "runs come in presentation order");
@@ -66,19 +66,12 @@ Outcome readRuns(datesrt::ClipScan& clip) {
         outcome.runStartMs.push_back(datesrt::frameTimeMs(frames, run.firstPts));
         outcome.runClocks.push_back(run.clock);
     }
-    require(!frames.runs.failed, "the scratch file of the runs reads back");
+    require(!frames.store.failed, "the scratch file of the runs reads back");
     require(!outcome.runClocks.empty(), "a dated clip has a run");
     require(frames.lastPts >= lastStart, "the last frame ends the last run");
     outcome.lastMs = datesrt::frameTimeMs(frames, frames.lastPts);
     outcome.intervalMs = datesrt::frameIntervalMs(frames);
     return outcome;
-}
-
-std::string cueTime(std::uint64_t ms) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ",%03" PRIu64,
-                  ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
-    return text;
 }
 
 // The subtitle file of the runs, the plain way.
@@ -88,12 +81,8 @@ std::string modelSrt(const Outcome& outcome) {
         const std::uint64_t end = i + 1 < outcome.runStartMs.size()
                                       ? outcome.runStartMs[i + 1]
                                       : outcome.lastMs + outcome.intervalMs;
-        const datesrt::RecordingClock& c = outcome.runClocks[i];
-        char date[64];
-        std::snprintf(date, sizeof date, "%04u/%02u/%02u %02u:%02u:%02u", c.year, c.month, c.day,
-                      c.hour, c.minute, c.second);
-        file += std::to_string(i + 1) + "\r\n" + cueTime(outcome.runStartMs[i]) + " --> " +
-                cueTime(end) + "\r\n" + date + "\r\n\r\n";
+        file += datesrt::test::cueBlock(i + 1, outcome.runStartMs[i], end,
+                                        datesrt::test::dateTimeText(outcome.runClocks[i]));
     }
     return file;
 }

@@ -1,6 +1,7 @@
 #include "clip_writer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,15 +21,6 @@ namespace {
 constexpr std::uint8_t kUuid[16] = {0x17, 0xee, 0x8c, 0x60, 0xf8, 0x4d, 0x11, 0xd9,
                                     0x8c, 0xd6, 0x08, 0x00, 0x20, 0x0c, 0x9a, 0x66};
 constexpr std::size_t kPayload = 184;
-
-bool isLeap(unsigned year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-unsigned daysIn(unsigned year, unsigned month) {
-    static constexpr unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month - 1];
-}
 
 ClipBytes readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -272,36 +264,35 @@ std::vector<ClipBytes> pgsDisplaySet(unsigned number, bool show) {
     return set;
 }
 
-std::string dateText(const ClipDate& date) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u", date.year, date.month,
-                  date.day, date.hour, date.minute, date.second);
-    return text;
+ClipDate secondsAfter(const ClipDate& date, std::int64_t count) {
+    using namespace std::chrono;
+    const sys_days start{year{static_cast<int>(date.year)} / month{date.month} /
+                         std::chrono::day{date.day}};
+    const sys_seconds next =
+        start + hours{date.hour} + minutes{date.minute} + seconds{date.second} + seconds{count};
+    const sys_days nextDay = floor<days>(next);
+    const year_month_day ymd{nextDay};
+    const hh_mm_ss time{next - nextDay};
+    return ClipDate{static_cast<unsigned>(static_cast<int>(ymd.year())),
+                    static_cast<unsigned>(ymd.month()),
+                    static_cast<unsigned>(ymd.day()),
+                    static_cast<unsigned>(time.hours().count()),
+                    static_cast<unsigned>(time.minutes().count()),
+                    static_cast<unsigned>(time.seconds().count())};
 }
 
-ClipDate nextSecond(ClipDate date) {
-    if (++date.second < 60) {
-        return date;
+ClipDate nextSecond(const ClipDate& date) {
+    return secondsAfter(date, 1);
+}
+
+std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, const ClipDate& start,
+                                                std::int64_t shift) {
+    std::vector<std::optional<ClipDate>> dates;
+    for (const std::int64_t pts : video.pts) {
+        const std::int64_t seconds = (pts + shift) / 90000;
+        dates.emplace_back(secondsAfter(start, seconds > 0 ? seconds : 0));
     }
-    date.second = 0;
-    if (++date.minute < 60) {
-        return date;
-    }
-    date.minute = 0;
-    if (++date.hour < 24) {
-        return date;
-    }
-    date.hour = 0;
-    if (++date.day <= daysIn(date.year, date.month)) {
-        return date;
-    }
-    date.day = 1;
-    if (++date.month <= 12) {
-        return date;
-    }
-    date.month = 1;
-    ++date.year;
-    return date;
+    return dates;
 }
 
 std::uint8_t bcd(unsigned value) {

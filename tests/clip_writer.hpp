@@ -28,11 +28,9 @@ struct ClipDate {
     unsigned second = 17;
 };
 
-// The date-time text the program shows for a date: "YYYY/MM/DD hh:mm:ss".
-std::string dateText(const ClipDate& date);
-
-// One second after `date`, across days, months and years (leap years too).
-ClipDate nextSecond(ClipDate date);
+// `count` seconds after `date`, and one second after it, with the standard library's calendar.
+ClipDate secondsAfter(const ClipDate& date, std::int64_t count);
+ClipDate nextSecond(const ClipDate& date);
 
 std::uint8_t bcd(unsigned value);
 
@@ -47,6 +45,13 @@ struct MdpmEntry {
 std::vector<MdpmEntry> cameraEntries(const ClipDate& date);
 
 // The user data: UUID, "MDPM", the count (the number of entries unless given), the entries.
+// Where its fields stand, for tests that change one:
+struct MdpmPayloadLayout {
+    static constexpr std::size_t kUuid = 0;   // 16 bytes
+    static constexpr std::size_t kMagic = 16; // "MDPM"
+    static constexpr std::size_t kCount = 20;
+    static constexpr std::size_t kFirstEntry = 21;
+};
 ClipBytes mdpmPayload(const std::vector<MdpmEntry>& entries,
                       std::optional<std::uint8_t> count = std::nullopt);
 
@@ -56,6 +61,13 @@ struct SeiMessage {
 };
 
 // An SEI NAL with its 4-byte start code, its messages, the stop bit, emulation prevention.
+// Where its first message's fields stand when its type and size are below 255 (one byte each):
+struct SeiNalLayout {
+    static constexpr std::size_t kNalHeader = 4; // after the start code
+    static constexpr std::size_t kFirstType = 5;
+    static constexpr std::size_t kFirstSize = 6;
+    static constexpr std::size_t kFirstPayload = 7;
+};
 ClipBytes seiNal(const std::vector<SeiMessage>& messages);
 ClipBytes withEmulationPrevention(const ClipBytes& rbsp);
 
@@ -154,5 +166,10 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
 // nullopt); dates shorter than the video leave the rest undated.
 std::vector<ClipFrame> datedFrames(const EncodedVideo& video,
                                    const std::vector<std::optional<ClipDate>>& dates);
+
+// Each frame of `video` dated `start` plus the whole seconds of its PTS (from the first frame's)
+// and `shift`, as a camcorder stamps the frames it shows.
+std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, const ClipDate& start,
+                                                std::int64_t shift = 0);
 
 } // namespace datesrt::test

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "playlist_writer.hpp"
+#include "srt_text.hpp"
 #include "typical_playlist.hpp"
 
 #include <algorithm>
@@ -21,17 +22,9 @@ namespace datesrt::test {
 
 namespace model {
 
-// HH:MM:SS,mmm, the hours in two digits or more. The hours wrap at 2^32 as the program's 32-bit
-// count of them does; no whole run comes near.
-inline std::string cueTime(std::uint64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu,%03llu",
-                  static_cast<unsigned long long>(static_cast<std::uint32_t>(ms / 3600000)),
-                  static_cast<unsigned long long>(ms / 60000 % 60),
-                  static_cast<unsigned long long>(ms / 1000 % 60),
-                  static_cast<unsigned long long>(ms % 1000));
-    return text;
-}
+using test::cueBlock;
+using test::cueTime;
+using test::dateTimeText;
 
 // A field that counts up to `limit` and then carries, `steps` times from `value`: what it shows
 // and how often it carried. A value at or past its limit (the BCD bytes give such fields)
@@ -49,13 +42,6 @@ inline FieldCount countField(unsigned value, unsigned limit, std::uint64_t steps
         return {value, 0};
     }
     return {static_cast<unsigned>((steps - 1) % limit), 1 + (steps - 1) / limit};
-}
-
-inline std::string dateTimeText(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi,
-                                unsigned s) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u", y, mo, d, h, mi, s);
-    return text;
 }
 
 inline std::string dateTimeText(std::chrono::sys_days day, unsigned h, unsigned mi, unsigned s) {
@@ -101,15 +87,6 @@ inline std::string dateTimeAfter(const SceneDesc& start, std::uint64_t elapsed) 
                                                     : y / month{start.month + 1u} / 1;
     return dateTimeText(sys_days{next} + days{static_cast<int>(dayCarries - stretch - 1)},
                         hour.shown, minute.shown, second.shown);
-}
-
-// One cue block. The number shows as the program's signed 32-bit number does: past the largest it
-// wraps below zero and counts up from there.
-inline std::string cueBlock(std::uint64_t number, std::uint64_t startMs, std::uint64_t endMs,
-                            const std::string& text) {
-    const auto shown = static_cast<std::int32_t>(static_cast<std::uint32_t>(number));
-    return std::to_string(shown) + "\r\n" + cueTime(startMs) + " --> " + cueTime(endMs) + "\r\n" +
-           text + "\r\n\r\n";
 }
 
 // Which PlayItems begin a recording: all of them when the dated scenes are as many, otherwise

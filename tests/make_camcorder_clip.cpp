@@ -31,18 +31,10 @@ std::optional<ClipBytes> camcorderClip(const char* cacheDir, int frames, const C
     if (!video || !audio) {
         return std::nullopt;
     }
-    std::vector<std::optional<ClipDate>> dates;
-    for (const std::int64_t pts : video->pts) {
-        ClipDate date = start;
-        for (std::int64_t s = 0; s < (pts + kClockAhead) / 90000; ++s) {
-            date = nextSecond(date);
-        }
-        dates.emplace_back(date);
-    }
     MuxOptions mux;
     mux.audioFrames = *audio;
     mux.audioLead = kSoundLead;
-    return muxClip(datedFrames(*video, dates), mux);
+    return muxClip(datedFrames(*video, datesByPts(*video, start, kClockAhead)), mux);
 }
 
 } // namespace

@@ -23,17 +23,9 @@ std::optional<ClipBytes> exampleClip(const std::filesystem::path& cacheDir) {
     if (!video || !audio) {
         return std::nullopt;
     }
-    std::vector<std::optional<ClipDate>> dates;
-    for (const std::int64_t pts : video->pts) {
-        ClipDate date;
-        for (std::int64_t s = 0; s < (pts + kClockAhead) / 90000; ++s) {
-            date = nextSecond(date);
-        }
-        dates.emplace_back(date);
-    }
     MuxOptions mux;
     mux.audioFrames = *audio;
-    return muxClip(datedFrames(*video, dates), mux);
+    return muxClip(datedFrames(*video, datesByPts(*video, {}, kClockAhead)), mux);
 }
 
 } // namespace

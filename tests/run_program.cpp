@@ -20,12 +20,6 @@ namespace datesrt::test {
 
 namespace {
 
-// Every process a test starts may write files of at most this size, so that a fault that writes
-// without end (a cue loop that never stops) dies of SIGXFSZ and fails its test instead of
-// filling the disk. The largest file a test has a process write is some 24 MB: "playlist.srt"
-// of four PlayItems of 26.5 hours, and ffmpeg's WebVTT copy of it.
-constexpr rlim_t kFileSizeLimit = rlim_t{64} << 20;
-
 // The limits the child takes: the lower of the above and the one it would inherit. The hard
 // limit stays, since a process that is not privileged cannot raise it again.
 rlimit childFileSizeLimit() {
@@ -33,23 +27,10 @@ rlimit childFileSizeLimit() {
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0) {
         throw std::runtime_error("getrlimit failed");
     }
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kFileSizeLimit) {
-        limit.rlim_cur = kFileSizeLimit;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kTestFileSizeLimit) {
+        limit.rlim_cur = static_cast<rlim_t>(kTestFileSizeLimit);
     }
     return limit;
-}
-
-std::vector<std::string> commandPrefix() {
-    std::vector<std::string> words;
-    if (const char* runner = std::getenv("DATESRT_RUNNER")) {
-        std::istringstream in(runner);
-        for (std::string word; in >> word;) {
-            words.push_back(word);
-        }
-    }
-    const char* program = std::getenv("DATESRT_PROGRAM");
-    words.emplace_back(program != nullptr && *program != '\0' ? program : DATESRT_PROGRAM_PATH);
-    return words;
 }
 
 // Reads both pipes until the child has closed them, so that neither can fill up and stall it.
@@ -83,6 +64,24 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 
 } // namespace
 
+void limitFileSize() {
+    const rlimit limit = childFileSizeLimit();
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+std::vector<std::string> programWords(const char* variable, const char* builtPath) {
+    std::vector<std::string> words;
+    if (const char* runner = std::getenv("DATESRT_RUNNER")) {
+        std::istringstream in(runner);
+        for (std::string word; in >> word;) {
+            words.push_back(word);
+        }
+    }
+    const char* program = std::getenv(variable);
+    words.emplace_back(program != nullptr && *program != '\0' ? program : builtPath);
+    return words;
+}
+
 bool runsThroughRunner() {
     const char* runner = std::getenv("DATESRT_RUNNER");
     return runner != nullptr && *runner != '\0';
@@ -94,7 +93,7 @@ bool ciRequiresTools() {
 }
 
 RunResult runProgram(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
-    std::vector<std::string> words = commandPrefix();
+    std::vector<std::string> words = programWords("DATESRT_PROGRAM", DATESRT_PROGRAM_PATH);
     words.insert(words.end(), args.begin(), args.end());
     return runCommand(cwd, std::move(words));
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,9 +24,23 @@ struct RunResult {
     std::string err; // every byte written to standard error
 };
 
+// Every process a test starts may write files of at most this size, so that a fault that writes
+// without end (a cue loop that never stops) dies of SIGXFSZ and fails its test instead of
+// filling the disk. The largest file a test has a process write is some 24 MB: "playlist.srt"
+// of four PlayItems of 26.5 hours, and ffmpeg's WebVTT copy of it.
+inline constexpr std::uint64_t kTestFileSizeLimit = std::uint64_t{64} << 20;
+
+// Lowers the test process's own file-size limit to kTestFileSizeLimit, for the files it writes
+// itself and those of every process it starts.
+void limitFileSize();
+
+// The words that start a program: DATESRT_RUNNER's, then the environment variable `variable`
+// when it is set and not empty, else `builtPath`.
+std::vector<std::string> programWords(const char* variable, const char* builtPath);
+
 // Starts the program with `args` after its own name, in the working directory `cwd`, with
-// standard input from /dev/null and a limit of 64 MiB on the size of any file it writes, and
-// waits for it.
+// standard input from /dev/null and a limit of kTestFileSizeLimit on the size of any file it
+// writes, and waits for it.
 RunResult runProgram(const std::filesystem::path& cwd, const std::vector<std::string>& args);
 
 // The same for any command, looked up on PATH, under the same limit: `words` are its name and

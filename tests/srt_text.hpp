@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -17,6 +18,41 @@ struct Cue {
     const char* timing;
     const char* text;
 };
+
+// HH:MM:SS,mmm, the hours in two digits or more. The hours wrap at 2^32 as both programs' 32-bit
+// count of them does; no whole run comes near.
+inline std::string cueTime(std::uint64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu,%03llu",
+                  static_cast<unsigned long long>(static_cast<std::uint32_t>(ms / 3600000)),
+                  static_cast<unsigned long long>(ms / 60000 % 60),
+                  static_cast<unsigned long long>(ms / 1000 % 60),
+                  static_cast<unsigned long long>(ms % 1000));
+    return text;
+}
+
+// The date-time line: "YYYY/MM/DD hh:mm:ss", each field at least its width, wider when larger.
+inline std::string dateTimeText(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi,
+                                unsigned s) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u", y, mo, d, h, mi, s);
+    return text;
+}
+
+// The same of anything with the six fields: the program's RecordingClock, the clip writer's
+// ClipDate.
+template <class Clock> std::string dateTimeText(const Clock& c) {
+    return dateTimeText(c.year, c.month, c.day, c.hour, c.minute, c.second);
+}
+
+// One cue block. The number shows as the programs' signed 32-bit number does: past the largest
+// it wraps below zero and counts up from there.
+inline std::string cueBlock(std::uint64_t number, std::uint64_t startMs, std::uint64_t endMs,
+                            const std::string& text) {
+    const auto shown = static_cast<std::int32_t>(static_cast<std::uint32_t>(number));
+    return std::to_string(shown) + "\r\n" + cueTime(startMs) + " --> " + cueTime(endMs) + "\r\n" +
+           text + "\r\n\r\n";
+}
 
 inline std::string srt(std::initializer_list<Cue> cues) {
     std::string out;

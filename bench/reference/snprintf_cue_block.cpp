@@ -4,7 +4,7 @@
 // and the benchmark shows what keeping the texts and patching their digits saves.
 #include <cstring>
 
-#include "reference/snprintf_block.hpp"
+#include "snprintf_block.hpp"
 #include "subtitle/cue_runs.hpp"
 
 namespace datesrt {

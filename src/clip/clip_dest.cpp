@@ -7,12 +7,6 @@ namespace datesrt {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
 constexpr char kSrt[] = ".srt";
 constexpr std::size_t kSrtLength = sizeof kSrt - 1;
 
@@ -56,7 +50,7 @@ bool destinationOf(const char* clip, const char* outputDir, char (&destination)[
     }
     std::memcpy(destination, folder, length);
     if (addSeparator) {
-        destination[length++] = kSeparator;
+        destination[length++] = kPathSeparator;
     }
     std::memcpy(destination + length, base, baseLength);
     std::memcpy(destination + length + baseLength, kSrt, kSrtLength + 1);

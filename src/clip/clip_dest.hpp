@@ -13,12 +13,15 @@
 
 namespace datesrt {
 
-// A path of the usual systems has at most 4096 bytes; a file name at most 255.
-inline constexpr std::size_t kMaxPath = 4096;
-inline constexpr std::size_t kMaxDestination = kMaxPath + 256 + 8;
-
 // A separator of a path's parts: "/", and on Windows also "\" and a drive's ":".
 bool isPathSeparator(char c);
+
+// The separator a path made here puts between its parts.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
 
 // The length of the path's folder part, its last separator included ("STREAM/" of
 // "STREAM/00001.MTS"); 0 for a name in the current folder. On Windows "\" and a drive's ":"

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "clip/clip_dest.hpp"
 #include "output/device_names.hpp"
 
 #ifdef _WIN32
@@ -95,26 +96,6 @@ struct SignalsHeld {
 // ---------------------------------------------------------------------------------------------
 // Names.
 
-bool isSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\' || c == ':';
-#else
-    return c == '/';
-#endif
-}
-
-// The length of the destination's folder part, its last separator included (0: the current
-// folder).
-std::size_t folderLength(const char* path) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; path[i] != '\0'; ++i) {
-        if (isSeparator(path[i])) {
-            length = i + 1;
-        }
-    }
-    return length;
-}
-
 // A number for fresh names that another run, started at the same time, is unlikely to take.
 std::uint32_t nextRandom() {
     static std::uint32_t state = 0;
@@ -155,7 +136,7 @@ bool freshName(const char* folder, std::size_t folderLength, const char* stem, u
 std::size_t withFolder(const char* folder, std::size_t length, char separator,
                        char (&start)[kOutputNameSize]) {
     std::memcpy(start, folder, length);
-    if (length > 0 && isSeparator(folder[length - 1])) {
+    if (length > 0 && isPathSeparator(folder[length - 1])) {
         return length;
     }
     start[length] = separator;
@@ -285,7 +266,7 @@ bool linkUnnamed(OutputFile& output) {
     const SignalsHeld held;
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", ::fileno(output.file));
-    const std::size_t folder = folderLength(output.destination);
+    const std::size_t folder = folderPartLength(output.destination);
     for (unsigned attempt = 0; attempt < kMaxTries; ++attempt) {
         if (!freshName(output.destination, folder, ".datesrt-clip", attempt, output.partName)) {
             break;
@@ -356,6 +337,18 @@ bool putInPlace(OutputFile& output) {
     return moved;
 }
 
+// The `attempt`th name of a scratch file in `folder`; false when the folder's path leaves no
+// room for it.
+bool scratchName(const char* folder, unsigned attempt, char (&name)[kOutputNameSize]) {
+    char withSeparator[kOutputNameSize];
+    const std::size_t length = std::strlen(folder);
+    if (length + 2 > sizeof withSeparator) {
+        return false;
+    }
+    const std::size_t used = withFolder(folder, length, kPathSeparator, withSeparator);
+    return freshName(withSeparator, used, ".datesrt-clip-runs", attempt, name);
+}
+
 } // namespace
 
 OutputFile::~OutputFile() {
@@ -365,7 +358,7 @@ OutputFile::~OutputFile() {
 OutputFailure createOutput(OutputFile& output, const char* destination) {
     discardOutput(output);
     const std::size_t length = std::strlen(destination);
-    const std::size_t folder = folderLength(destination);
+    const std::size_t folder = folderPartLength(destination);
     if (isWindowsDeviceName(std::string_view(destination + folder, length - folder))) {
         return OutputFailure::DeviceName;
     }
@@ -421,16 +414,8 @@ void discardOutput(OutputFile& output) {
 std::FILE* createScratchFile(const char* folder) {
 #ifdef _WIN32
     char name[kOutputNameSize];
-    char withSeparator[kOutputNameSize];
-    const std::size_t length = std::strlen(folder);
-    if (length + 2 > sizeof withSeparator) {
-        return nullptr;
-    }
-    const std::size_t used = withFolder(folder, length, '\\', withSeparator);
-    for (unsigned attempt = 0; attempt < kMaxTries; ++attempt) {
-        if (!freshName(withSeparator, used, ".datesrt-clip-runs", attempt, name)) {
-            return nullptr;
-        }
+    for (unsigned attempt = 0; attempt < kMaxTries && scratchName(folder, attempt, name);
+         ++attempt) {
         bool exists = false;
         std::FILE* file = createNew(name, GENERIC_READ | GENERIC_WRITE,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, exists);
@@ -447,16 +432,8 @@ std::FILE* createScratchFile(const char* folder) {
     // A name for as long as it takes to remove it again; the file stays open without it.
     const SignalsHeld held;
     char name[kOutputNameSize];
-    char withSeparator[kOutputNameSize];
-    const std::size_t length = std::strlen(folder);
-    if (length + 2 > sizeof withSeparator) {
-        return nullptr;
-    }
-    const std::size_t used = withFolder(folder, length, '/', withSeparator);
-    for (unsigned attempt = 0; attempt < kMaxTries; ++attempt) {
-        if (!freshName(withSeparator, used, ".datesrt-clip-runs", attempt, name)) {
-            return nullptr;
-        }
+    for (unsigned attempt = 0; attempt < kMaxTries && scratchName(folder, attempt, name);
+         ++attempt) {
         const int fd = createNew(name, O_RDWR, 0600);
         if (fd >= 0) {
             ::unlink(name);

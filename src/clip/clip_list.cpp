@@ -9,12 +9,6 @@ namespace datesrt {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -138,7 +132,7 @@ void enterFolder(Walk& walk, std::size_t length) {
     }
     walk.open = static_cast<OpenFolder*>(open);
     if (length > 0 && !isPathSeparator(walk.path[length - 1])) {
-        walk.path[length++] = kSeparator;
+        walk.path[length++] = kPathSeparator;
     }
     walk.open[walk.depth++] = {reader, length};
 }

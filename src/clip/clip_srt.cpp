@@ -14,33 +14,21 @@ namespace {
 constexpr std::size_t kSrtBufferSize = std::size_t{64} * 1024;
 char srtBuffer[kSrtBufferSize];
 
-CueTime cueTimeOf(std::uint64_t ms) {
-    CueTime time;
-    const std::uint64_t hours = ms / 3600000;
-    time.hours = hours > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(hours);
-    time.minutes = static_cast<std::uint8_t>(ms / 60000 % 60);
-    time.seconds = static_cast<std::uint8_t>(ms / 1000 % 60);
-    time.milliseconds = static_cast<std::uint16_t>(ms % 1000);
-    return time;
-}
-
 void putCue(OutStream& out, FileCue& cue, const RecordingClock& clock, std::uint64_t startMs,
             std::uint64_t endMs) {
     CueTimeline& timeline = cue.timeline;
-    timeline.start = cueTimeOf(startMs);
-    timeline.end = cueTimeOf(endMs);
+    timeline.start = cueTimeAt(startMs);
+    timeline.end = cueTimeAt(endMs);
     char dateTime[kDateTimeBufferSize];
     const std::size_t length = formatDateTime(clock, dateTime);
     formatBlockText(cue, dateTime, length);
     putBlock(out, cue.text);
-    // Cue numbers wrap like the signed 32-bit numbers of the playlist's files.
-    timeline.nextNumber =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(timeline.nextNumber) + 1u);
+    timeline.nextNumber = cueNumberAfter(timeline.nextNumber, 1);
 }
 
 // Every cue into the stream; false when the runs could not be read back.
 bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
-    RunStore& store = runs.runs;
+    RunStore& store = runs.store;
     DateRun run;
     if (!beginReadingRuns(store) || !nextRun(store, run)) {
         return false;

@@ -11,8 +11,6 @@
 #include <unistd.h>
 #endif
 
-#include "clip/clip_dest.hpp"
-
 namespace datesrt {
 
 #ifdef _WIN32

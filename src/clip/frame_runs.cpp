@@ -12,8 +12,8 @@ bool sameClock(const RecordingClock& a, const RecordingClock& b) {
 }
 
 std::uint8_t residueOf(Ticks pts) {
-    const Ticks residue = pts % kTicksPerMillisecond;
-    return static_cast<std::uint8_t>(residue < 0 ? residue + kTicksPerMillisecond : residue);
+    const Ticks residue = pts % kPtsTicksPerMillisecond;
+    return static_cast<std::uint8_t>(residue < 0 ? residue + kPtsTicksPerMillisecond : residue);
 }
 
 void noteStart(FrameRuns& runs, Ticks pts) {
@@ -110,27 +110,14 @@ void showFrame(FrameRuns& runs, const FrameSlot& frame) {
     }
     runs.current = clock;
     runs.haveDate = true;
-    storeRun(runs.runs, DateRun{pts, clock});
+    storeRun(runs.store, DateRun{pts, clock});
 }
 
 } // namespace
 
 void beginFrameRuns(FrameRuns& runs) {
-    runs.windowCount = 0;
-    runs.haveDecoded = false;
-    runs.lastDecoded = 0;
-    runs.joined = false;
-    runs.joinPending = false;
-    runs.recordingOffset = 0;
-    runs.framesShown = 0;
-    runs.lastPts = 0;
-    runs.haveStart = false;
-    runs.start = 0;
-    runs.stepKinds = 0;
-    runs.tickStepKinds = 0;
-    runs.commonStep = TickStepCount{};
-    runs.haveDate = false;
-    releaseRuns(runs.runs);
+    releaseRuns(runs.store);
+    static_cast<FrameRunsState&>(runs) = FrameRunsState{};
 }
 
 void noteStreamStart(FrameRuns& runs, Ticks pts) {
@@ -189,8 +176,8 @@ std::uint64_t frameIntervalMs(const FrameRuns& runs) {
     for (std::size_t i = 0; i < runs.stepKinds; ++i) {
         const auto msOf = [&](const StepCount& step) {
             const Ticks r =
-                (step.residue - startResidue + kTicksPerMillisecond) % kTicksPerMillisecond;
-            return static_cast<std::uint64_t>(r + step.ticks) / kTicksPerMillisecond;
+                (step.residue - startResidue + kPtsTicksPerMillisecond) % kPtsTicksPerMillisecond;
+            return static_cast<std::uint64_t>(r + step.ticks) / kPtsTicksPerMillisecond;
         };
         const std::uint64_t ms = msOf(runs.steps[i]);
         std::uint64_t count = 0;

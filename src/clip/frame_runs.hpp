@@ -33,7 +33,8 @@ namespace datesrt {
 // A PTS unwrapped across the 33-bit counter's wraps: 90 kHz ticks, any sign.
 using Ticks = std::int64_t;
 
-inline constexpr std::int64_t kTicksPerMillisecond = 90;
+// The PTS clock runs at 90 kHz.
+inline constexpr std::int64_t kPtsTicksPerMillisecond = 90;
 
 struct FrameSlot {
     Ticks pts = 0;
@@ -86,9 +87,9 @@ struct TickStepCount {
     std::uint32_t count = 0;
 };
 
-struct FrameRuns {
+// What the runs know of the clip so far: each field starts at its first value for every clip.
+struct FrameRunsState {
     // The window holds the frames of one recording: it is emptied at a jump.
-    FrameSlot window[kReorderWindow + 1];
     std::size_t windowCount = 0;
 
     bool haveDecoded = false;
@@ -102,18 +103,24 @@ struct FrameRuns {
     bool haveStart = false;
     Ticks start = 0; // the clip's start: the smallest PTS so far
 
-    StepCount steps[kMaxStepKinds];
     std::size_t stepKinds = 0;
-    TickStepCount tickSteps[kMaxStepKinds];
     std::size_t tickStepKinds = 0;
-    TickStepCount commonStep; // the most common of them; of two, the smaller
+    TickStepCount commonStep; // the most common of the tick steps; of two, the smaller
 
     bool haveDate = false;
     RecordingClock current; // the date-time the last frame showed
-    RunStore runs;
 };
 
-// Ready for a new clip (the runs of an earlier clip are released).
+// The runs: their state, the arrays its counts say how much of is in use, and the store.
+struct FrameRuns : FrameRunsState {
+    FrameSlot window[kReorderWindow + 1];
+    StepCount steps[kMaxStepKinds];
+    TickStepCount tickSteps[kMaxStepKinds];
+    RunStore store;
+};
+
+// Ready for a new clip: the runs of an earlier clip are released, the state takes its first
+// values.
 void beginFrameRuns(FrameRuns& runs);
 
 // A stream's PTS that takes part in the clip's start without being a frame.
@@ -127,7 +134,7 @@ void finishFrames(FrameRuns& runs);
 
 // The cue time of a PTS, in milliseconds from the clip's start.
 inline std::uint64_t frameTimeMs(const FrameRuns& runs, Ticks pts) {
-    return static_cast<std::uint64_t>(pts - runs.start) / kTicksPerMillisecond;
+    return static_cast<std::uint64_t>(pts - runs.start) / kPtsTicksPerMillisecond;
 }
 
 // The most common step between consecutive frames' times, in milliseconds (the smaller of two

@@ -50,9 +50,13 @@ constexpr const char* kHelp[] = {
 
 // Bytes of the clip read at a time: fread hands them over without stdio's own buffer. The size
 // cat reads in: the buffer stays in the processor's L2 cache between the kernel's copy into it
-// and the look at each packet's header (512 KiB was 6 % slower on a 1 GB clip).
+// and the look at each packet's header. The buffer starts on a page, as the page cache's pages
+// do, and each read is whole pages: the kernel's copy out of the page cache runs at its full
+// speed only between addresses in step (into a buffer 32 bytes off a 64-byte line it took a
+// fifth longer).
 constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
-std::uint8_t readBuffer[kReadBufferSize];
+constexpr std::size_t kPage = 4096;
+alignas(kPage) std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
 Progress progress;
 
@@ -106,18 +110,7 @@ void failSrt(const char* clip, const char* before, const char* srtName, const ch
 
 // The clip's name without its directories.
 const char* baseName(const char* path) {
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-#ifdef _WIN32
-        const bool separator = *p == '/' || *p == '\\' || *p == ':';
-#else
-        const bool separator = *p == '/';
-#endif
-        if (separator) {
-            base = p + 1;
-        }
-    }
-    return base;
+    return path + folderPartLength(path);
 }
 
 // "00010.MTS: 187 bytes skipped to find the next packet": bytes of a damaged or joined clip
@@ -282,7 +275,7 @@ bool processClip(Run& run, std::size_t index) {
     // user's, or on a card mounted read-only, with -o).
     char folder[kMaxDestination];
     folderOf(srtName, folder);
-    if (!setScratchFolder(scan.frames.runs, folder)) {
+    if (!setScratchFolder(scan.frames.store, folder)) {
         std::fclose(file);
         failClip(clip, kNoScratchFile);
         return false;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "bytes/byte_reader.hpp"
+
 namespace datesrt {
 
 namespace {
@@ -19,12 +21,6 @@ std::size_t findStartCode(const std::uint8_t* bytes, std::size_t pos, std::size_
         }
     }
     return size;
-}
-
-// A BCD byte: tens in the high four bits, units in the low four, as the playlist's scene dates
-// are read. Digits are not checked; 0xFF is 165.
-std::uint8_t decodeBcd(std::uint8_t bcd) {
-    return static_cast<std::uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
 }
 
 // Copies a NAL's bytes without its emulation-prevention bytes; returns how many were kept.
@@ -60,32 +56,36 @@ bool readSeiNumber(const std::uint8_t* bytes, std::size_t end, std::size_t& pos,
 
 // The date-time of one user-data payload, when it is the camcorder's message and holds both
 // entries; the first entry of each tag counts. Entries past the payload's end are not there.
-bool readMdpm(const std::uint8_t* payload, std::size_t size, RecordingClock& clock) {
+bool readMdpm(ImageView payload, RecordingClock& clock) {
     using namespace MdpmLayout;
-    if (size < kFirstEntry || std::memcmp(payload + kUuid, kUuidBytes, sizeof kUuidBytes) != 0 ||
-        std::memcmp(payload + kMagic, kMagicText, sizeof kMagicText) != 0) {
+    if (!contains(payload, 0, kFirstEntry) ||
+        !bytesEqual(payload, kUuid, kUuidBytes, kUuidLength) ||
+        !bytesEqual(payload, kMagic, kMagicText, kMagicLength)) {
         return false;
     }
-    std::size_t entries = payload[kCount];
-    if (entries > (size - kFirstEntry) / kEntryLength) {
-        entries = (size - kFirstEntry) / kEntryLength;
-    }
+    // A count of more entries than the payload holds reads those it holds.
+    const std::uint32_t count = readU8(payload, kCount);
     RecordingClock found;
     bool haveDate = false;
     bool haveTime = false;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::uint8_t* entry = payload + kFirstEntry + i * kEntryLength;
-        if (entry[0] == MdpmTag::kDate && !haveDate) {
-            // entry[1] is the time zone, which the cues do not show.
-            found.year =
-                static_cast<std::uint16_t>(decodeBcd(entry[2]) * 100 + decodeBcd(entry[3]));
-            found.month = decodeBcd(entry[4]);
+    FilePos entry = kFirstEntry;
+    for (std::uint32_t i = 0; i < count && contains(payload, entry, MdpmEntry::kLength);
+         ++i, entry += MdpmEntry::kLength) {
+        const auto bcdAt = [&](std::uint32_t offset) {
+            return decodeBcd(readU8(payload, entry + offset));
+        };
+        const std::uint8_t tag = readU8(payload, entry + MdpmEntry::kTag);
+        if (tag == MdpmTag::kDate && !haveDate) {
+            // The time zone, which the cues do not show, is passed over.
+            found.year = decodeBcdPair(readU8(payload, entry + MdpmEntry::kYearHigh),
+                                       readU8(payload, entry + MdpmEntry::kYearLow));
+            found.month = bcdAt(MdpmEntry::kMonth);
             haveDate = true;
-        } else if (entry[0] == MdpmTag::kTime && !haveTime) {
-            found.day = decodeBcd(entry[1]);
-            found.hour = decodeBcd(entry[2]);
-            found.minute = decodeBcd(entry[3]);
-            found.second = decodeBcd(entry[4]);
+        } else if (tag == MdpmTag::kTime && !haveTime) {
+            found.day = bcdAt(MdpmEntry::kDay);
+            found.hour = bcdAt(MdpmEntry::kHour);
+            found.minute = bcdAt(MdpmEntry::kMinute);
+            found.second = bcdAt(MdpmEntry::kSecond);
             haveTime = true;
         }
     }
@@ -114,7 +114,8 @@ bool readSeiMessages(const std::uint8_t* rbsp, std::size_t size, RecordingClock&
             payloadSize > size - pos) {
             return false;
         }
-        if (type == kSeiUserDataUnregistered && readMdpm(rbsp + pos, payloadSize, clock)) {
+        if (type == kSeiUserDataUnregistered &&
+            readMdpm(ImageView{rbsp + pos, static_cast<std::uint32_t>(payloadSize)}, clock)) {
             return true;
         }
         pos += payloadSize;

@@ -28,23 +28,39 @@ inline constexpr std::uint32_t kSeiUserDataUnregistered = 5;
 // The camcorder's message after its UUID: "MDPM", a count N, and N entries of 5 bytes, a tag
 // and 4 data bytes.
 namespace MdpmLayout {
-inline constexpr std::size_t kUuid = 0;
-inline constexpr std::size_t kMagic = 16;
-inline constexpr std::size_t kCount = 20;
-inline constexpr std::size_t kFirstEntry = 21;
-inline constexpr std::size_t kEntryLength = 5;
-inline constexpr std::uint8_t kUuidBytes[16] = {0x17, 0xee, 0x8c, 0x60, 0xf8, 0x4d, 0x11, 0xd9,
-                                                0x8c, 0xd6, 0x08, 0x00, 0x20, 0x0c, 0x9a, 0x66};
-inline constexpr char kMagicText[4] = {'M', 'D', 'P', 'M'};
+inline constexpr std::uint32_t kUuid = 0;
+inline constexpr std::uint32_t kMagic = 16;
+inline constexpr std::uint32_t kCount = 20;
+inline constexpr std::uint32_t kFirstEntry = 21;
+inline constexpr char kUuidBytes[] =
+    "\x17\xee\x8c\x60\xf8\x4d\x11\xd9\x8c\xd6\x08\x00\x20\x0c\x9a\x66";
+inline constexpr std::uint32_t kUuidLength = sizeof kUuidBytes - 1;
+inline constexpr char kMagicText[] = "MDPM";
+inline constexpr std::uint32_t kMagicLength = sizeof kMagicText - 1;
 } // namespace MdpmLayout
 
 // The two entries that hold the date-time; the others (0x13 a time code, 0x70 camera
-// settings, 0xE0 the maker and model, ...) are passed over. Their data bytes, all BCD but the
-// time zone:
+// settings, 0xE0 the maker and model, ...) are passed over.
 namespace MdpmTag {
-inline constexpr std::uint8_t kDate = 0x18; // time zone, year's high two digits, low two, month
-inline constexpr std::uint8_t kTime = 0x19; // day, hour, minute, second
+inline constexpr std::uint8_t kDate = 0x18;
+inline constexpr std::uint8_t kTime = 0x19;
 } // namespace MdpmTag
+
+// One MDPM entry: its tag, then 4 data bytes, all BCD but the date's time zone.
+namespace MdpmEntry {
+inline constexpr std::uint32_t kTag = 0;
+inline constexpr std::uint32_t kLength = 5;
+// Of the date (kDate): the time zone, the year's high two digits, its low two, the month.
+inline constexpr std::uint32_t kTimeZone = 1;
+inline constexpr std::uint32_t kYearHigh = 2;
+inline constexpr std::uint32_t kYearLow = 3;
+inline constexpr std::uint32_t kMonth = 4;
+// Of the time (kTime): the day, the hour, the minute, the second.
+inline constexpr std::uint32_t kDay = 1;
+inline constexpr std::uint32_t kHour = 2;
+inline constexpr std::uint32_t kMinute = 3;
+inline constexpr std::uint32_t kSecond = 4;
+} // namespace MdpmEntry
 
 // The position of the start code (00 00 01) of the first slice NAL whose start code and type
 // byte lie in [from, size), or `size` when there is none. A start code whose type byte is not

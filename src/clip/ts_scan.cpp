@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bytes/byte_reader.hpp"
 #include "clip/sei_dates.hpp"
 
 namespace datesrt {
@@ -12,38 +13,75 @@ constexpr std::uint8_t kPatTableId = 0x00;
 constexpr std::uint8_t kPmtTableId = 0x02;
 constexpr std::uint8_t kH264StreamType = 0x1B;
 
-// PAT: after the 8-byte header, 4-byte entries (program number, PID) up to the CRC.
-// PMT: the PCR PID at 8, the program info length at 10, then the streams: type, PID, the
-// length of their descriptors, the descriptors.
+// A PSI section (PAT, PMT): its table id, a 12-bit length of the bytes after the length field,
+// the table, a CRC of 4 bytes.
 namespace PsiLayout {
-constexpr std::size_t kTableId = 0;
-constexpr std::size_t kSectionLength = 1;
-constexpr std::size_t kFirstProgram = 8;
-constexpr std::size_t kProgramEntry = 4;
-constexpr std::size_t kProgramInfoLength = 10;
-constexpr std::size_t kFirstStream = 12;
-constexpr std::size_t kStreamEntry = 5;
-constexpr std::size_t kCrc = 4;
+constexpr FilePos kTableId = 0;
+constexpr FilePos kSectionLength = 1; // low 12 bits
+constexpr FilePos kHeader = 3;        // the bytes the section length does not count
+constexpr FilePos kCrc = 4;
+// PAT: after its 8-byte header, program entries up to the CRC.
+constexpr FilePos kFirstProgram = 8;
+// PMT: the program info length at 10 (low 12 bits), its descriptors, then the stream entries.
+constexpr FilePos kProgramInfoLength = 10;
+constexpr FilePos kFirstStream = 12;
 } // namespace PsiLayout
+
+// A PAT entry: a program number and the PID of its PMT (low 13 bits).
+namespace PatEntry {
+constexpr FilePos kProgramNumber = 0;
+constexpr FilePos kPmtPid = 2;
+constexpr std::uint32_t kLength = 4;
+} // namespace PatEntry
+
+// A PMT stream entry: its stream type, its PID (low 13 bits), the length of its descriptors
+// (low 12 bits); the descriptors follow.
+namespace PmtStream {
+constexpr FilePos kStreamType = 0;
+constexpr FilePos kPid = 1;
+constexpr FilePos kInfoLength = 3;
+constexpr std::uint32_t kLength = 5;
+} // namespace PmtStream
 
 // PES: 00 00 01, the stream id, a 2-byte length, then for most streams a flags byte (10 in its
 // top bits), the PTS and DTS flags, the header's length, and the PTS as 5 bytes.
 namespace PesLayout {
-constexpr std::size_t kStreamId = 3;
-constexpr std::size_t kMarkers = 6;
-constexpr std::size_t kFlags = 7;
-constexpr std::size_t kHeaderLength = 8;
-constexpr std::size_t kPts = 9;
-constexpr std::size_t kPtsLength = 5;
+constexpr FilePos kStreamId = 3;
+constexpr FilePos kMarkers = 6;
+constexpr FilePos kFlags = 7;
+constexpr FilePos kHeaderLength = 8;
+constexpr FilePos kPts = 9;
+constexpr std::uint32_t kPtsLength = 5;
 constexpr std::uint8_t kHasPts = 0x80;
 } // namespace PesLayout
 
-std::uint16_t be16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+constexpr std::uint16_t kPidMask = 0x1FFF;
+constexpr std::uint16_t kLengthMask = 0x0FFF;
+
+// A PID in the low 13 bits of the two bytes at `pos`.
+std::uint16_t pidAt(ImageView bytes, FilePos pos) {
+    return readBe16(bytes, pos) & kPidMask;
 }
 
-std::uint16_t pidAt(const std::uint8_t* bytes) {
-    return be16(bytes) & 0x1FFF;
+// A 12-bit length in the low bits of the two bytes at `pos`.
+std::uint16_t lengthAt(ImageView bytes, FilePos pos) {
+    return readBe16(bytes, pos) & kLengthMask;
+}
+
+// Copies as many of `size` bytes as there is room for after the `used` bytes of a buffer of
+// `capacity`; returns how many were taken.
+std::size_t appendUpTo(std::uint8_t* buffer, std::size_t& used, std::size_t capacity,
+                       const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t room = capacity - used;
+    const std::size_t take = size < room ? size : room;
+    std::memcpy(buffer + used, bytes, take);
+    used += take;
+    return take;
+}
+
+// A payload of a transport packet (less than 188 bytes) as bytes to read.
+ImageView viewOf(const std::uint8_t* bytes, std::size_t size) {
+    return ImageView{bytes, static_cast<std::uint32_t>(size)};
 }
 
 // Streams without the optional PES header: program stream map, padding, private stream 2,
@@ -71,28 +109,35 @@ struct PesStart {
     std::size_t dataStart = 0; // where the stream's own bytes begin in the payload
 };
 
-PesStart readPesStart(const std::uint8_t* payload, std::size_t size) {
+// The 33-bit PTS in its 5 bytes: 3 bits, 15 and 15, each group followed by a marker bit.
+std::uint64_t readPts(ImageView payload, FilePos pos) {
+    const std::uint64_t high = (readU8(payload, pos) >> 1) & 0x07u;
+    const std::uint64_t middle = readBe16(payload, pos + 1) >> 1;
+    const std::uint64_t low = readBe16(payload, pos + 3) >> 1;
+    return high << 30 | middle << 15 | low;
+}
+
+PesStart readPesStart(ImageView payload) {
     using namespace PesLayout;
     PesStart pes;
-    if (size < kMarkers || payload[0] != 0 || payload[1] != 0 || payload[2] != 1) {
+    if (!contains(payload, 0, kMarkers) || readBe16(payload, 0) != 0 || readU8(payload, 2) != 1) {
         return pes;
     }
     pes.valid = true;
-    if (!hasOptionalHeader(payload[kStreamId])) {
+    if (!hasOptionalHeader(readU8(payload, kStreamId))) {
         pes.dataStart = kMarkers;
         return pes;
     }
-    if (size <= kHeaderLength || (payload[kMarkers] & 0xC0) != 0x80) {
+    if (!contains(payload, 0, kHeaderLength + 1) || (readU8(payload, kMarkers) & 0xC0) != 0x80) {
         pes.valid = false;
         return pes;
     }
-    const std::size_t headerEnd = kPts + payload[kHeaderLength];
-    pes.dataStart = headerEnd < size ? headerEnd : size;
-    if ((payload[kFlags] & kHasPts) != 0 && kPts + kPtsLength <= pes.dataStart) {
-        const std::uint8_t* p = payload + kPts;
+    // A header length that points past the payload ends the header at the payload's end.
+    const std::size_t headerEnd = kPts + std::size_t{readU8(payload, kHeaderLength)};
+    pes.dataStart = headerEnd < payload.size ? headerEnd : payload.size;
+    if ((readU8(payload, kFlags) & kHasPts) != 0 && kPts + kPtsLength <= pes.dataStart) {
         pes.hasPts = true;
-        pes.pts = std::uint64_t{(p[0] >> 1) & 0x07u} << 30 | std::uint64_t{p[1]} << 22 |
-                  std::uint64_t{p[2]} >> 1 << 15 | std::uint64_t{p[3]} << 7 | (p[4] >> 1);
+        pes.pts = readPts(payload, kPts);
     }
     return pes;
 }
@@ -135,11 +180,12 @@ void noteOtherStart(ClipScan& scan, std::uint64_t pts) {
 bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::size_t size,
                    bool unitStart) {
     if (unitStart) {
-        if (size == 0 || std::size_t{payload[0]} + 1 > size) {
+        const ImageView start = viewOf(payload, size);
+        if (!contains(start, 0, 1) || !contains(start, 0, readU8(start, 0) + 1u)) {
             section.active = false;
             return false;
         }
-        const std::size_t skip = std::size_t{payload[0]} + 1;
+        const std::size_t skip = std::size_t{readU8(start, 0)} + 1;
         payload += skip;
         size -= skip;
         section.used = 0;
@@ -147,14 +193,13 @@ bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::siz
     } else if (!section.active) {
         return false;
     }
-    const std::size_t room = kMaxSection - section.used;
-    const std::size_t take = size < room ? size : room;
-    std::memcpy(section.bytes + section.used, payload, take);
-    section.used += take;
-    if (section.used < 3) {
+    appendUpTo(section.bytes, section.used, kMaxSection, payload, size);
+    const ImageView gathered = viewOf(section.bytes, section.used);
+    if (!contains(gathered, 0, PsiLayout::kHeader)) {
         return false;
     }
-    const std::size_t length = 3 + (be16(section.bytes + PsiLayout::kSectionLength) & 0x0FFF);
+    // A section length past the bytes so far waits for the packets that bring the rest.
+    const std::size_t length = PsiLayout::kHeader + lengthAt(gathered, PsiLayout::kSectionLength);
     if (section.used < length) {
         return false;
     }
@@ -166,14 +211,15 @@ bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::siz
 // The first program's PMT PID; the PAT is read once.
 void readPat(ClipScan& scan) {
     using namespace PsiLayout;
-    const SectionBuffer& section = scan.section;
-    if (section.bytes[kTableId] != kPatTableId || section.used < kFirstProgram + kCrc) {
+    const ImageView section = viewOf(scan.section.bytes, scan.section.used);
+    if (!contains(section, 0, kFirstProgram + kCrc) || readU8(section, kTableId) != kPatTableId) {
         return;
     }
-    for (std::size_t pos = kFirstProgram; pos + kProgramEntry + kCrc <= section.used;
-         pos += kProgramEntry) {
-        const std::uint16_t program = be16(section.bytes + pos);
-        const std::uint16_t pid = pidAt(section.bytes + pos + 2);
+    const ImageView table = viewOf(section.data, section.size - kCrc);
+    for (FilePos pos = kFirstProgram; contains(table, pos, PatEntry::kLength);
+         pos += PatEntry::kLength) {
+        const std::uint16_t program = readBe16(table, pos + PatEntry::kProgramNumber);
+        const std::uint16_t pid = pidAt(table, pos + PatEntry::kPmtPid);
         // Program 0 gives the network information table's PID, not a PMT.
         if (program != 0 && pid != kPatPid) {
             scan.roles[kPatPid] = PidRole::None;
@@ -187,20 +233,22 @@ void readPat(ClipScan& scan) {
 // part in the clip's start.
 void readPmt(ClipScan& scan, std::uint16_t pmtPid) {
     using namespace PsiLayout;
-    const SectionBuffer& section = scan.section;
-    if (section.bytes[kTableId] != kPmtTableId || section.used < kFirstStream + kCrc) {
+    const ImageView section = viewOf(scan.section.bytes, scan.section.used);
+    if (!contains(section, 0, kFirstStream + kCrc) || readU8(section, kTableId) != kPmtTableId) {
         return;
     }
     scan.roles[pmtPid] = PidRole::None;
-    const std::size_t end = section.used - kCrc;
-    std::size_t pos = kFirstStream + (be16(section.bytes + kProgramInfoLength) & 0x0FFF);
-    for (; pos + kStreamEntry <= end;
-         pos += kStreamEntry + (be16(section.bytes + pos + 3) & 0x0FFF)) {
-        const std::uint16_t pid = pidAt(section.bytes + pos + 1);
+    // The stream entries end at the CRC; a program info or descriptor length that points past
+    // them leaves no stream after it. Positions stay below 2^16: no sum wraps.
+    const ImageView table = viewOf(section.data, section.size - kCrc);
+    for (FilePos pos = kFirstStream + lengthAt(table, kProgramInfoLength);
+         contains(table, pos, PmtStream::kLength);
+         pos += PmtStream::kLength + lengthAt(table, pos + PmtStream::kInfoLength)) {
+        const std::uint16_t pid = pidAt(table, pos + PmtStream::kPid);
         if (scan.roles[pid] != PidRole::None) {
             continue;
         }
-        if (section.bytes[pos] == kH264StreamType && !scan.haveVideo) {
+        if (readU8(table, pos + PmtStream::kStreamType) == kH264StreamType && !scan.haveVideo) {
             scan.roles[pid] = PidRole::Video;
             scan.haveVideo = true;
         } else {
@@ -216,10 +264,7 @@ void readFrameDate(ClipScan& scan, std::size_t size) {
 }
 
 void keepFrameBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
-    const std::size_t room = kFramePrefix - scan.prefixUsed;
-    const std::size_t take = size < room ? size : room;
-    std::memcpy(scan.prefix + scan.prefixUsed, bytes, take);
-    scan.prefixUsed += take;
+    appendUpTo(scan.prefix, scan.prefixUsed, kFramePrefix, bytes, size);
     const std::size_t slice = findSliceStart(scan.prefix, scan.sliceSearch, scan.prefixUsed);
     if (slice < scan.prefixUsed || scan.prefixUsed == kFramePrefix) {
         readFrameDate(scan, slice);
@@ -246,7 +291,7 @@ void readVideo(ClipScan& scan, const std::uint8_t* payload, std::size_t size, bo
         }
         return;
     }
-    const PesStart pes = readPesStart(payload, size);
+    const PesStart pes = readPesStart(viewOf(payload, size));
     if (!pes.valid) {
         return;
     }
@@ -272,38 +317,61 @@ void readOther(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, s
     if (!unitStart) {
         return;
     }
-    const PesStart pes = readPesStart(payload, size);
+    const PesStart pes = readPesStart(viewOf(payload, size));
     if (pes.hasPts) {
         noteOtherStart(scan, pes.pts);
         scan.roles[pid] = PidRole::None;
     }
 }
 
-// Whether a transport packet of 188 bytes, in step, needs reading. Most of a clip is the video
-// past its frames' first bytes, and the test is made in the loop over the packets, without a
-// call.
-inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
-    using namespace TsLayout;
-    const PidRole role = scan.roles[pidAt(packet + kPidHigh)];
-    if (role == PidRole::None) {
-        return false;
+// Which packets of a PID are read, from its role: none, all, or for the video past its
+// frame's first bytes only those that begin a PES packet (a frame).
+std::uint8_t readMaskOf(PidRole role, bool keeping) {
+    switch (role) {
+    case PidRole::None:
+        return ReadMask::kNone;
+    case PidRole::Video:
+        return keeping ? ReadMask::kAll : ReadMask::kUnitStarts;
+    case PidRole::Pat:
+    case PidRole::Pmt:
+    case PidRole::Other:
+        break;
     }
-    return role != PidRole::Video || (packet[kPidHigh] & kPayloadUnitStart) != 0 || scan.keeping;
+    return ReadMask::kAll;
 }
 
-// One transport packet that wantsReading.
-void readPacket(ClipScan& scan, const std::uint8_t* packet) {
+void setReadMasks(ClipScan& scan) {
+    for (std::size_t pid = 0; pid < kPidCount; ++pid) {
+        scan.readMasks[pid] = readMaskOf(scan.roles[pid], scan.keeping);
+    }
+}
+
+// Whether a transport packet of 188 bytes, in step, needs reading: one test, made in the loop
+// over the packets without a call. The top bit set in the packet's second byte (its transport
+// error flag, not looked at) makes a mask of kAll match every packet.
+inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
-    const std::uint16_t pid = pidAt(packet + kPidHigh);
+    // The header's bytes are read as they stand, not through a view: g++ lays out the test
+    // one instruction longer a packet when they are.
+    const std::uint8_t flags = packet[kPidHigh];
+    return (scan.readMasks[(flags << 8 | packet[kPidLow]) & kPidMask] & (flags | ReadMask::kAll)) !=
+           0;
+}
+
+// The payload of a transport packet that wantsReading, read as its PID's role says.
+void readPayload(ClipScan& scan, const std::uint8_t* packet) {
+    using namespace TsLayout;
+    const ImageView bytes = viewOf(packet, kTransportPacket);
+    const std::uint16_t pid = pidAt(bytes, kPidHigh);
     const PidRole role = scan.roles[pid];
-    const bool unitStart = (packet[kPidHigh] & kPayloadUnitStart) != 0;
-    const std::uint8_t control = packet[kControl];
+    const bool unitStart = (readU8(bytes, kPidHigh) & kPayloadUnitStart) != 0;
+    const std::uint8_t control = readU8(bytes, kControl);
     if ((control & kHasPayload) == 0) {
         return;
     }
     std::size_t start = kAdaptationLength;
     if ((control & kHasAdaptation) != 0) {
-        start += 1 + std::size_t{packet[kAdaptationLength]};
+        start += 1 + std::size_t{readU8(bytes, kAdaptationLength)};
         if (start >= kTransportPacket) {
             return;
         }
@@ -332,6 +400,20 @@ void readPacket(ClipScan& scan, const std::uint8_t* packet) {
     }
 }
 
+// One transport packet that wantsReading. What it reads may change which packets are read
+// next: a PAT or PMT gives the PIDs their roles, another stream's first PTS ends its reading,
+// the video's first slice ends its frame's bytes.
+void readPacket(ClipScan& scan, const std::uint8_t* packet) {
+    const std::uint16_t pid = pidAt(viewOf(packet, kTransportPacket), TsLayout::kPidHigh);
+    const PidRole role = scan.roles[pid];
+    readPayload(scan, packet);
+    if (role == PidRole::Pat || role == PidRole::Pmt) {
+        setReadMasks(scan);
+    } else {
+        scan.readMasks[pid] = readMaskOf(scan.roles[pid], scan.keeping);
+    }
+}
+
 // Reads the packets in step from `bytes`; a packet cut by the piece's end waits in `carry`.
 // Returns the bytes taken. At a packet whose sync byte is missing it stops before that packet
 // and turns to searching (a carried packet of that kind goes to the hold, with the bytes taken
@@ -341,10 +423,7 @@ std::size_t readPackets(ClipScan& scan, const std::uint8_t* bytes, std::size_t s
     const std::size_t syncOffset = scan.syncOffset;
     std::size_t taken = 0;
     if (scan.carryUsed > 0) {
-        const std::size_t want = packetSize - scan.carryUsed;
-        taken = size < want ? size : want;
-        std::memcpy(scan.carry + scan.carryUsed, bytes, taken);
-        scan.carryUsed += taken;
+        taken = appendUpTo(scan.carry, scan.carryUsed, packetSize, bytes, size);
         if (scan.carryUsed < packetSize) {
             return taken;
         }
@@ -461,10 +540,7 @@ void searchHeld(ClipScan& scan, bool atEnd) {
 
 // Takes bytes into the hold, as many as there is room for, and searches them.
 std::size_t searchBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
-    const std::size_t room = kHoldSize - scan.holdUsed;
-    const std::size_t take = size < room ? size : room;
-    std::memcpy(scan.hold + scan.holdUsed, bytes, take);
-    scan.holdUsed += take;
+    const std::size_t take = appendUpTo(scan.hold, scan.holdUsed, kHoldSize, bytes, size);
     searchHeld(scan, false);
     return take;
 }
@@ -472,27 +548,9 @@ std::size_t searchBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t s
 } // namespace
 
 void beginClipScan(ClipScan& scan) {
-    scan.packetSize = 0;
-    scan.syncOffset = 0;
-    scan.searching = true;
-    scan.holdUsed = 0;
-    scan.carryUsed = 0;
-    scan.fed = 0;
-    scan.skipped = 0;
-    scan.stopped = ClipFailure::None;
-    std::memset(scan.roles, 0, sizeof scan.roles);
-    scan.roles[kPatPid] = PidRole::Pat;
-    scan.section.used = 0;
-    scan.section.active = false;
-    scan.haveVideo = false;
-    scan.inFrame = false;
-    scan.keeping = false;
-    scan.prefixUsed = 0;
-    scan.sliceSearch = 0;
-    scan.haveVideoPts = false;
-    scan.videoPts = 0;
-    scan.waitingCount = 0;
+    static_cast<ClipScanState&>(scan) = ClipScanState{};
     beginFrameRuns(scan.frames);
+    setReadMasks(scan);
 }
 
 bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
@@ -532,7 +590,7 @@ ClipFailure finishClipScan(ClipScan& scan) {
     }
     endFrame(scan);
     finishFrames(scan.frames);
-    if (scan.frames.runs.failed) {
+    if (scan.frames.store.failed) {
         return ClipFailure::ScratchFile;
     }
     if (!scan.frames.haveDate) {
@@ -542,7 +600,7 @@ ClipFailure finishClipScan(ClipScan& scan) {
 }
 
 void releaseClipScan(ClipScan& scan) {
-    releaseRuns(scan.frames.runs);
+    releaseRuns(scan.frames.store);
 }
 
 } // namespace datesrt

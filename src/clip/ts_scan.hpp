@@ -53,7 +53,17 @@ inline constexpr std::uint8_t kHasPayload = 0x10;
 } // namespace TsLayout
 
 inline constexpr std::size_t kPidCount = 8192;
+
+// Which packets of a PID are read: a mask tested against the packet's second byte with its top
+// bit set. Most of a clip is the video past its frames' first bytes, and packets of streams
+// not read: a packet of either is passed over by one test.
+namespace ReadMask {
+inline constexpr std::uint8_t kNone = 0;
+inline constexpr std::uint8_t kUnitStarts = TsLayout::kPayloadUnitStart;
+inline constexpr std::uint8_t kAll = 0x80;
+} // namespace ReadMask
 inline constexpr std::uint16_t kPatPid = 0;
+static_assert(kPatPid == 0, "ClipScan's roles begin with the PAT's");
 
 // A PSI section (PAT, PMT): a table id, a 12-bit length of the bytes after the length field,
 // the table, a CRC.
@@ -89,15 +99,14 @@ inline constexpr std::size_t kFramePrefix = std::size_t{32} * 1024;
 // streams; beyond this many they take no part in the clip's start.
 inline constexpr std::size_t kWaitingStarts = 16;
 
-struct ClipScan {
+// What a scan knows of its clip: each field starts at its first value for every clip.
+struct ClipScanState {
     std::size_t packetSize = 0; // 0 until the packet size is known
     std::size_t syncOffset = 0; // where the transport packet starts in each packet
     // While `searching` (from the start until the first packet is found, and after a missing
-    // sync byte), the bytes not yet passed over or read.
+    // sync byte), the bytes not yet passed over or read: `hold` holds them.
     bool searching = true;
-    std::uint8_t hold[kHoldSize];
     std::size_t holdUsed = 0;
-    std::uint8_t carry[kBdavPacket]; // a packet split between two pieces
     std::size_t carryUsed = 0;
     std::uint64_t fed = 0;     // bytes of the clip taken in
     std::uint64_t skipped = 0; // bytes passed over by the searches, none of a packet in step
@@ -105,31 +114,39 @@ struct ClipScan {
     // first 16 MiB): nothing more of it is read.
     ClipFailure stopped = ClipFailure::None;
 
-    PidRole roles[kPidCount] = {};
-    SectionBuffer section; // of the PAT, then of the PMT
+    PidRole roles[kPidCount] = {PidRole::Pat}; // kPatPid, the others None
+    std::uint8_t readMasks[kPidCount] = {};    // from the roles, and for the video from `keeping`
+    SectionBuffer section;                     // of the PAT, then of the PMT
     bool haveVideo = false;
 
-    // The frame whose first bytes are being kept.
+    // The frame whose first bytes are being kept (in `prefix`).
     bool inFrame = false;
     bool keeping = false; // no slice yet
     FrameSlot frame;
-    std::uint8_t prefix[kFramePrefix];
     std::size_t prefixUsed = 0;
     std::size_t sliceSearch = 0; // where the search for the first slice goes on
-    std::uint8_t scratch[kFramePrefix];
 
     // The video's PTS are unwrapped each against the one before; another stream's first PTS is
     // unwrapped against the video's, and moves nothing of it. Those that come before the
     // video's first wait for it.
     bool haveVideoPts = false;
     Ticks videoPts = 0; // the last video PTS, unwrapped
-    std::uint64_t waitingStarts[kWaitingStarts];
     std::size_t waitingCount = 0;
+};
 
+// The scan: its state, and the buffers that the state's counts say how much of is in use,
+// which need no clearing between clips.
+struct ClipScan : ClipScanState {
+    std::uint8_t hold[kHoldSize];
+    std::uint8_t carry[kBdavPacket]; // a packet split between two pieces
+    std::uint8_t prefix[kFramePrefix];
+    std::uint8_t scratch[kFramePrefix];
+    std::uint64_t waitingStarts[kWaitingStarts];
     FrameRuns frames;
 };
 
-// Ready for a new clip (a scan of an earlier clip must have been released).
+// Ready for a new clip: the scan of an earlier clip, if any, is released and its state and
+// its runs' state take their first values.
 void beginClipScan(ClipScan& scan);
 
 // False once the clip is refused (`stopped`): the rest of it need not be read.

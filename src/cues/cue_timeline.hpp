@@ -28,6 +28,17 @@ inline std::int32_t cueNumberAfter(std::int32_t number, std::uint32_t steps) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(number) + steps);
 }
 
+// The cue time `ms` milliseconds from the start, its hours wrapping past 2^32 - 1 as those of
+// a timeline stepped on a second at a time do.
+inline CueTime cueTimeAt(std::uint64_t ms) {
+    CueTime time;
+    time.hours = static_cast<std::uint32_t>(ms / 3600000);
+    time.minutes = static_cast<std::uint8_t>(ms / 60000 % 60);
+    time.seconds = static_cast<std::uint8_t>(ms / 1000 % 60);
+    time.milliseconds = static_cast<std::uint16_t>(ms % 1000);
+    return time;
+}
+
 // start 00:00:00,000, end 00:00:01,000, first cue number 1.
 CueTimeline freshTimeline();
 

@@ -353,23 +353,10 @@ std::string label(const std::string& bytes) {
     return bytes;
 }
 
-// One date a second of the frames' PTS from `start`.
-std::vector<std::optional<ClipDate>> datesAt(const EncodedVideo& v, ClipDate start) {
-    std::vector<std::optional<ClipDate>> dates;
-    for (const std::int64_t pts : v.pts) {
-        ClipDate date = start;
-        for (std::int64_t s = 0; s < pts / 90000; ++s) {
-            date = nextSecond(date);
-        }
-        dates.emplace_back(date);
-    }
-    return dates;
-}
-
 // The bytes of each kind of file, and the subtitles of the dated clips, from the test video.
 void makeContents(const EncodedVideo& v) {
-    const std::vector<std::optional<ClipDate>> a = datesAt(v, {});
-    const std::vector<std::optional<ClipDate>> b = datesAt(v, {2022, 5, 6, 7, 8, 9});
+    const std::vector<std::optional<ClipDate>> a = datesByPts(v, {});
+    const std::vector<std::optional<ClipDate>> b = datesByPts(v, {2022, 5, 6, 7, 8, 9});
     const std::vector<ClipFrame> framesA = datedFrames(v, a);
     const std::vector<ClipFrame> framesB = datedFrames(v, b);
     const ClipBytes clipA = muxClip(framesA, {});

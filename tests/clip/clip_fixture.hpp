@@ -6,6 +6,7 @@
 
 #include "clip_writer.hpp"
 #include "run_program.hpp"
+#include "srt_text.hpp"
 #include "whole_run.hpp"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,6 @@
 #include <system_error>
 #include <vector>
 
-#include <sys/resource.h>
-
 #ifndef DATESRT_CLIP_PROGRAM_PATH
 #error "DATESRT_CLIP_PROGRAM_PATH must name the built datesrt-clip"
 #endif
@@ -38,17 +37,7 @@ namespace fs = std::filesystem;
 
 // DATESRT_RUNNER's words (for instance "wine"), then DATESRT_CLIP_PROGRAM or the built program.
 inline std::vector<std::string> clipProgramWords() {
-    std::vector<std::string> words;
-    if (const char* runner = std::getenv("DATESRT_RUNNER")) {
-        std::istringstream in(runner);
-        for (std::string word; in >> word;) {
-            words.push_back(word);
-        }
-    }
-    const char* program = std::getenv("DATESRT_CLIP_PROGRAM");
-    words.emplace_back(program != nullptr && *program != '\0' ? program
-                                                              : DATESRT_CLIP_PROGRAM_PATH);
-    return words;
+    return programWords("DATESRT_CLIP_PROGRAM", DATESRT_CLIP_PROGRAM_PATH);
 }
 
 inline RunResult runClipProgram(const fs::path& cwd, const std::vector<std::string>& args) {
@@ -71,14 +60,6 @@ struct ModelSrt {
     std::string last;
     unsigned cues = 0;
 };
-
-inline std::string cueTime(std::int64_t ms) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld",
-                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
-    return text;
-}
 
 // The rule, the plain way: all frames sorted by PTS, times from `zero`, runs of equal texts.
 inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
@@ -108,7 +89,7 @@ inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
     std::optional<std::string> shown;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (frames[i].date) {
-            shown = dateText(*frames[i].date);
+            shown = dateTimeText(*frames[i].date);
         }
         if (shown && (runs.empty() || runs.back().text != *shown)) {
             runs.push_back({times[i], *shown});
@@ -117,8 +98,8 @@ inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
     ModelSrt model;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::int64_t end = i + 1 < runs.size() ? runs[i + 1].start : times.back() + interval;
-        model.file += std::to_string(i + 1) + "\r\n" + cueTime(runs[i].start) + " --> " +
-                      cueTime(end) + "\r\n" + runs[i].text + "\r\n\r\n";
+        model.file += cueBlock(i + 1, static_cast<std::uint64_t>(runs[i].start),
+                               static_cast<std::uint64_t>(end), runs[i].text);
     }
     model.cues = static_cast<unsigned>(runs.size());
     if (!runs.empty()) {
@@ -141,18 +122,6 @@ inline std::string clipLine(const std::string& clip, const std::string& srt,
 
 inline std::string failureLine(const std::string& clip, const std::string& why) {
     return clip + ": " + why + "\r\n";
-}
-
-// No test clip, encode or subtitle file comes near this; a runaway writer is stopped by
-// SIGXFSZ instead of filling the disk. The limit is inherited by the programs the tests start.
-inline constexpr rlim_t kFileSizeLimit = rlim_t{64} << 20;
-
-inline void limitFileSize() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur > kFileSizeLimit) {
-        limit.rlim_cur = kFileSizeLimit;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
 }
 
 // The whole-run fixture of datesrt (its scratch directory, write, read, expectFiles), running

@@ -74,19 +74,19 @@ const std::vector<DateCase> kDateCases = {
      frameBytes(seiNal({{5, mdpmPayload(without(cameraEntries(kDate), 0x19), 5)}})), std::nullopt},
     {"OtherUuid", frameBytes([] {
          ClipBytes payload = mdpmPayload(cameraEntries(kDate));
-         payload[15] ^= 1;
+         payload[MdpmPayloadLayout::kUuid + 15] ^= 1;
          return seiNal({{5, payload}});
      }()),
      std::nullopt},
     {"NotMdpm", frameBytes([] {
          ClipBytes payload = mdpmPayload(cameraEntries(kDate));
-         payload[19] = 'X';
+         payload[MdpmPayloadLayout::kMagic + 3] = 'X';
          return seiNal({{5, payload}});
      }()),
      std::nullopt},
     {"PayloadPastTheNal", frameBytes([] {
          ClipBytes nal = dateSei(kDate);
-         nal[6] += 20; // the payload size, after the type byte
+         nal[SeiNalLayout::kFirstSize] += 20;
          return nal;
      }()),
      std::nullopt},
@@ -103,7 +103,7 @@ const std::vector<DateCase> kDateCases = {
      "2024/02/29 00:00:03"},
     {"PayloadIntoTheStopBit", frameBytes([] {
          ClipBytes nal = dateSei(kDate);
-         nal[6] += 1; // the payload size, after the type byte: the stop bit's byte too
+         nal[SeiNalLayout::kFirstSize] += 1; // the stop bit's byte too
          return nal;
      }()),
      "2024/02/29 00:00:03"},
@@ -186,14 +186,163 @@ INSTANTIATE_TEST_SUITE_P(Runs, FrameIntervals, ::testing::ValuesIn(kIntervalCase
 // The runs of a scan, for comparing two scans.
 std::vector<std::string> runsOf(ClipScan& scan) {
     std::vector<std::string> out;
-    EXPECT_TRUE(beginReadingRuns(scan.frames.runs));
-    for (DateRun run; nextRun(scan.frames.runs, run);) {
+    EXPECT_TRUE(beginReadingRuns(scan.frames.store));
+    for (DateRun run; nextRun(scan.frames.store, run);) {
         out.push_back(std::to_string(frameTimeMs(scan.frames, run.firstPts)) + " " +
                       std::to_string(run.clock.year) + "-" + std::to_string(run.clock.second));
     }
     out.push_back("end " + std::to_string(frameTimeMs(scan.frames, scan.frames.lastPts)));
     return out;
 }
+
+// A clip of hand-made packets, each length field settable: a PAT, a PMT of an AC-3 stream and
+// the video, one frame whose PES packet holds its SEI, and null packets that make the packets
+// enough to be found.
+struct HandMadeClip {
+    std::uint16_t patSectionLength = 13; // its section's true length
+    std::uint16_t programInfoLength = 0;
+    std::uint16_t audioInfoLength = 0;
+    std::uint8_t pesHeaderLength = 5; // the PTS alone
+    // Stuffing before the video's PES packet in its transport packet: 0 for the most room.
+    std::size_t pesRoom = 184;
+    std::optional<std::uint8_t> mdpmCount = std::nullopt; // the entries' number unless given
+};
+
+constexpr std::uint16_t kHandPmtPid = 0x0100;
+constexpr std::uint16_t kHandVideoPid = 0x1011;
+
+// A 188-byte packet with its payload at the end, adaptation-field stuffing before it.
+ClipBytes handPacket(std::uint16_t pid, bool unitStart, const ClipBytes& payload) {
+    EXPECT_LE(payload.size(), 184u);
+    ClipBytes packet{0x47, static_cast<std::uint8_t>((unitStart ? 0x40 : 0) | pid >> 8),
+                     static_cast<std::uint8_t>(pid), 0x10};
+    if (payload.size() < 184) {
+        packet[3] = 0x30;
+        const std::size_t adaptation = 183 - payload.size();
+        packet.push_back(static_cast<std::uint8_t>(adaptation));
+        if (adaptation > 0) {
+            packet.push_back(0x00);
+            packet.insert(packet.end(), adaptation - 1, 0xFF);
+        }
+    }
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    return packet;
+}
+
+// A PSI section after its pointer field: table id, 12-bit length, the body, a CRC the reader
+// does not check.
+ClipBytes handSection(std::uint8_t tableId, std::uint16_t length, const ClipBytes& body) {
+    ClipBytes bytes{0x00, tableId, static_cast<std::uint8_t>(0xB0 | length >> 8),
+                    static_cast<std::uint8_t>(length)};
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes.insert(bytes.end(), {0xDE, 0xAD, 0xBE, 0xEF});
+    return bytes;
+}
+
+// Two bytes, the high one first.
+ClipBytes be16Bytes(unsigned value) {
+    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+ClipBytes joined(const std::vector<ClipBytes>& parts) {
+    ClipBytes bytes;
+    for (const ClipBytes& part : parts) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+ClipBytes handMadeClip(const HandMadeClip& c) {
+    // Program 1, its PMT's PID.
+    const ClipBytes pat = handSection(
+        0x00, c.patSectionLength,
+        joined({{0x00, 0x01, 0xC1, 0x00, 0x00}, be16Bytes(1), be16Bytes(0xE000 | kHandPmtPid)}));
+    // Program 1, the PCR's PID, the program info; AC-3 (0x81) and H.264 (0x1B) streams.
+    const ClipBytes pmtBody = joined({{0x00, 0x01, 0xC1, 0x00, 0x00},
+                                      be16Bytes(0xE000 | kHandVideoPid),
+                                      be16Bytes(0xF000 | c.programInfoLength),
+                                      {0x81},
+                                      be16Bytes(0xE000 | 0x1100),
+                                      be16Bytes(0xF000 | c.audioInfoLength),
+                                      {0x1B},
+                                      be16Bytes(0xE000 | kHandVideoPid),
+                                      be16Bytes(0xF000)});
+    const ClipBytes pmt =
+        handSection(0x02, static_cast<std::uint16_t>(pmtBody.size() + 4), pmtBody);
+    // The PES packet: its PTS 900000, then an access unit with the date's SEI.
+    constexpr std::uint64_t kPts = 900000;
+    ClipBytes pes{0x00, 0x00, 0x01, 0xE0, 0x00, 0x00, 0x80, 0x80, c.pesHeaderLength};
+    pes.insert(pes.end(), {static_cast<std::uint8_t>(0x21 | (kPts >> 29 & 0x0E)),
+                           static_cast<std::uint8_t>(kPts >> 22),
+                           static_cast<std::uint8_t>((kPts >> 14 & 0xFE) | 1),
+                           static_cast<std::uint8_t>(kPts >> 7),
+                           static_cast<std::uint8_t>((kPts << 1 & 0xFE) | 1)});
+    const ClipBytes unit =
+        frameBytes(seiNal({{5, mdpmPayload(cameraEntries(kDate), c.mdpmCount)}}));
+    pes.insert(pes.end(), unit.begin(), unit.end());
+    const std::size_t first = std::min(pes.size(), c.pesRoom);
+    ClipBytes clip = handPacket(0x0000, true, pat);
+    const ClipBytes pmtPacket = handPacket(kHandPmtPid, true, pmt);
+    clip.insert(clip.end(), pmtPacket.begin(), pmtPacket.end());
+    const auto append = [&clip](const ClipBytes& packet) {
+        clip.insert(clip.end(), packet.begin(), packet.end());
+    };
+    const auto split = pes.begin() + static_cast<std::ptrdiff_t>(first);
+    append(handPacket(kHandVideoPid, true, ClipBytes(pes.begin(), split)));
+    if (split != pes.end()) {
+        append(handPacket(kHandVideoPid, false, ClipBytes(split, pes.end())));
+    }
+    while (clip.size() < std::size_t{10} * 188) {
+        append(handPacket(0x1FFF, false, {}));
+    }
+    return clip;
+}
+
+struct HandMadeCase {
+    const char* name;
+    HandMadeClip clip;
+    ClipFailure failure;
+};
+
+inline void PrintTo(const HandMadeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Lengths that point past the bytes they describe: the reader stops at its buffer's end, and
+// the clip is refused or read as far as it goes.
+const HandMadeCase kHandMadeCases[] = {
+    {"AsMade", {}, ClipFailure::None},
+    // The PAT waits for bytes that never come: no PMT is known.
+    {"SectionLengthPastThePackets", {.patSectionLength = 0x3FF}, ClipFailure::NoVideo},
+    {"ProgramInfoLengthPastTheSection", {.programInfoLength = 0x0FF}, ClipFailure::NoVideo},
+    // The first stream's descriptors would reach past the section: the video after it is not
+    // there.
+    {"DescriptorLengthPastTheSection", {.audioInfoLength = 0x0FFF}, ClipFailure::NoVideo},
+    // The header takes the rest of the payload: the frame begins, but its SEI is read as header.
+    {"PesHeaderLengthPastThePayload", {.pesHeaderLength = 0xFF}, ClipFailure::NoDate},
+    // Of 12 payload bytes the PTS's last two are missing: no frame begins.
+    {"PesHeaderPastAShortPayload", {.pesHeaderLength = 0xFF, .pesRoom = 12}, ClipFailure::NoDate},
+    {"PesHeaderInItsPacketTheRestInTheNext", {.pesRoom = 14}, ClipFailure::None},
+    // The entries there are read; the date and time are among them.
+    {"MdpmCountPastThePayload", {.mdpmCount = 0xFF}, ClipFailure::None},
+};
+
+class HandMadeClips : public ::testing::TestWithParam<HandMadeCase> {};
+
+TEST_P(HandMadeClips, LengthsPastTheirBuffer) {
+    const ClipBytes clip = handMadeClip(GetParam().clip);
+    const auto scan = std::make_unique<ClipScan>();
+    beginClipScan(*scan);
+    feedClip(*scan, clip.data(), clip.size());
+    ASSERT_EQ(finishClipScan(*scan), GetParam().failure);
+    if (GetParam().failure == ClipFailure::None) {
+        EXPECT_EQ(runsOf(*scan), (std::vector<std::string>{"0 2024-3", "end 0"}));
+    }
+    releaseClipScan(*scan);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, HandMadeClips, ::testing::ValuesIn(kHandMadeCases),
+                         caseName<HandMadeCase>);
 
 // A clip in pieces of any size reads as in one: packets and messages split between pieces.
 TEST_F(ClipRun, PiecesOfAnySizeReadAsOne) {

@@ -25,19 +25,6 @@ constexpr std::uint64_t kWrap = std::uint64_t{1} << 33;
 // shown after them; without it they fall on the I-frames.
 constexpr std::int64_t kChangeOnBFrames = 32400;
 
-std::vector<std::optional<ClipDate>> datesByPts(const EncodedVideo& video, ClipDate start,
-                                                std::int64_t shift = 0) {
-    std::vector<std::optional<ClipDate>> dates;
-    for (const std::int64_t pts : video.pts) {
-        ClipDate date = start;
-        for (std::int64_t s = 0; s < (pts + shift) / 90000; ++s) {
-            date = nextSecond(date);
-        }
-        dates.emplace_back(date);
-    }
-    return dates;
-}
-
 // How a case's clip is made from the test video, and what the model expects of it.
 struct ClipPlan {
     std::vector<std::optional<ClipDate>> dates; // by decode order
@@ -390,13 +377,11 @@ TEST_F(ClipRun, ClipCutInsideItsLastPacket) {
         SCOPED_TRACE(bdav ? "192-byte packets" : "188-byte packets");
         MuxOptions mux;
         mux.bdav = bdav;
-        const std::size_t packet = bdav ? 192 : 188;
-        ClipBytes clip = muxClip(frames, mux);
-        const std::size_t withoutLast =
-            muxClip(std::vector<ClipFrame>(frames.begin(), frames.end() - 1), mux).size();
-        // The last frame is lost with its packet when it has just the one.
+        MuxLayout layout;
+        ClipBytes clip = muxClip(frames, mux, &layout);
+        // The last frame is lost when its first packet, with its PTS, is the one cut.
         std::vector<ModelFrame> model = modelFrames(frames, kFirstPts, dates);
-        if (withoutLast + packet == clip.size()) {
+        if (layout.frameStart.back() == clip.size() - layout.packetSize) {
             model.pop_back();
         }
         clip.resize(clip.size() - 100);
@@ -421,8 +406,9 @@ TEST_F(ClipRun, ClipShorterThanFourPackets) {
         MuxOptions mux;
         mux.bdav = bdav;
         mux.pgs = false; // no subtitle stream's packets
-        const ClipBytes clip = muxClip({frame}, mux);
-        ASSERT_EQ(clip.size(), 3 * (bdav ? 192u : 188u));
+        MuxLayout layout;
+        const ClipBytes clip = muxClip({frame}, mux, &layout);
+        ASSERT_EQ(clip.size(), 3 * layout.packetSize);
         write("00010.MTS", clip);
         const RunResult result = run({"00010.MTS"});
         EXPECT_EQ(result.out, "00010.MTS -> 00010.srt: 2021/01/17 17:33:17 to 17:33:17, 1 cue\r\n");
@@ -637,7 +623,7 @@ bool fillPipe(const fs::path& pipe, const ClipBytes& bytes) {
     }
     std::size_t written = 0;
     bool cutOff = false;
-    while (written < kFileSizeLimit && !cutOff) {
+    while (written < kTestFileSizeLimit && !cutOff) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         cutOff = n < 0;
         written += n > 0 ? static_cast<std::size_t>(n) : 0;

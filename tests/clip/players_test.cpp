@@ -22,13 +22,7 @@ struct PlayerClip {
 
 PlayerClip playerClip(const EncodedVideo& v, std::vector<ClipBytes> audio) {
     PlayerClip clip;
-    for (const std::int64_t pts : v.pts) {
-        ClipDate date{2024, 2, 29, 23, 59, 58};
-        for (std::int64_t s = 0; s < (pts + 32400) / 90000; ++s) {
-            date = nextSecond(date);
-        }
-        clip.dates.emplace_back(date);
-    }
+    clip.dates = datesByPts(v, ClipDate{2024, 2, 29, 23, 59, 58}, 32400);
     for (const std::size_t undated : {5, 6, 30}) {
         clip.dates[undated].reset();
     }
@@ -135,14 +129,7 @@ TEST_F(PlayerRun, FfprobeFramesGiveTheSameCues) {
 TEST_F(PlayerRun, FfprobeFindsTheFramesOfAClipThatLostAByte) {
     const EncodedVideo v = video({.frames = 250});
     DATESRT_REQUIRE_CLIP_TOOLS();
-    std::vector<std::optional<ClipDate>> dates;
-    for (const std::int64_t pts : v.pts) {
-        ClipDate date;
-        for (std::int64_t s = 0; s < pts / 90000; ++s) {
-            date = nextSecond(date);
-        }
-        dates.emplace_back(date);
-    }
+    const std::vector<std::optional<ClipDate>> dates = datesByPts(v, {});
     const std::vector<ClipFrame> frames = datedFrames(v, dates);
     MuxLayout layout;
     ClipBytes clip = muxClip(frames, {}, &layout);
@@ -257,7 +244,7 @@ TEST_F(PlayerRun, MpvShowsEachFramesOwnDateAtTheChanges) {
     for (std::size_t i = 1; i < shown.size(); ++i) {
         const auto& [beforePts, before] = shown[i - 1];
         const auto& [afterPts, after] = shown[i];
-        if (!before || !after || dateText(*before) == dateText(*after)) {
+        if (!before || !after || dateTimeText(*before) == dateTimeText(*after)) {
             continue;
         }
         ++changes;
@@ -266,7 +253,7 @@ TEST_F(PlayerRun, MpvShowsEachFramesOwnDateAtTheChanges) {
             // The sound starts 80 ms (7200 ticks) before the first frame.
             std::snprintf(at, sizeof at, "%.6f", static_cast<double>(pts + 7200) / 90000.0);
             ASSERT_TRUE(shows.count(at)) << "mpv showed no frame at " << at;
-            EXPECT_EQ(shows.at(at), dateText(*date)) << "frame at " << at;
+            EXPECT_EQ(shows.at(at), dateTimeText(*date)) << "frame at " << at;
         }
     }
     EXPECT_EQ(changes, 3); // 23:59:59, midnight into March, 00:00:01
@@ -284,13 +271,7 @@ TEST_F(PlayerRun, MpvShowsEachFramesOwnDateAfterAJoin) {
     std::vector<JoinedRecording> recordings;
     for (const ClipDate& start : {ClipDate{2024, 2, 29, 23, 59, 58}, ClipDate{2021, 1, 17}}) {
         JoinedRecording rec;
-        for (const std::int64_t pts : v.pts) {
-            ClipDate date = start;
-            for (std::int64_t s = 0; s < pts / 90000; ++s) {
-                date = nextSecond(date);
-            }
-            rec.dates.emplace_back(date);
-        }
+        rec.dates = datesByPts(v, start);
         rec.frames = datedFrames(v, rec.dates);
         rec.mux.audioFrames = sound;
         recordings.push_back(std::move(rec));
@@ -323,7 +304,7 @@ TEST_F(PlayerRun, MpvShowsEachFramesOwnDateAfterAJoin) {
         std::snprintf(at, sizeof at, "%.6f",
                       static_cast<double>(frame.pts - (kFirstPts - 7200)) / 90000.0);
         ASSERT_TRUE(shows.count(at)) << "mpv showed no frame at " << at;
-        EXPECT_EQ(shows.at(at), dateText(*frame.date)) << "frame at " << at;
+        EXPECT_EQ(shows.at(at), dateTimeText(*frame.date)) << "frame at " << at;
     }
 }
 

@@ -1,6 +1,7 @@
-// One file's cue block made the straightforward way, by one snprintf from the numbers: the
-// reference build's cue blocks and the micro-benchmark's baseline. The files are binary, so the
-// format carries the CR of each line end itself.
+// One file's cue block made the straightforward way, by one snprintf from the numbers: the tests'
+// reference for the kept texts, and the benchmarks' (the reference build's cue blocks and the
+// micro-benchmark's baseline). The files are binary, so the format carries the CR of each
+// line end itself.
 #pragma once
 
 #include <cstddef>
