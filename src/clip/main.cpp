@@ -13,6 +13,7 @@
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
 #include "cues/recording_clock.hpp"
+#include "output/console_stream.hpp"
 #include "output/device_names.hpp"
 #include "output/text_format.hpp"
 
@@ -60,19 +61,19 @@ alignas(kPage) std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
 Progress progress;
 
-void say(std::FILE* stream, const char* text) {
-    std::fputs(text, stream);
+void say(OutStream& stream, const char* text) {
+    putText(stream, text);
 }
 
 // A name as it was given, but for control characters, which would split the line or reach the
 // terminal as its commands: those are written as \x0a, \x1b. Every other byte (Shift_JIS and
 // UTF-8 names included) goes out as it is.
-void sayName(std::FILE* stream, const char* name) {
+void sayName(OutStream& stream, const char* name) {
     char chunk[256];
     std::size_t used = 0;
     for (const char* p = name; *p != '\0'; ++p) {
         if (used + 4 >= sizeof chunk) {
-            std::fwrite(chunk, 1, used, stream);
+            put(stream, chunk, used);
             used = 0;
         }
         const auto c = static_cast<unsigned char>(*p);
@@ -83,29 +84,32 @@ void sayName(std::FILE* stream, const char* name) {
             chunk[used++] = *p;
         }
     }
-    std::fwrite(chunk, 1, used, stream);
+    put(stream, chunk, used);
 }
 
-void endLine(std::FILE* stream) {
-    std::fwrite(kLineEnd, 1, kLineEndLength, stream);
+// Each line goes out as it ends, as a terminal's would: the progress line, written between them
+// on standard error, and the other stream's lines keep their places.
+void endLine(OutStream& stream) {
+    putLineEnd(stream);
+    flushOutStream(stream);
 }
 
 void failClip(const char* clip, const char* why) {
     clearProgress(progress);
-    sayName(stderr, clip);
-    say(stderr, ": ");
-    say(stderr, why);
-    endLine(stderr);
+    sayName(standardError(), clip);
+    say(standardError(), ": ");
+    say(standardError(), why);
+    endLine(standardError());
 }
 
 // "CLIP: cannot write NAME.srt", "CLIP: NAME.srt is read-only, not replaced".
 void failSrt(const char* clip, const char* before, const char* srtName, const char* after) {
     clearProgress(progress);
-    sayName(stderr, clip);
-    say(stderr, before);
-    sayName(stderr, srtName);
-    say(stderr, after);
-    endLine(stderr);
+    sayName(standardError(), clip);
+    say(standardError(), before);
+    sayName(standardError(), srtName);
+    say(standardError(), after);
+    endLine(standardError());
 }
 
 // The clip's name without its directories.
@@ -120,9 +124,9 @@ void reportSkipped(const char* clip, std::uint64_t skipped) {
     std::snprintf(count, sizeof count, ": %llu byte%s skipped to find the next packet",
                   static_cast<unsigned long long>(skipped), skipped == 1 ? "" : "s");
     clearProgress(progress);
-    sayName(stderr, clip);
-    say(stderr, count);
-    endLine(stderr);
+    sayName(standardError(), clip);
+    say(standardError(), count);
+    endLine(standardError());
 }
 
 constexpr char kNoScratchFile[] = "cannot write a scratch file beside its subtitle file";
@@ -179,15 +183,15 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
     std::snprintf(count, sizeof count, ", %llu cue%s",
                   static_cast<unsigned long long>(summary.cues), summary.cues == 1 ? "" : "s");
     clearProgress(progress);
-    sayName(stdout, clip);
-    say(stdout, " -> ");
-    sayName(stdout, srtName);
-    say(stdout, ": ");
-    say(stdout, first);
-    say(stdout, " to ");
-    say(stdout, lastShown);
-    say(stdout, count);
-    endLine(stdout);
+    sayName(standardOutput(), clip);
+    say(standardOutput(), " -> ");
+    sayName(standardOutput(), srtName);
+    say(standardOutput(), ": ");
+    say(standardOutput(), first);
+    say(standardOutput(), " to ");
+    say(standardOutput(), lastShown);
+    say(standardOutput(), count);
+    endLine(standardOutput());
 }
 
 // What the run knows between its clips.
@@ -203,13 +207,13 @@ bool destinationFree(const Run& run, const char* clip, const char* destination) 
     std::size_t earlier = 0;
     if (writtenEarlier(run.written, destination, earlier)) {
         clearProgress(progress);
-        sayName(stderr, clip);
-        say(stderr, ": ");
-        sayName(stderr, destination);
-        say(stderr, " was written for ");
-        sayName(stderr, clipName(run.clips, earlier));
-        say(stderr, " in this run, not again");
-        endLine(stderr);
+        sayName(standardError(), clip);
+        say(standardError(), ": ");
+        sayName(standardError(), destination);
+        say(standardError(), " was written for ");
+        sayName(standardError(), clipName(run.clips, earlier));
+        say(standardError(), " in this run, not again");
+        endLine(standardError());
         return false;
     }
     char folder[kMaxDestination];
@@ -305,17 +309,19 @@ bool processClip(Run& run, std::size_t index) {
 // said once, on standard error.
 bool flushStandardOutput() {
     static bool said = false;
-    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    OutStream& out = standardOutput();
+    flushOutStream(out);
+    const bool flushed = !out.failed && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
     if (!flushed && !said) {
         clearProgress(progress);
-        say(stderr, "datesrt-clip: cannot write to standard output");
-        endLine(stderr);
+        say(standardError(), "datesrt-clip: cannot write to standard output");
+        endLine(standardError());
         said = true;
     }
     return flushed;
 }
 
-void printLines(std::FILE* stream, const char* const* lines, std::size_t count) {
+void printLines(OutStream& stream, const char* const* lines, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         say(stream, lines[i]);
         endLine(stream);
@@ -323,12 +329,12 @@ void printLines(std::FILE* stream, const char* const* lines, std::size_t count) 
 }
 
 void usageFailure(const char* what, const char* arg) {
-    say(stderr, "datesrt-clip: ");
-    say(stderr, what);
-    sayName(stderr, arg);
-    endLine(stderr);
-    say(stderr, kUsage);
-    endLine(stderr);
+    say(standardError(), "datesrt-clip: ");
+    say(standardError(), what);
+    sayName(standardError(), arg);
+    endLine(standardError());
+    say(standardError(), kUsage);
+    endLine(standardError());
 }
 
 // The options, read before any clip: --help and --version print and end the run. Returns -1 to
@@ -339,15 +345,15 @@ int readOptions(int argc, char** argv, ClipArgs& args) {
     case ArgsOutcome::Run:
         break;
     case ArgsOutcome::Help:
-        printLines(stdout, kHelp, sizeof kHelp / sizeof kHelp[0]);
+        printLines(standardOutput(), kHelp, sizeof kHelp / sizeof kHelp[0]);
         return 0;
     case ArgsOutcome::Version:
-        say(stdout, "datesrt-clip " DATESRT_VERSION);
-        endLine(stdout);
+        say(standardOutput(), "datesrt-clip " DATESRT_VERSION);
+        endLine(standardOutput());
         return 0;
     case ArgsOutcome::NoClip:
-        say(stderr, kUsage);
-        endLine(stderr);
+        say(standardError(), kUsage);
+        endLine(standardError());
         return 1;
     case ArgsOutcome::UnknownOption:
         usageFailure("unknown option ", args.badArg);
@@ -357,21 +363,21 @@ int readOptions(int argc, char** argv, ClipArgs& args) {
         return 1;
     }
     if (args.outputDir != nullptr && !isFolder(args.outputDir)) {
-        say(stderr, "datesrt-clip: -o ");
-        sayName(stderr, args.outputDir);
-        say(stderr, ": no such folder");
-        endLine(stderr);
+        say(standardError(), "datesrt-clip: -o ");
+        sayName(standardError(), args.outputDir);
+        say(standardError(), ": no such folder");
+        endLine(standardError());
         return 1;
     }
     return -1;
 }
 
 void sayRepeated(const char* clip, const char* earlier) {
-    sayName(stderr, clip);
-    say(stderr, ": the same clip as ");
-    sayName(stderr, earlier);
-    say(stderr, ", read once");
-    endLine(stderr);
+    sayName(standardError(), clip);
+    say(standardError(), ": the same clip as ");
+    sayName(standardError(), earlier);
+    say(standardError(), ", read once");
+    endLine(standardError());
 }
 
 // Every clip of the arguments into the run's list; false when one of them failed already (a
@@ -416,8 +422,8 @@ void reportRun(std::size_t clips, std::size_t written) {
     std::snprintf(line, sizeof line, "%llu clips: %llu written, %llu failed",
                   static_cast<unsigned long long>(clips), static_cast<unsigned long long>(written),
                   static_cast<unsigned long long>(clips - written));
-    say(stderr, line);
-    endLine(stderr);
+    say(standardError(), line);
+    endLine(standardError());
 }
 
 int runClips(int argc, char** argv) {
@@ -456,7 +462,7 @@ int runClips(int argc, char** argv) {
         releaseClipList(run.clips);
     }
     // A line lost is a failure, on either stream.
-    if (!flushStandardOutput() || std::ferror(stderr) != 0) {
+    if (!flushStandardOutput() || standardError().failed || std::ferror(stderr) != 0) {
         status = 1;
     }
     return status;

@@ -6,32 +6,13 @@
 
 #include "datesrt/messages.hpp"
 #include "driver/messages_table.hpp"
+#include "output/console_stream.hpp"
 #include "output/out_stream.hpp"
 #include "output/text_format.hpp"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace datesrt {
 
 namespace {
-
-constexpr std::size_t kConsoleBufferSize = 4096;
-char consoleBuffer[kConsoleBufferSize];
-OutStream console;
-
-OutStream& consoleStream() {
-    if (!isOpen(console)) {
-#ifdef _WIN32
-        // A text-mode stream would turn the CR LF written here into CR CR LF.
-        _setmode(_fileno(stdout), _O_BINARY);
-#endif
-        attachOutStream(console, stdout, consoleBuffer, kConsoleBufferSize);
-    }
-    return console;
-}
 
 // Copies the bytes from `begin` to `end`, each line feed as CR LF. memchr finds the line feeds,
 // faster than a test of every byte.
@@ -39,7 +20,7 @@ void putTranslated(OutStream& out, const char* begin, const char* end) {
     while (const void* found = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin))) {
         const char* lineFeed = static_cast<const char*>(found);
         put(out, begin, static_cast<std::size_t>(lineFeed - begin));
-        put(out, kLineEnd, kLineEndLength);
+        putLineEnd(out);
         begin = lineFeed + 1;
     }
     put(out, begin, static_cast<std::size_t>(end - begin));
@@ -52,7 +33,7 @@ const char* endOf(const char* text) {
 // Formats a message: its "%s" takes `text`, its "%d" takes `number`. A text holds at most one
 // placeholder.
 void printFormatted(MessageKey key, const char* text, std::int32_t number) {
-    OutStream& out = consoleStream();
+    OutStream& out = standardOutput();
     const char* format = kMessageTexts[key];
     const char* formatEnd = endOf(format);
     const char* placeholder = std::strchr(format, '%');
@@ -91,7 +72,7 @@ void printMessage(MessageKey key, std::int32_t number) {
 }
 
 void flushConsole() {
-    flushOutStream(consoleStream());
+    flushOutStream(standardOutput());
 }
 
 } // namespace datesrt

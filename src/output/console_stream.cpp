@@ -1,0 +1,56 @@
+#include "output/console_stream.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "output/text_format.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace datesrt {
+
+namespace {
+
+// A console line is some tens of bytes; a longer one goes out past the buffer, whole.
+constexpr std::size_t kConsoleBufferSize = 4096;
+
+struct ConsoleStream {
+    char buffer[kConsoleBufferSize];
+    OutStream stream;
+};
+
+ConsoleStream output;
+ConsoleStream error;
+
+OutStream& attached(ConsoleStream& console, std::FILE* file) {
+    if (!isOpen(console.stream)) {
+#ifdef _WIN32
+        _setmode(_fileno(file), _O_BINARY);
+#endif
+        attachOutStream(console.stream, file, console.buffer, kConsoleBufferSize);
+    }
+    return console.stream;
+}
+
+} // namespace
+
+OutStream& standardOutput() {
+    return attached(output, stdout);
+}
+
+OutStream& standardError() {
+    return attached(error, stderr);
+}
+
+void putText(OutStream& out, const char* text) {
+    put(out, text, std::strlen(text));
+}
+
+void putLineEnd(OutStream& out) {
+    put(out, kLineEnd, kLineEndLength);
+}
+
+} // namespace datesrt
