@@ -54,20 +54,29 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 echo "small clip: $(stat -c %s "$small") bytes; large clip: $(stat -c %s "$large") bytes"
 "$program" "$large"
 
-# Both read the same file from the page cache; the warm-up runs put it there.
-hyperfine --warmup 2 --runs "$runs" --export-json times.json \
-    --command-name cat "cat '$large'" \
-    --command-name datesrt-clip "'$program' '$large'"
-python3 - <<'PY'
+# cat_vs_clip JSON LABEL TARGET CAT-COMMAND CLIP-COMMAND: hyperfine times both commands into JSON,
+# then the ratios of datesrt-clip's times to cat's (lines starting with LABEL) against TARGET, and
+# the user and system times.
+cat_vs_clip() {
+    hyperfine --warmup 2 --runs "$runs" --export-json "$1" \
+        --command-name cat "$4" \
+        --command-name datesrt-clip "$5"
+    python3 - "$1" "$2" "$3" <<'PY'
 import json
-results = {r["command"]: r for r in json.load(open("times.json"))["results"]}
+import sys
+path, label, target = sys.argv[1:]
+results = {r["command"]: r for r in json.load(open(path))["results"]}
 cat, clip = results["cat"], results["datesrt-clip"]
-print(f"datesrt-clip / cat: mean {clip['mean'] / cat['mean']:.3f}, "
+print(f"{label}datesrt-clip / cat: mean {clip['mean'] / cat['mean']:.3f}, "
       f"median {clip['median'] / cat['median']:.3f}, min {clip['min'] / cat['min']:.3f} "
-      f"(target: at most 1.25)")
-print(f"user time: cat {cat['user']:.3f} s, datesrt-clip {clip['user']:.3f} s; "
+      f"(target: at most {target})")
+print(f"{label}user time: cat {cat['user']:.3f} s, datesrt-clip {clip['user']:.3f} s; "
       f"system time: cat {cat['system']:.3f} s, datesrt-clip {clip['system']:.3f} s")
 PY
+}
+
+# Both read the same file from the page cache; the warm-up runs put it there.
+cat_vs_clip times.json '' 1.25 "cat '$large'" "'$program' '$large'"
 
 for clip in "$small" "$large"; do
     rss=$(/usr/bin/time -f %M "$program" "$clip" 2>&1 >/dev/null)
@@ -95,19 +104,7 @@ if [[ ! -d $folder ]]; then
 fi
 echo "folder: $folder_clips clips of $(stat -c %s "$one") bytes"
 "$program" "$folder" >/dev/null
-hyperfine --warmup 2 --runs "$runs" --export-json folder-times.json \
-    --command-name cat "cat '$folder'/STREAM/*.MTS" \
-    --command-name datesrt-clip "'$program' '$folder'"
-python3 - <<'PY'
-import json
-results = {r["command"]: r for r in json.load(open("folder-times.json"))["results"]}
-cat, clip = results["cat"], results["datesrt-clip"]
-print(f"folder: datesrt-clip / cat: mean {clip['mean'] / cat['mean']:.3f}, "
-      f"median {clip['median'] / cat['median']:.3f}, min {clip['min'] / cat['min']:.3f} "
-      f"(target: at most 1.10)")
-print(f"folder: user time: cat {cat['user']:.3f} s, datesrt-clip {clip['user']:.3f} s; "
-      f"system time: cat {cat['system']:.3f} s, datesrt-clip {clip['system']:.3f} s")
-PY
+cat_vs_clip folder-times.json 'folder: ' 1.10 "cat '$folder'/STREAM/*.MTS" "'$program' '$folder'"
 rss=$(/usr/bin/time -f %M "$program" "$folder" 2>&1 >/dev/null | tail -n 1)
 echo "maximum resident memory on the folder of $folder_clips clips: $rss KiB" \
     "(target: at most 4096 and the clips' names)"
