@@ -7,10 +7,10 @@
 // sound into CACHE-DIR.
 //   make_camcorder_clip OUTPUT.MTS CACHE-DIR FRAMES YYYY MM DD hh mm ss
 #include "clip_writer.hpp"
+#include "save_clip.hpp"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 using namespace datesrt::test;
 
@@ -51,18 +51,5 @@ int main(int argc, char** argv) {
     const ClipDate start{number(4), number(5), number(6), number(7), number(8), number(9)};
     const std::optional<ClipBytes> clip =
         camcorderClip(argv[2], static_cast<int>(number(3)), start);
-    if (!clip) {
-        std::fprintf(stderr,
-                     "make_camcorder_clip: ffmpeg could not encode the test video or sound\n");
-        return 1;
-    }
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(clip->data()),
-              static_cast<std::streamsize>(clip->size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "make_camcorder_clip: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return saveClip("make_camcorder_clip", argv[1], clip);
 }

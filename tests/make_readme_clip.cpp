@@ -6,9 +6,9 @@
 // own muxer, so that its timestamps, and what datesrt-clip writes for it, are the same on every
 // machine.
 #include "clip_writer.hpp"
+#include "save_clip.hpp"
 
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -36,17 +36,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::optional<ClipBytes> clip = exampleClip(argv[2]);
-    if (!clip) {
-        std::fprintf(stderr, "make_readme_clip: ffmpeg could not encode the test video or sound\n");
-        return 1;
-    }
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(clip->data()),
-              static_cast<std::streamsize>(clip->size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "make_readme_clip: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return saveClip("make_readme_clip", argv[1], clip);
 }
