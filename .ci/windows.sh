@@ -248,12 +248,12 @@ clip_fail() {
     echo "datesrt-clip.exe under Wine: $*" >&2
     exit 1
 }
-# clip_run SIDE COMMAND: COMMAND run by bash (linux) or by Wine's cmd (windows) in a fresh copy
-# of the clips, $scratch/SIDE/; its output in $scratch/SIDE.out, .err and .status.
-clip_run() {
-    local side=$1 command=$2 status=0
+# copy_run FOLDER SIDE COMMAND: COMMAND run by bash (linux) or by Wine's cmd (windows) in a fresh
+# copy of FOLDER, $scratch/SIDE/; its output in $scratch/SIDE.out, .err and .status.
+copy_run() {
+    local folder=$1 side=$2 command=$3 status=0
     rm -rf "${scratch:?}/$side"
-    cp -r "$clips" "$scratch/$side"
+    cp -r "$folder" "$scratch/$side"
     if [ "$side" = linux ]; then
         (cd "$scratch/linux" && PATH=$(dirname "$linux_clip"):$PATH bash -c "$command" \
             </dev/null >"$scratch/linux.out" 2>"$scratch/linux.err") || status=$?
@@ -263,19 +263,26 @@ clip_run() {
     fi
     echo "$status" >"$scratch/$side.status"
 }
-# clip_compare LINUX-COMMAND WINDOWS-COMMAND: both run; everything they made must be the same.
-clip_compare() {
-    clip_run linux "$1"
-    clip_run windows "$2"
+# side_by_side RUN SHOW LINUX-COMMAND WINDOWS-COMMAND: both commands run through RUN (clip_run or
+# archive_run); everything they made must be the same, SHOW printing a part that differs.
+side_by_side() {
+    local run=$1 show=$2
+    "$run" linux "$3"
+    "$run" windows "$4"
     for part in out err status; do
         cmp "$scratch/linux.$part" "$scratch/windows.$part" ||
-            clip_fail "$2: its $part differs from the Linux build's for $1:" \
-                "$(od -c "$scratch/windows.$part" | head -n 20)"
+            clip_fail "$4: its $part differs from the Linux build's for $3:" \
+                "$("$show" "$scratch/windows.$part")"
     done
     diff -r "$scratch/linux" "$scratch/windows" ||
-        clip_fail "$2: the files differ from the Linux build's for $1"
-    echo "$2 (status $(cat "$scratch/windows.status")) wrote what $1 writes"
+        clip_fail "$4: the files differ from the Linux build's for $3"
+    echo "$4 (status $(cat "$scratch/windows.status")) wrote what $3 writes"
 }
+first_bytes() { od -c "$1" | head -n 20; }
+# clip_run SIDE COMMAND: copy_run in a fresh copy of the clips.
+clip_run() { copy_run "$clips" "$@"; }
+# clip_compare LINUX-COMMAND WINDOWS-COMMAND: both run; everything they made must be the same.
+clip_compare() { side_by_side clip_run first_bytes "$@"; }
 clip_compare 'datesrt-clip *.MTS' 'datesrt-clip.exe *.MTS'
 [ "$(cat "$scratch/windows.status")" -eq 1 ] || clip_fail "status 0 with refused clips"
 [ -s "$scratch/windows/00001.srt" ] && [ -s "$scratch/windows/00002.srt" ] ||
@@ -322,32 +329,13 @@ cp "$clips/00001.MTS" "$archive/A.MTS"
 cp "$clips/00002.MTS" "$archive/a.mts"
 # archive_run SIDE COMMAND: COMMAND in a fresh copy of the archive, as clip_run does for the clips.
 archive_run() {
-    local side=$1 command=$2 status=0
-    rm -rf "${scratch:?}/$side"
-    cp -r "$archive" "$scratch/$side"
-    if [ "$side" = linux ]; then
-        (cd "$scratch/linux" && PATH=$(dirname "$linux_clip"):$PATH bash -c "$command" \
-            </dev/null >"$scratch/linux.out" 2>"$scratch/linux.err") || status=$?
-    else
-        (cd "$scratch/windows" && WINEPATH=$zip_folder wine cmd /c "$command" \
-            </dev/null >"$scratch/windows.out" 2>"$scratch/windows.err") || status=$?
+    copy_run "$archive" "$@"
+    if [ "$1" = windows ]; then
         # The separators the Windows build puts into paths it makes, as the Linux build's.
         sed -i 's|\\|/|g' "$scratch/windows.out" "$scratch/windows.err"
     fi
-    echo "$status" >"$scratch/$side.status"
 }
-archive_compare() {
-    archive_run linux "$1"
-    archive_run windows "$2"
-    for part in out err status; do
-        cmp "$scratch/linux.$part" "$scratch/windows.$part" ||
-            clip_fail "$2: its $part differs from the Linux build's for $1:" \
-                "$(cat "$scratch/windows.$part")"
-    done
-    diff -r "$scratch/linux" "$scratch/windows" ||
-        clip_fail "$2: the files differ from the Linux build's for $1"
-    echo "$2 (status $(cat "$scratch/windows.status")) wrote what $1 writes"
-}
+archive_compare() { side_by_side archive_run cat "$@"; }
 archive_compare 'datesrt-clip tree' 'datesrt-clip.exe tree'
 [ "$(grep -c ' -> ' "$scratch/windows.out")" -eq 3 ] && ! grep -q hidden "$scratch/windows.out" ||
     clip_fail "the folder's clips: $(cat "$scratch/windows.out")"
