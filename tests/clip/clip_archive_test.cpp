@@ -370,21 +370,9 @@ void makeContents(const EncodedVideo& v) {
     models_[Content::ClipA] = modelSrt(modelFrames(framesA, kFirstPts, a), kFirstPts);
     models_[Content::ClipB] = modelSrt(modelFrames(framesB, kFirstPts, b), kFirstPts);
 
-    // Frames of an access unit delimiter, the SEI and the start of a slice, one packet each,
-    // 25 a second, each dated a second after the one before: made once, for the rows that use it.
+    // The long clip, a second a frame at 25 frames a second: made once, for the rows that use it.
     if (!bytes_.contains(Content::Long)) {
-        std::vector<ClipFrame> frames;
-        std::vector<std::optional<ClipDate>> dates;
-        ClipDate date{2021, 12, 31, 21, 0, 0};
-        for (std::size_t i = 0; i < 9000; ++i) {
-            ClipFrame frame;
-            frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
-            frame.pts = frame.dts = static_cast<std::int64_t>(i) * 3600;
-            frame.sei = dateSei(date);
-            frames.push_back(frame);
-            dates.emplace_back(date);
-            date = nextSecond(date);
-        }
+        const auto [frames, dates] = secondByFrame(9000, {2021, 12, 31, 21, 0, 0});
         const ClipBytes clip = muxClip(frames, {});
         bytes_[Content::Long] = std::string(clip.begin(), clip.end());
         models_[Content::Long] = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);

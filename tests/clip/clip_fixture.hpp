@@ -182,6 +182,26 @@ inline std::vector<ModelFrame> modelFrames(const std::vector<ClipFrame>& frames,
     return out;
 }
 
+// `count` frames of an access unit delimiter, the SEI and the start of a slice, one packet each,
+// 25 a second, each dated a second after the one before from `date`, and those dates.
+struct SecondByFrame {
+    std::vector<ClipFrame> frames;
+    std::vector<std::optional<ClipDate>> dates;
+};
+inline SecondByFrame secondByFrame(std::size_t count, ClipDate date) {
+    SecondByFrame out;
+    for (std::size_t i = 0; i < count; ++i) {
+        ClipFrame frame;
+        frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
+        frame.pts = frame.dts = static_cast<std::int64_t>(i) * 3600;
+        frame.sei = dateSei(date);
+        out.frames.push_back(frame);
+        out.dates.emplace_back(date);
+        date = nextSecond(date);
+    }
+    return out;
+}
+
 // One recording of a clip made of several joined end to end (cat a.MTS b.MTS).
 struct JoinedRecording {
     std::vector<ClipFrame> frames;

@@ -673,18 +673,7 @@ class ManyRuns : public ClipRun, public ::testing::WithParamInterface<std::size_
 
 TEST_P(ManyRuns, GoThroughTheScratchFile) {
     const std::size_t kFrames = GetParam();
-    std::vector<ClipFrame> frames;
-    std::vector<std::optional<ClipDate>> dates;
-    ClipDate date{2021, 12, 31, 21, 0, 0};
-    for (std::size_t i = 0; i < kFrames; ++i) {
-        ClipFrame frame;
-        frame.accessUnit = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x01, 0x88, 0x84};
-        frame.pts = frame.dts = static_cast<std::int64_t>(i) * 3600;
-        frame.sei = dateSei(date);
-        frames.push_back(frame);
-        dates.emplace_back(date);
-        date = nextSecond(date);
-    }
+    const auto [frames, dates] = secondByFrame(kFrames, {2021, 12, 31, 21, 0, 0});
     write("00010.MTS", muxClip(frames, {}));
     const ModelSrt model = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);
     ASSERT_EQ(model.cues, kFrames);
