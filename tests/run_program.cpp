@@ -33,13 +33,23 @@ rlimit childFileSizeLimit() {
     return limit;
 }
 
-// Reads both pipes until the child has closed them, so that neither can fill up and stall it.
-void drain(int outFd, int errFd, std::string& out, std::string& err) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* sinks[2] = {&out, &err};
+} // namespace
+
+void drain(int firstFd, int secondFd, std::string& first, std::string& second, int timeoutMs) {
+    pollfd fds[2] = {{firstFd, POLLIN, 0}, {secondFd, POLLIN, 0}};
+    std::string* sinks[2] = {&first, &second};
     int open = 2;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready == 0) {
+            for (const pollfd& fd : fds) {
+                if (fd.fd >= 0) {
+                    close(fd.fd);
+                }
+            }
+            return;
+        }
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -54,6 +64,7 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
+                // The end, or an error (a terminal's end reads EIO once its slave is gone).
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
@@ -61,8 +72,6 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
         }
     }
 }
-
-} // namespace
 
 void limitFileSize() {
     const rlimit limit = childFileSizeLimit();

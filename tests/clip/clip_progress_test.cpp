@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -70,36 +69,13 @@ TerminalRun runOnTerminal(const fs::path& cwd, const std::vector<std::string>& a
     close(slave);
     close(outPipe[1]);
     TerminalRun result;
-    pollfd fds[2] = {{master, POLLIN, 0}, {outPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.terminal, &result.out};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, 10000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                // The terminal's end reads EIO once the program and its slave are gone.
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
+    // The terminal's end and standard output, with nothing for 10 s taken as a hung program.
+    drain(master, outPipe[0], result.terminal, result.out, 10000);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    for (const pollfd& fd : fds) {
-        if (fd.fd >= 0) {
-            close(fd.fd);
-        }
-    }
     return result;
 }
 
