@@ -8,20 +8,11 @@
 #include <string>
 
 #include "cue_model.hpp"
+#include "file_contents.hpp"
 #include "subtitle/subtitle_writer.hpp"
 
 namespace datesrt {
 namespace {
-
-std::string contentsOf(std::FILE* file) {
-    std::string bytes;
-    std::rewind(file);
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) != 0;) {
-        bytes.append(chunk, n);
-    }
-    return bytes;
-}
 
 struct ContinuationCase {
     const char* name;
