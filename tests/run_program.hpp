@@ -37,8 +37,7 @@ void limitFileSize();
 // Reads both descriptors into `first` and `second` until the child has closed them, so that
 // neither pipe can fill up and stall it, or until nothing has come for `timeoutMs` (-1: no
 // limit). Both are closed when it returns.
-void drain(int firstFd, int secondFd, std::string& first, std::string& second,
-           int timeoutMs = -1);
+void drain(int firstFd, int secondFd, std::string& first, std::string& second, int timeoutMs = -1);
 
 // The words that start a program: DATESRT_RUNNER's, then the environment variable `variable`
 // when it is set and not empty, else `builtPath`.
