@@ -1,4 +1,5 @@
 #include "clip/clip_progress.hpp"
+#include "clip/clip_name_text.hpp"
 
 #include <cstring>
 #include <ctime>
@@ -83,7 +84,8 @@ void put(char* to, std::size_t& used, const char* text, std::size_t length) {
 // "[index/total] clip percent %", no longer than the terminal is wide less one column, so that
 // neither it nor the spaces that clear it wrap onto a second line. Each byte is taken for at
 // least one column, which holds for UTF-8 and Shift_JIS alike. A name too long keeps its end,
-// where the clip's own name is; control characters show as "?".
+// where the clip's own name is; control characters show as on every other line, \x1b, and are
+// counted at their 4 columns.
 std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
     unsigned percent = 0;
     if (progress.size > 0) {
@@ -103,15 +105,19 @@ std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
                                                           : progress.width;
     const std::size_t room = width - 1 > fixed + 4 ? width - 1 - fixed : 4;
     const char* name = progress.clip;
-    std::size_t nameLength = std::strlen(name);
+    std::size_t nameLength = 0; // as shown
+    for (const char* p = name; *p != '\0'; ++p) {
+        nameLength += nameByteLength(*p);
+    }
     bool cut = false;
     if (nameLength > room) {
-        name += nameLength - (room - 3);
+        while (nameLength > room - 3) {
+            nameLength -= nameByteLength(*name++);
+        }
         // Not from the middle of a UTF-8 character.
         while (*name != '\0' && (static_cast<unsigned char>(*name) & 0xC0) == 0x80) {
-            ++name;
+            nameLength -= nameByteLength(*name++);
         }
-        nameLength = std::strlen(name);
         cut = true;
     }
     std::size_t used = 0;
@@ -119,9 +125,8 @@ std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
     if (cut) {
         put(line, used, "...", 3);
     }
-    for (std::size_t i = 0; i < nameLength; ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        line[used++] = byte < 0x20 || byte == 0x7F ? '?' : name[i];
+    for (const char* p = name; *p != '\0'; ++p) {
+        used += putNameByte(line + used, *p);
     }
     put(line, used, tail, static_cast<std::size_t>(tailLength));
     return used;

@@ -9,6 +9,7 @@
 #include "clip/clip_dest.hpp"
 #include "clip/clip_files.hpp"
 #include "clip/clip_list.hpp"
+#include "clip/clip_name_text.hpp"
 #include "clip/clip_progress.hpp"
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
@@ -65,24 +66,16 @@ void say(OutStream& stream, const char* text) {
     putText(stream, text);
 }
 
-// A name as it was given, but for control characters, which would split the line or reach the
-// terminal as its commands: those are written as \x0a, \x1b. Every other byte (Shift_JIS and
-// UTF-8 names included) goes out as it is.
+// A name as the console shows it (clip/clip_name_text.hpp).
 void sayName(OutStream& stream, const char* name) {
     char chunk[256];
     std::size_t used = 0;
     for (const char* p = name; *p != '\0'; ++p) {
-        if (used + 4 >= sizeof chunk) {
+        if (used + kMaxNameByteText > sizeof chunk) {
             put(stream, chunk, used);
             used = 0;
         }
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F) {
-            std::snprintf(chunk + used, 5, "\\x%02x", c);
-            used += 4;
-        } else {
-            chunk[used++] = *p;
-        }
+        used += putNameByte(chunk + used, *p);
     }
     put(stream, chunk, used);
 }

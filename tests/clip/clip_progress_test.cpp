@@ -206,6 +206,31 @@ TEST_F(ClipProgress, FitsTheTerminalsWidth) {
     EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
 }
 
+// Control characters in a clip's name show as on the run's other lines, \x1b, and take their
+// four columns in the width: at 40 columns the line keeps to 39 and is not cut inside one.
+TEST_F(ClipProgress, ShowsControlCharactersAsTheOtherLinesDo) {
+    const std::string name = std::string(12, '\x1b') + "\n.MTS";
+    std::string shown;
+    for (int i = 0; i < 12; ++i) {
+        shown += "\\x1b";
+    }
+    shown += "\\x0a.MTS";
+    makeClips({name});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const TerminalRun wide = runOnTerminal(dir_, {name}, false);
+    EXPECT_EQ(wide.terminal.rfind("\r[1/1] " + shown + " 0 %", 0), 0u) << wide.terminal;
+    EXPECT_NE(wide.out.find(shown + " -> "), std::string::npos) << wide.out;
+
+    const TerminalRun narrow = runOnTerminal(dir_, {name}, false, 40);
+    const std::vector<std::string> lines = progressLines(narrow.terminal);
+    ASSERT_FALSE(lines.empty()) << narrow.terminal;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 39u) << line;
+        EXPECT_EQ(line.rfind("[1/1] ...\\x1b", 0), 0u) << line;
+        EXPECT_NE(line.find("\\x1b\\x0a.MTS "), std::string::npos) << line;
+    }
+}
+
 // Forty small clips, read in far less than a second each: the line is shown for the first and
 // then at most once a quarter of a second, not for each clip.
 TEST_F(ClipProgress, RewrittenAtMostFourTimesASecond) {
