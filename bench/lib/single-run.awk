@@ -7,7 +7,8 @@
 # with `summary` (the size and the file system).
 { t[$2, $1] = $3; seen[$2] = 1 }
 
-# The value at fraction p of the sorted v[1..n], between neighbours where it falls between.
+# The value at fraction p of the sorted v[1..n], between neighbours where it falls between: the
+# rule of bench/quantile.hpp's quantile(), which the C++ benchmarks use, counted here from 1.
 function quantile(v, n, p,   at, i) {
     at = 1 + (n - 1) * p
     i = int(at)
