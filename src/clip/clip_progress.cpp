@@ -116,7 +116,7 @@ std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
         }
         // Not from the middle of a UTF-8 character.
         while (*name != '\0' && (static_cast<unsigned char>(*name) & 0xC0) == 0x80) {
-            nameLength -= nameByteLength(*name++);
+            ++name;
         }
         cut = true;
     }
