@@ -186,49 +186,55 @@ TEST_F(ClipProgress, ScreenHoldsTheRunsOwnLines) {
               (std::vector<std::string>{expected[0], expected[2], expected[1], expected[3]}));
 }
 
-// A terminal of 40 columns and a clip's name longer than that: the line keeps to 39 columns,
-// so that neither it nor its clearing wraps onto a second line, and shows the name's end.
-TEST_F(ClipProgress, FitsTheTerminalsWidth) {
-    makeClips({kLongA});
-    DATESRT_REQUIRE_CLIP_TOOLS();
-    const TerminalRun run = runOnTerminal(dir_, {kLongA}, false, 40);
-    const std::vector<std::string> lines = progressLines(run.terminal);
-    ASSERT_FALSE(lines.empty()) << run.terminal;
-    for (const std::string& line : lines) {
-        EXPECT_LE(line.size(), 39u) << line;
-        EXPECT_EQ(line.rfind("[1/1] ...", 0), 0u) << line;
-        EXPECT_NE(line.find("after-it.MTS "), std::string::npos) << line;
-    }
-    // The clearing: as many blanks as the line had, no more.
-    const std::size_t clearing = run.terminal.find('\r', 1);
-    ASSERT_NE(clearing, std::string::npos) << run.terminal;
-    EXPECT_EQ(run.terminal.substr(clearing), "\r" + std::string(lines.back().size(), ' ') + "\r");
-    EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
-}
-
-// Control characters in a clip's name show as on the run's other lines, \x1b, and take their
-// four columns in the width: at 40 columns the line keeps to 39 and is not cut inside one.
-TEST_F(ClipProgress, ShowsControlCharactersAsTheOtherLinesDo) {
-    const std::string name = std::string(12, '\x1b') + "\n.MTS";
+// Twelve escapes and a line feed: on the console, "\x1b" twelve times, "\x0a".
+const std::string kControlName = std::string(12, '\x1b') + "\n.MTS";
+const std::string kControlShown = [] {
     std::string shown;
     for (int i = 0; i < 12; ++i) {
         shown += "\\x1b";
     }
-    shown += "\\x0a.MTS";
-    makeClips({name});
-    DATESRT_REQUIRE_CLIP_TOOLS();
-    const TerminalRun wide = runOnTerminal(dir_, {name}, false);
-    EXPECT_EQ(wide.terminal.rfind("\r[1/1] " + shown + " 0 %", 0), 0u) << wide.terminal;
-    EXPECT_NE(wide.out.find(shown + " -> "), std::string::npos) << wide.out;
+    return shown + "\\x0a.MTS";
+}();
 
-    const TerminalRun narrow = runOnTerminal(dir_, {name}, false, 40);
-    const std::vector<std::string> lines = progressLines(narrow.terminal);
-    ASSERT_FALSE(lines.empty()) << narrow.terminal;
-    for (const std::string& line : lines) {
-        EXPECT_LE(line.size(), 39u) << line;
-        EXPECT_EQ(line.rfind("[1/1] ...\\x1b", 0), 0u) << line;
-        EXPECT_NE(line.find("\\x1b\\x0a.MTS "), std::string::npos) << line;
+// A terminal of 40 columns and a clip's name longer than that: the line keeps to 39 columns,
+// so that neither it nor its clearing wraps onto a second line, and shows the name's end. A
+// control character takes its four columns and is not cut inside.
+TEST_F(ClipProgress, FitsTheTerminalsWidth) {
+    struct NarrowCase {
+        std::string name;
+        std::string start; // of every progress line
+        std::string end;   // of the name it shows
+    };
+    const NarrowCase cases[] = {{kLongA, "[1/1] ...", "after-it.MTS "},
+                                {kControlName, "[1/1] ...\\x1b", "\\x1b\\x0a.MTS "}};
+    for (const NarrowCase& c : cases) {
+        SCOPED_TRACE(c.end);
+        makeClips({c.name});
+        DATESRT_REQUIRE_CLIP_TOOLS();
+        const TerminalRun run = runOnTerminal(dir_, {c.name}, false, 40);
+        const std::vector<std::string> lines = progressLines(run.terminal);
+        ASSERT_FALSE(lines.empty()) << run.terminal;
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), 39u) << line;
+            EXPECT_EQ(line.rfind(c.start, 0), 0u) << line;
+            EXPECT_NE(line.find(c.end), std::string::npos) << line;
+        }
+        // The clearing: as many blanks as the line had, no more.
+        const std::size_t clearing = run.terminal.find('\r', 1);
+        ASSERT_NE(clearing, std::string::npos) << run.terminal;
+        EXPECT_EQ(run.terminal.substr(clearing),
+                  "\r" + std::string(lines.back().size(), ' ') + "\r");
+        EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
     }
+}
+
+// Control characters in a clip's name show on the progress line as on the run's other lines.
+TEST_F(ClipProgress, ShowsControlCharactersAsTheOtherLinesDo) {
+    makeClips({kControlName});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const TerminalRun run = runOnTerminal(dir_, {kControlName}, false);
+    EXPECT_EQ(run.terminal.rfind("\r[1/1] " + kControlShown + " 0 %", 0), 0u) << run.terminal;
+    EXPECT_NE(run.out.find(kControlShown + " -> "), std::string::npos) << run.out;
 }
 
 // Forty small clips, read in far less than a second each: the line is shown for the first and
