@@ -1,7 +1,8 @@
 // The reference build's cue blocks: every block of every file made afresh by one snprintf per
-// cue. This file stands in for src/subtitle/cue_runs.cpp and nothing else, so the reference
-// program walks the PlayItems, streams its files and steps its numbers exactly as datesrt does,
-// and the benchmark shows what keeping the texts and patching their digits saves.
+// cue. This file stands in for the library of cue runs (src/subtitle/cue_runs.cpp) and nothing
+// else, so the reference program walks the PlayItems, streams its files and steps its numbers
+// exactly as datesrt does, and the benchmark shows what keeping the texts and patching their
+// digits saves.
 #include <cstring>
 
 #include "snprintf_block.hpp"
