@@ -193,18 +193,6 @@ int createNew(const char* name, int access, mode_t mode) {
 }
 #endif
 
-#ifndef _WIN32
-// The folder as a path of its own: "." for the current one.
-void copyFolder(const char* path, std::size_t length, char (&folder)[kOutputNameSize]) {
-    if (length == 0) {
-        std::memcpy(folder, ".", 2);
-        return;
-    }
-    std::memcpy(folder, path, length);
-    folder[length] = '\0';
-}
-#endif
-
 bool isReadOnly(const char* path) {
 #ifdef _WIN32
     const DWORD attributes = GetFileAttributesA(path);
@@ -370,8 +358,8 @@ OutputFailure createOutput(OutputFile& output, const char* destination) {
     }
     std::memcpy(output.destination, destination, length + 1);
 #ifndef _WIN32
-    char folderPath[kOutputNameSize];
-    copyFolder(destination, folder, folderPath);
+    char folderPath[kMaxDestination];
+    folderOf(destination, folderPath);
     // A new file gets 0666 less the umask, as fopen's would. Linking the unnamed file later
     // goes through /proc; without it the named file is taken now.
     if (::access("/proc/self/fd", X_OK) == 0) {
