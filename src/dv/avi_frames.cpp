@@ -206,15 +206,32 @@ bool isStreamChunk(const AviWalk& walk, std::uint32_t id) {
     return kind != ('i' | 'x' << 8) && kind != ('p' | 'c' << 8);
 }
 
-// The chunks of a "movi" list, and of the "rec " lists that group them.
-void readMovieList(DvRun& run, AviWalk& walk, std::uint64_t pos, std::uint64_t end, bool inRecord) {
-    for (Chunk chunk; !walk.stopped && readChunk(run, pos, end, chunk); pos = chunk.end) {
+// The chunks of a "movi" list, and of the "rec " lists that group them (one level: a list in
+// a "rec " list is passed over).
+void readMovieList(DvRun& run, AviWalk& walk, std::uint64_t pos, std::uint64_t end) {
+    bool inRecord = false;
+    std::uint64_t recordEnd = 0;
+    std::uint64_t afterRecord = 0;
+    while (!walk.stopped) {
+        const std::uint64_t limit = inRecord ? recordEnd : end;
+        Chunk chunk;
+        if (!readChunk(run, pos, limit, chunk)) {
+            if (!inRecord) {
+                return;
+            }
+            inRecord = false;
+            pos = afterRecord;
+            continue;
+        }
+        pos = chunk.end;
         if (chunk.id == kList) {
             if (chunk.form == kRec && !inRecord) {
-                readMovieList(run, walk, chunk.pos + RiffLayout::kListHeader, partEnd(chunk, end),
-                              true);
+                inRecord = true;
+                recordEnd = partEnd(chunk, end);
+                afterRecord = recordEnd == end ? end : chunk.end;
+                pos = chunk.pos + RiffLayout::kListHeader;
             }
-        } else if (isStreamChunk(walk, chunk.id) && !takeChunk(run, walk, chunk, end)) {
+        } else if (isStreamChunk(walk, chunk.id) && !takeChunk(run, walk, chunk, limit)) {
             walk.stopped = true;
         }
     }
@@ -235,7 +252,7 @@ void readPart(DvRun& run, AviWalk& walk, std::uint64_t pos, std::uint64_t end) {
                 walk.stopped = true;
                 return;
             }
-            readMovieList(run, walk, chunk.pos + RiffLayout::kListHeader, listEnd, false);
+            readMovieList(run, walk, chunk.pos + RiffLayout::kListHeader, listEnd);
             // A "movi" list taken to run to its part's end has taken the rest of the part.
             if (listEnd == end) {
                 chunk.end = end;

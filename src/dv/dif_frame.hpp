@@ -71,8 +71,8 @@ inline constexpr std::uint32_t kPc4 = 4;
 
 // The copies of a pack a frame can hold: 2 x 6 subcode and 3 x 15 VAUX packs a sequence.
 inline constexpr std::size_t kMaxPackCopies =
-    DifLayout::kSequences625 * (DifLayout::kSubcodeBlocks * DifLayout::kSubcodePacks +
-                                DifLayout::kVauxBlocks * DifLayout::kVauxPacks);
+    std::size_t{DifLayout::kSequences625} * (DifLayout::kSubcodeBlocks * DifLayout::kSubcodePacks +
+                                             DifLayout::kVauxBlocks * DifLayout::kVauxPacks);
 
 // The section type in a block's first byte.
 inline std::uint8_t difSection(std::uint8_t id0) {

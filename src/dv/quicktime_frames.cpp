@@ -294,6 +294,26 @@ void takeEvenChunk(DvRun& run, SampleWalk& walk, std::uint64_t pos, std::uint64_
     advanceClock(run, walk.clock, samples - last);
 }
 
+// The samples of one chunk, each of its own size ("stsz" entries from `sample` on).
+void takeSizedChunk(DvRun& run, SampleWalk& walk, std::uint64_t pos, std::uint32_t sample,
+                    std::uint32_t samples) {
+    for (std::uint32_t i = 0; i < samples && !walk.stopped; ++i) {
+        ImageView view;
+        FilePos at = 0;
+        if (!tableEntry(run, run.reader.sizes, sample + i, view, at)) {
+            walk.stopped = true;
+            return;
+        }
+        const std::uint32_t size = readBe32(view, at);
+        if (readableSample(run, walk, pos, size)) {
+            takeSample(run, walk, pos, size);
+        } else {
+            advanceClock(run, walk.clock, 1);
+        }
+        pos += size;
+    }
+}
+
 // The "stsc" run in force: its samples a chunk, and where the next run starts.
 struct ChunkRuns {
     std::uint32_t next = 0;      // the next entry to load
@@ -346,24 +366,13 @@ void readSamples(DvRun& run, const DvTrack& track) {
         if (!tableEntry(run, reader.offsets, c, view, at)) {
             return;
         }
-        std::uint64_t pos = track.largeOffsets ? readBe64(view, at) : readBe32(view, at);
+        const std::uint64_t pos = track.largeOffsets ? readBe64(view, at) : readBe32(view, at);
         const std::uint32_t inChunk =
             runs.perChunk < sampleCount - sample ? runs.perChunk : sampleCount - sample;
         if (track.constantSize != 0) {
             takeEvenChunk(run, walk, pos, inChunk);
         } else {
-            for (std::uint32_t i = 0; i < inChunk && !walk.stopped; ++i) {
-                if (!tableEntry(run, reader.sizes, sample + i, view, at)) {
-                    return;
-                }
-                const std::uint32_t size = readBe32(view, at);
-                if (readableSample(run, walk, pos, size)) {
-                    takeSample(run, walk, pos, size);
-                } else {
-                    advanceClock(run, walk.clock, 1);
-                }
-                pos += size;
-            }
+            takeSizedChunk(run, walk, pos, sample, inChunk);
         }
         if (walk.stopped || walk.clock.over) {
             return;

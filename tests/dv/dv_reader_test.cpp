@@ -206,7 +206,7 @@ std::vector<ReaderCase> readerCases() {
                     DvContainer::Dif, DvFailure::None,
                     [] {
                         std::vector<std::optional<DvDate>> dates = repeated(kSony, 5);
-                        dates.push_back(std::nullopt);
+                        dates.emplace_back(std::nullopt);
                         return evenFrames(dates, 3003);
                     }()});
     rows.push_back({"RawScenes525", [] { return joined(framesOf(kScenes, false)); },
@@ -328,7 +328,7 @@ std::vector<ReaderCase> readerCases() {
 
     // AVI.
     const auto avi = [](const std::vector<std::optional<DvDate>>& dates, bool pal,
-                        AviOptions options) {
+                        const AviOptions& options) {
         return [=] { return makeAvi(framesOf(dates, pal), options); };
     };
     rows.push_back({"AviType2", avi(kScenes, false, {}), DvContainer::Avi, DvFailure::None,
@@ -386,7 +386,7 @@ std::vector<ReaderCase> readerCases() {
 
     // QuickTime.
     const auto mov = [](const std::vector<std::optional<DvDate>>& dates, bool pal,
-                        MovOptions options) {
+                        const MovOptions& options) {
         return [=] { return makeMov(framesOf(dates, pal), options); };
     };
     rows.push_back({"MovMovieAfterSamples", mov(kScenes, false, {}), DvContainer::QuickTime,
@@ -473,7 +473,7 @@ class FfmpegDv : public ::testing::Test {
   protected:
     static fs::path folder() { return fs::path(DATESRT_DV_CACHE); }
     static fs::path make(const std::string& name, const std::string& arguments) {
-        const fs::path path = folder() / name;
+        fs::path path = folder() / name;
         if (!fs::exists(path)) {
             fs::create_directories(folder());
             const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments + " " +
