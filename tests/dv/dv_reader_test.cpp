@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,11 +12,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "case_name.hpp"
 #include "dv/dv_reader.hpp"
 #include "dv_writer.hpp"
+#include "run_program.hpp"
 
 namespace datesrt::test {
 namespace {
@@ -471,17 +472,26 @@ TEST(DvReader, ContainerIsToldByContent) {
 // creation time and k frame lengths more, in whole seconds.
 class FfmpegDv : public ::testing::Test {
   protected:
+    void SetUp() override {
+        if (runCommand(".", {"ffmpeg", "-version"}).status != 0) {
+            DATESRT_SKIP_OR_FAIL_MISSING_TOOL("ffmpeg");
+        }
+    }
     static fs::path folder() { return fs::path(DATESRT_DV_CACHE); }
-    static fs::path make(const std::string& name, const std::string& arguments) {
+    // ffmpeg's output under a fresh name, renamed into place, so that test processes side by
+    // side never see half a file; kept between runs.
+    static fs::path make(const std::string& name, std::vector<std::string> arguments) {
         fs::path path = folder() / name;
         if (!fs::exists(path)) {
             fs::create_directories(folder());
-            const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments + " " +
-                                        (folder() / ("part-" + name)).string();
-            if (std::system(command.c_str()) != 0) {
+            const std::string temp = name + ".tmp" + std::to_string(::getpid());
+            arguments.insert(arguments.begin(),
+                             {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
+            arguments.push_back(temp);
+            if (runCommand(folder(), arguments).status != 0) {
                 return {};
             }
-            fs::rename(folder() / ("part-" + name), path);
+            fs::rename(folder() / temp, path);
         }
         return path;
     }
@@ -489,10 +499,19 @@ class FfmpegDv : public ::testing::Test {
         const std::string size = pal ? "720x576" : "720x480";
         const std::string rate = pal ? "25" : "30000/1001";
         return make(pal ? "pal.dv" : "ntsc.dv",
-                    "-f lavfi -i testsrc=size=" + size + ":rate=" + rate +
-                        ":duration=3 -f lavfi -i sine=sample_rate=48000:duration=3 -c:v dvvideo "
-                        "-pix_fmt yuv411p -c:a pcm_s16le -ac 2 -metadata "
-                        "creation_time=2012-02-28T23:59:58Z -f dv");
+                    {"-f",        "lavfi",
+                     "-i",        "testsrc=size=" + size + ":rate=" + rate + ":duration=3",
+                     "-f",        "lavfi",
+                     "-i",        "sine=sample_rate=48000:duration=3",
+                     "-c:v",      "dvvideo",
+                     "-pix_fmt",  "yuv411p",
+                     "-c:a",      "pcm_s16le",
+                     "-ac",       "2",
+                     "-metadata", "creation_time=2012-02-28T23:59:58Z",
+                     "-f",        "dv"});
+    }
+    static fs::path copied(const fs::path& dv, const std::string& name, const std::string& format) {
+        return make(name, {"-i", dv.string(), "-c", "copy", "-f", format});
     }
 };
 
@@ -521,10 +540,8 @@ TEST_F(FfmpegDv, RawAviAndQuickTimeOfBothSystems) {
         const fs::path dv = raw(pal);
         expectFfmpegDates(dv, DvContainer::Dif, pal);
         const std::string prefix = pal ? "pal" : "ntsc";
-        expectFfmpegDates(make(prefix + ".avi", "-i " + dv.string() + " -c copy -f avi"),
-                          DvContainer::Avi, pal);
-        expectFfmpegDates(make(prefix + ".mov", "-i " + dv.string() + " -c copy -f mov"),
-                          DvContainer::QuickTime, pal);
+        expectFfmpegDates(copied(dv, prefix + ".avi", "avi"), DvContainer::Avi, pal);
+        expectFfmpegDates(copied(dv, prefix + ".mov", "mov"), DvContainer::QuickTime, pal);
     }
 }
 
