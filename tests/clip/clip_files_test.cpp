@@ -522,14 +522,12 @@ class ClipFiles : public ClipRun,
         if (making == Making::Named) {
             words = namedFallbackWords();
         }
+        std::vector<std::string> program = clipProgramWords();
         if (switchesUser(c)) {
-            for (const char* word :
-                 {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
-                words.emplace_back(word);
-            }
+            words.insert(words.end(), kAsOrdinaryUser.begin(), kAsOrdinaryUser.end());
+            program = {clipProgramForUser()};
         }
         const std::vector<std::string> shell = {"sh", "-c", "umask 027; " + c.shell, "sh"};
-        const std::vector<std::string> program = clipProgramWords();
         words.insert(words.end(), shell.begin(), shell.end());
         words.insert(words.end(), program.begin(), program.end());
         words.insert(words.end(), c.args.begin(), c.args.end());
@@ -551,6 +549,9 @@ TEST_P(ClipFiles, Run) {
     }
     if (making == Making::Named && !straceInstalled()) {
         DATESRT_SKIP_OR_FAIL_MISSING_TOOL("strace");
+    }
+    if (switchesUser(c) && !setprivInstalled()) {
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("setpriv");
     }
     if (c.before) {
         c.before(Folder{dir_});
