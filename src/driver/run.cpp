@@ -44,8 +44,8 @@ struct PlaylistImage {
     std::int32_t size = 0;
 };
 
-ImageView viewOf(const PlaylistImage& image) {
-    return ImageView{image.bytes.get(), static_cast<std::uint32_t>(image.size)};
+ByteView viewOf(const PlaylistImage& image) {
+    return ByteView{image.bytes.get(), static_cast<std::uint32_t>(image.size)};
 }
 
 // The records of the PlayItems, in static storage (records.hpp).

@@ -61,7 +61,8 @@ inline void PrintTo(const ArchiveCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kOld = "old\r\n";
+// An earlier run's subtitle file: dates alone, so that it may be replaced.
+const std::string kOld = cueBlock(1, 0, 1000, "2020/02/02 10:00:00");
 
 const ArchiveCase kArchiveCases[] = {
     {"BesideTheClipFromAnotherFolder",
@@ -120,7 +121,8 @@ const ArchiveCase kArchiveCases[] = {
      "",
      {"-o"},
      {},
-     "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
+     "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] [--force] "
+     "CLIP-OR-FOLDER...\r\n",
      1},
     {"TwoCardsIntoOneFolderKeepTheFirst",
      {{"card1/00000.MTS", Content::ClipA},
