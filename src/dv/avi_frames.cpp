@@ -96,16 +96,19 @@ bool readChunk(DvRun& run, std::uint64_t pos, std::uint64_t end, Chunk& chunk) {
         return false;
     }
     const bool roomForForm = end - pos >= RiffLayout::kListHeader;
-    ImageView view;
-    FilePos at = 0;
+    ByteView view;
+    ByteOffset at = 0;
     if (!windowBytes(run.reader.window, pos,
                      roomForForm ? RiffLayout::kListHeader : RiffLayout::kChunkHeader, view, at)) {
         return false;
     }
     chunk.pos = pos;
-    chunk.id = readLe32(view, at + RiffLayout::kId);
-    chunk.size = readLe32(view, at + RiffLayout::kSize);
-    chunk.form = roomForForm ? readLe32(view, at + RiffLayout::kForm) : 0;
+    chunk.form = 0;
+    if (!readLe32(view, at + RiffLayout::kId, chunk.id) ||
+        !readLe32(view, at + RiffLayout::kSize, chunk.size) ||
+        (roomForForm && !readLe32(view, at + RiffLayout::kForm, chunk.form))) {
+        return false;
+    }
     chunk.end = pos + RiffLayout::kChunkHeader + chunk.size + (chunk.size & 1);
     return true;
 }
@@ -118,26 +121,28 @@ void readStreamList(DvRun& run, AviWalk& walk, std::uint64_t pos, std::uint64_t 
     std::uint32_t scale = 0;
     std::uint32_t rate = 0;
     for (Chunk chunk; readChunk(run, pos, end, chunk); pos = chunk.end) {
-        ImageView view;
-        FilePos at = 0;
-        const FilePos body = RiffLayout::kChunkHeader;
+        ByteView view;
+        ByteOffset at = 0;
+        const ByteOffset body = RiffLayout::kChunkHeader;
         if (chunk.id == kStrh && chunk.size >= StreamHeader::kReadExtent &&
             windowBytes(run.reader.window, chunk.pos, body + StreamHeader::kReadExtent, view, at)) {
-            type = readLe32(view, at + body + StreamHeader::kType);
-            const FilePos handler = at + body + StreamHeader::kHandler;
-            dv = type == kIavs ||
-                 (type == kVids && isDvCodec(readU8(view, handler), readU8(view, handler + 1),
-                                             readU8(view, handler + 2), readU8(view, handler + 3)));
-            scale = readLe32(view, at + body + StreamHeader::kScale);
-            rate = readLe32(view, at + body + StreamHeader::kRate);
+            std::uint8_t handler[4] = {};
+            if (!readLe32(view, at + body + StreamHeader::kType, type) ||
+                !readCode(view, at + body + StreamHeader::kHandler, handler) ||
+                !readLe32(view, at + body + StreamHeader::kScale, scale) ||
+                !readLe32(view, at + body + StreamHeader::kRate, rate)) {
+                dv = false;
+                break;
+            }
+            dv = type == kIavs || (type == kVids && isDvCodec(handler));
         } else if (chunk.id == kStrf && !dv && chunk.size >= BitmapInfo::kReadExtent &&
                    windowBytes(run.reader.window, chunk.pos, body + BitmapInfo::kReadExtent, view,
                                at)) {
-            const FilePos compression = at + body + BitmapInfo::kCompression;
+            std::uint8_t compression[4] = {};
             // Only a video stream's format is a bitmap header; its header came first.
             dv = type == kVids &&
-                 isDvCodec(readU8(view, compression), readU8(view, compression + 1),
-                           readU8(view, compression + 2), readU8(view, compression + 3));
+                 readCode(view, at + body + BitmapInfo::kCompression, compression) &&
+                 isDvCodec(compression);
         }
     }
     const std::uint32_t number = walk.streams++;

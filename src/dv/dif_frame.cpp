@@ -55,15 +55,20 @@ std::uint32_t timeValue(const RecordingClock& clock) {
     return std::uint32_t{clock.hour} << 16 | std::uint32_t{clock.minute} << 8 | clock.second;
 }
 
-void takePack(ImageView bytes, FilePos pack, FrameTallies& tallies) {
-    const std::uint8_t type = readU8(bytes, pack);
-    RecordingClock clock;
-    if (type == DvPack::kRecordingDate) {
-        if (decodeDatePack(bytes, pack, clock)) {
-            tally(tallies.dates, dateValue(clock), readU8(bytes, pack + DvPack::kPc1));
+void takePack(ByteView bytes, ByteOffset at, FrameTallies& tallies) {
+    DvPackCopy pack;
+    for (ByteOffset i = 0; i < DifLayout::kPack; ++i) {
+        if (!readU8(bytes, at + i, pack.bytes[i])) {
+            return;
         }
-    } else if (type == DvPack::kRecordingTime) {
-        if (decodeTimePack(bytes, pack, clock)) {
+    }
+    RecordingClock clock;
+    if (pack.bytes[0] == DvPack::kRecordingDate) {
+        if (decodeDatePack(pack, clock)) {
+            tally(tallies.dates, dateValue(clock), pack.bytes[DvPack::kPc1]);
+        }
+    } else if (pack.bytes[0] == DvPack::kRecordingTime) {
+        if (decodeTimePack(pack, clock)) {
             tally(tallies.times, timeValue(clock), 0);
         }
     }
@@ -71,24 +76,26 @@ void takePack(ImageView bytes, FilePos pack, FrameTallies& tallies) {
 
 } // namespace
 
-std::uint32_t difFrameSequences(ImageView bytes, FilePos pos) {
-    if (!contains(bytes, pos, DifLayout::kBlock)) {
+std::uint32_t difFrameSequences(ByteView bytes, ByteOffset pos) {
+    std::uint8_t id0 = 0;
+    std::uint8_t id1 = 0;
+    std::uint8_t id2 = 0;
+    std::uint8_t dsf = 0;
+    if (!readU8(bytes, pos + DifLayout::kId0, id0) || !readU8(bytes, pos + DifLayout::kId1, id1) ||
+        !readU8(bytes, pos + DifLayout::kId2, id2) ||
+        !readU8(bytes, pos + DifLayout::kHeaderDsf, dsf)) {
         return 0;
     }
-    if (difSection(readU8(bytes, pos + DifLayout::kId0)) != DifSection::kHeader ||
-        (readU8(bytes, pos + DifLayout::kId1) >> 4) != 0 ||
-        readU8(bytes, pos + DifLayout::kId2) != 0) {
+    if (difSection(id0) != DifSection::kHeader || (id1 >> 4) != 0 || id2 != 0) {
         return 0;
     }
-    return (readU8(bytes, pos + DifLayout::kHeaderDsf) & DifLayout::kDsf625) != 0
-               ? DifLayout::kSequences625
-               : DifLayout::kSequences525;
+    return (dsf & DifLayout::kDsf625) != 0 ? DifLayout::kSequences625 : DifLayout::kSequences525;
 }
 
-bool decodeDatePack(ImageView bytes, FilePos pack, RecordingClock& clock) {
-    const std::uint8_t day = readU8(bytes, pack + DvPack::kPc2) & 0x3F;
-    const std::uint8_t month = readU8(bytes, pack + DvPack::kPc3) & 0x1F;
-    const std::uint8_t year = readU8(bytes, pack + DvPack::kPc4);
+bool decodeDatePack(const DvPackCopy& pack, RecordingClock& clock) {
+    const std::uint8_t day = pack.bytes[DvPack::kPc2] & 0x3F;
+    const std::uint8_t month = pack.bytes[DvPack::kPc3] & 0x1F;
+    const std::uint8_t year = pack.bytes[DvPack::kPc4];
     if (!isBcd(day) || !isBcd(month) || !isBcd(year)) {
         return false;
     }
@@ -101,10 +108,10 @@ bool decodeDatePack(ImageView bytes, FilePos pack, RecordingClock& clock) {
            clock.day <= daysInMonth(clock.month, clock.year);
 }
 
-bool decodeTimePack(ImageView bytes, FilePos pack, RecordingClock& clock) {
-    const std::uint8_t second = readU8(bytes, pack + DvPack::kPc2) & 0x7F;
-    const std::uint8_t minute = readU8(bytes, pack + DvPack::kPc3) & 0x7F;
-    const std::uint8_t hour = readU8(bytes, pack + DvPack::kPc4) & 0x3F;
+bool decodeTimePack(const DvPackCopy& pack, RecordingClock& clock) {
+    const std::uint8_t second = pack.bytes[DvPack::kPc2] & 0x7F;
+    const std::uint8_t minute = pack.bytes[DvPack::kPc3] & 0x7F;
+    const std::uint8_t hour = pack.bytes[DvPack::kPc4] & 0x3F;
     if (!isBcd(second) || !isBcd(minute) || !isBcd(hour)) {
         return false;
     }
@@ -114,17 +121,20 @@ bool decodeTimePack(ImageView bytes, FilePos pack, RecordingClock& clock) {
     return clock.hour < 24 && clock.minute < 60 && clock.second < 60;
 }
 
-DvFrameDate readFrameDate(ImageView bytes, FilePos pos, std::uint32_t sequences,
+DvFrameDate readFrameDate(ByteView bytes, ByteOffset pos, std::uint32_t sequences,
                           FrameTallies& tallies) {
     tallies.dates.distinct = 0;
     tallies.times.distinct = 0;
     for (std::uint32_t s = 0; s < sequences; ++s) {
-        const FilePos sequence = pos + s * DifLayout::kSequence;
-        assert(contains(bytes, sequence, DifLayout::kPackArea));
+        const ByteOffset sequence = pos + s * DifLayout::kSequence;
         for (std::uint32_t b = 0; b < DifLayout::kSubcodeBlocks + DifLayout::kVauxBlocks; ++b) {
-            const FilePos block =
+            const ByteOffset block =
                 sequence + (DifLayout::kFirstSubcodeBlock + b) * DifLayout::kBlock;
-            const std::uint8_t section = difSection(readU8(bytes, block + DifLayout::kId0));
+            std::uint8_t id0 = 0;
+            if (!readU8(bytes, block + DifLayout::kId0, id0)) {
+                continue;
+            }
+            const std::uint8_t section = difSection(id0);
             if (section == DifSection::kSubcode) {
                 for (std::uint32_t k = 0; k < DifLayout::kSubcodePacks; ++k) {
                     takePack(bytes,

@@ -81,7 +81,7 @@ inline std::uint8_t difSection(std::uint8_t id0) {
 
 // The sequences of the frame whose first block is the header block at `pos`: 10 or 12; 0 when
 // the block is not the first header block of a frame (section 0, sequence 0, block 0).
-std::uint32_t difFrameSequences(ImageView bytes, FilePos pos);
+std::uint32_t difFrameSequences(ByteView bytes, ByteOffset pos);
 
 // A frame's date: the most common valid copy of each pack.
 struct DvFrameDate {
@@ -106,14 +106,18 @@ struct FrameTallies {
 };
 
 // The date of the frame whose sequences lie at `pos` on in `bytes`: `sequences` of them (fewer
-// than the frame has when it is cut), each of whose pack areas must be inside `bytes`.
-DvFrameDate readFrameDate(ImageView bytes, FilePos pos, std::uint32_t sequences,
+// than the frame has when it is cut); of a pack area not inside `bytes`, no copy counts.
+DvFrameDate readFrameDate(ByteView bytes, ByteOffset pos, std::uint32_t sequences,
                           FrameTallies& tallies);
+
+// One copy of a pack, as read out of its block: the type and PC1 to PC4.
+struct DvPackCopy {
+    std::uint8_t bytes[DifLayout::kPack] = {};
+};
 
 // Decodes one copy of a pack; false when it is not valid: a digit that is not BCD, or a date or
 // time that does not exist.
-// `pack` is the position of its type byte; its five bytes must be inside `bytes`.
-bool decodeDatePack(ImageView bytes, FilePos pack, RecordingClock& clock);
-bool decodeTimePack(ImageView bytes, FilePos pack, RecordingClock& clock);
+bool decodeDatePack(const DvPackCopy& pack, RecordingClock& clock);
+bool decodeTimePack(const DvPackCopy& pack, RecordingClock& clock);
 
 } // namespace datesrt

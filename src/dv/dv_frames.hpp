@@ -29,7 +29,7 @@ DvTicks systemFrameTicks(std::uint32_t sequences, DvTicks before);
 
 // True for the four-character codes under which AVI and QuickTime files name DV video,
 // compared as the file holds them (first character first), case aside.
-bool isDvCodec(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3);
+bool isDvCodec(const std::uint8_t (&code)[4]);
 
 void readDifFrames(DvRun& run);
 void readAviFrames(DvRun& run);

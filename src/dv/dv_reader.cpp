@@ -12,7 +12,7 @@ std::uint8_t lowerAscii(std::uint8_t c) {
 
 // The first six blocks of a DIF frame in their places: the header, two subcode blocks and
 // three VAUX blocks, all of sequence 0, numbered from 0 within their sections.
-bool isDifStart(ImageView start) {
+bool isDifStart(ByteView start) {
     if (!contains(start, 0, kDvSniff)) {
         return false;
     }
@@ -21,10 +21,14 @@ bool isDifStart(ImageView start) {
                                            DifSection::kVaux,    DifSection::kVaux};
     constexpr std::uint8_t kNumbers[6] = {0, 0, 1, 0, 1, 2};
     for (std::uint32_t b = 0; b < 6; ++b) {
-        const FilePos block = b * DifLayout::kBlock;
-        if (difSection(readU8(start, block + DifLayout::kId0)) != kSections[b] ||
-            (readU8(start, block + DifLayout::kId1) >> 4) != 0 ||
-            readU8(start, block + DifLayout::kId2) != kNumbers[b]) {
+        const ByteOffset block = b * DifLayout::kBlock;
+        std::uint8_t id0 = 0;
+        std::uint8_t id1 = 0;
+        std::uint8_t id2 = 0;
+        if (!readU8(start, block + DifLayout::kId0, id0) ||
+            !readU8(start, block + DifLayout::kId1, id1) ||
+            !readU8(start, block + DifLayout::kId2, id2) || difSection(id0) != kSections[b] ||
+            (id1 >> 4) != 0 || id2 != kNumbers[b]) {
             return false;
         }
     }
@@ -32,7 +36,7 @@ bool isDifStart(ImageView start) {
 }
 
 // A QuickTime file begins with one of the atoms that stand at a movie file's top.
-bool isQuickTimeStart(ImageView start) {
+bool isQuickTimeStart(ByteView start) {
     if (!contains(start, 0, 8)) {
         return false;
     }
@@ -47,7 +51,7 @@ bool isQuickTimeStart(ImageView start) {
 
 } // namespace
 
-DvContainer dvContainerOf(ImageView start) {
+DvContainer dvContainerOf(ByteView start) {
     if (contains(start, 0, 12) && bytesEqual(start, 0, "RIFF", 4) &&
         bytesEqual(start, 8, "AVI ", 4)) {
         return DvContainer::Avi;
@@ -61,17 +65,17 @@ DvContainer dvContainerOf(ImageView start) {
     return DvContainer::Unknown;
 }
 
-bool isDvCodec(std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) {
+bool isDvCodec(const std::uint8_t (&code)[4]) {
     // DV25 of both systems under the names capture cards, Microsoft's, Apple's and Panasonic's
     // codecs give it.
     constexpr const char* kCodecs[] = {"dvsd", "dvsl", "dv25", "dvc ", "dvcp", "dvpp", "cdvc",
                                        "dvcs", "dvis", "pdvc", "dvhd", "dv50", "dv5n", "dv5p"};
-    const std::uint8_t code[4] = {lowerAscii(c0), lowerAscii(c1), lowerAscii(c2), lowerAscii(c3)};
     for (const char* codec : kCodecs) {
-        if (code[0] == static_cast<std::uint8_t>(codec[0]) &&
-            code[1] == static_cast<std::uint8_t>(codec[1]) &&
-            code[2] == static_cast<std::uint8_t>(codec[2]) &&
-            code[3] == static_cast<std::uint8_t>(codec[3])) {
+        bool same = true;
+        for (std::size_t i = 0; i < 4; ++i) {
+            same = same && lowerAscii(code[i]) == static_cast<std::uint8_t>(codec[i]);
+        }
+        if (same) {
             return true;
         }
     }
@@ -93,8 +97,8 @@ bool readFrame(DvRun& run, std::uint64_t pos, std::uint64_t size, DvFrameDate& d
     date = DvFrameDate{};
     sequences = 0;
     DvWindow& window = run.reader.window;
-    ImageView view;
-    FilePos at = 0;
+    ByteView view;
+    ByteOffset at = 0;
     if (size >= DifLayout::kBlock && windowBytes(window, pos, DifLayout::kBlock, view, at)) {
         sequences = difFrameSequences(view, at);
         // The sequences whose pack areas the frame's bytes hold.
@@ -127,8 +131,8 @@ void readDifFrames(DvRun& run) {
     DvTicks time = 0;
     std::uint32_t sequences = DifLayout::kSequences525;
     for (;;) {
-        ImageView view;
-        FilePos at = 0;
+        ByteView view;
+        ByteOffset at = 0;
         if (!windowBytes(window, pos, DifLayout::kBlock, view, at)) {
             return;
         }
@@ -157,8 +161,8 @@ void readDifFrames(DvRun& run) {
 DvResult readDv(DvReader& reader, const DvSource& source, const DvFrameSink& sink) {
     DvResult result;
     beginWindow(reader.window, source);
-    ImageView start;
-    FilePos at = 0;
+    ByteView start;
+    ByteOffset at = 0;
     const std::uint64_t sniff = source.size < kDvSniff ? source.size : kDvSniff;
     if (!windowBytes(reader.window, 0, static_cast<std::size_t>(sniff), start, at)) {
         result.failure = DvFailure::Read;

@@ -35,7 +35,7 @@ enum class DvContainer : std::uint8_t {
 inline constexpr std::uint32_t kDvSniff = DifLayout::kPackArea;
 
 // The container the file's first bytes (kDvSniff of them, or all of a shorter file) say.
-DvContainer dvContainerOf(ImageView start);
+DvContainer dvContainerOf(ByteView start);
 
 enum class DvFailure : std::uint8_t {
     None,

@@ -11,8 +11,8 @@ void beginWindow(DvWindow& window, const DvSource& source) {
     window.failed = false;
 }
 
-bool windowBytes(DvWindow& window, std::uint64_t pos, std::size_t size, ImageView& view,
-                 FilePos& at) {
+bool windowBytes(DvWindow& window, std::uint64_t pos, std::size_t size, ByteView& view,
+                 ByteOffset& at) {
     assert(size <= kDvWindowSize - kDvPage);
     const std::uint64_t fileSize = window.source->size;
     if (window.failed || pos > fileSize || size > fileSize - pos) {
@@ -43,7 +43,7 @@ bool windowBytes(DvWindow& window, std::uint64_t pos, std::size_t size, ImageVie
     }
     view.data = window.bytes;
     view.size = static_cast<std::uint32_t>(window.used);
-    at = static_cast<FilePos>(pos - window.start);
+    at = static_cast<ByteOffset>(pos - window.start);
     return true;
 }
 

@@ -37,18 +37,37 @@ void beginWindow(DvWindow& window, const DvSource& source);
 // Makes the `size` bytes at `pos` (at most kDvWindowSize - kDvPage of them) readable: the view
 // and the position of the first of them in it. False when they are not all inside the file or
 // the source fails (`failed`).
-bool windowBytes(DvWindow& window, std::uint64_t pos, std::size_t size, ImageView& view,
-                 FilePos& at);
+bool windowBytes(DvWindow& window, std::uint64_t pos, std::size_t size, ByteView& view,
+                 ByteOffset& at);
 
-// Little-endian fields, as RIFF files write them.
-inline std::uint32_t readLe32(ImageView image, FilePos pos) {
-    assert(contains(image, pos, 4));
-    return std::uint32_t{image.data[pos]} | std::uint32_t{image.data[pos + 1]} << 8 |
-           std::uint32_t{image.data[pos + 2]} << 16 | std::uint32_t{image.data[pos + 3]} << 24;
+// Little-endian fields, as RIFF files write them; false (and 0) when not all inside the view.
+[[nodiscard]] inline bool readLe32(ByteView bytes, ByteOffset at, std::uint32_t& value) {
+    std::uint32_t bigEndian = 0;
+    if (!readBe32(bytes, at, bigEndian)) {
+        value = 0;
+        return false;
+    }
+    value = (bigEndian >> 24) | (bigEndian >> 8 & 0xFF00) | (bigEndian << 8 & 0xFF0000) |
+            bigEndian << 24;
+    return true;
 }
 
-inline std::uint64_t readBe64(ImageView image, FilePos pos) {
-    return std::uint64_t{readBe32(image, pos)} << 32 | readBe32(image, pos + 4);
+[[nodiscard]] inline bool readBe64(ByteView bytes, ByteOffset at, std::uint64_t& value) {
+    std::uint32_t high = 0;
+    std::uint32_t low = 0;
+    const bool inside = readBe32(bytes, at, high) && readBe32(bytes, at + 4, low);
+    value = inside ? std::uint64_t{high} << 32 | low : 0;
+    return inside;
+}
+
+// The four bytes of a four-character code, first character first.
+[[nodiscard]] inline bool readCode(ByteView bytes, ByteOffset at, std::uint8_t (&code)[4]) {
+    for (ByteOffset i = 0; i < 4; ++i) {
+        if (!readU8(bytes, at + i, code[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A four-character code as the file holds it, first character in the low byte: compared as read.

@@ -66,38 +66,39 @@ struct Atom {
     std::uint32_t type = 0;
 };
 
-bool readBytes(DvRun& run, std::uint64_t pos, std::size_t size, ImageView& view, FilePos& at) {
+bool readBytes(DvRun& run, std::uint64_t pos, std::size_t size, ByteView& view, ByteOffset& at) {
     return windowBytes(run.reader.window, pos, size, view, at);
 }
 
 bool readU32(DvRun& run, std::uint64_t pos, std::uint64_t end, std::uint32_t& value) {
-    ImageView view;
-    FilePos at = 0;
-    if (pos > end || end - pos < 4 || !readBytes(run, pos, 4, view, at)) {
-        return false;
-    }
-    value = readBe32(view, at);
-    return true;
+    ByteView view;
+    ByteOffset at = 0;
+    return pos <= end && end - pos >= 4 && readBytes(run, pos, 4, view, at) &&
+           readBe32(view, at, value);
 }
 
 // The atom at `pos` inside [pos, end); false when its header does not fit or it runs past `end`.
 bool readAtom(DvRun& run, std::uint64_t pos, std::uint64_t end, Atom& atom) {
-    ImageView view;
-    FilePos at = 0;
+    ByteView view;
+    ByteOffset at = 0;
     if (pos > end || end - pos < AtomLayout::kHeader ||
         !readBytes(run, pos, AtomLayout::kHeader, view, at)) {
         return false;
     }
-    std::uint64_t size = readBe32(view, at + AtomLayout::kSize);
-    atom.type = readBe32(view, at + AtomLayout::kType);
+    std::uint32_t shortSize = 0;
+    if (!readBe32(view, at + AtomLayout::kSize, shortSize) ||
+        !readBe32(view, at + AtomLayout::kType, atom.type)) {
+        return false;
+    }
+    std::uint64_t size = shortSize;
     atom.pos = pos;
     atom.body = pos + AtomLayout::kHeader;
     if (size == 1) {
         if (end - pos < AtomLayout::kLargeHeader ||
-            !readBytes(run, pos, AtomLayout::kLargeHeader, view, at)) {
+            !readBytes(run, pos, AtomLayout::kLargeHeader, view, at) ||
+            !readBe64(view, at + AtomLayout::kLargeSize, size)) {
             return false;
         }
-        size = readBe64(view, at + AtomLayout::kLargeSize);
         atom.body = pos + AtomLayout::kLargeHeader;
     } else if (size == 0) {
         size = end - pos;
@@ -147,7 +148,8 @@ void beginTable(DvRun& run, TableCursor& table, const Atom& atom, std::uint32_t 
 }
 
 // Entry `index` (below the count) of the table: its bytes in `view` at `at`.
-bool tableEntry(DvRun& run, TableCursor& table, std::uint32_t index, ImageView& view, FilePos& at) {
+bool tableEntry(DvRun& run, TableCursor& table, std::uint32_t index, ByteView& view,
+                ByteOffset& at) {
     if (index < table.first || index - table.first >= table.held) {
         const std::uint32_t room = static_cast<std::uint32_t>(kTablePiece / table.entrySize);
         const std::uint32_t left = table.count - index;
@@ -187,14 +189,13 @@ struct SampleClock {
 void loadRun(DvRun& run, SampleClock& clock) {
     TableCursor& runs = run.reader.durations;
     while (clock.left == 0 && clock.entry < runs.count) {
-        ImageView view;
-        FilePos at = 0;
-        if (!tableEntry(run, runs, clock.entry, view, at)) {
+        ByteView view;
+        ByteOffset at = 0;
+        if (!tableEntry(run, runs, clock.entry, view, at) || !readBe32(view, at, clock.left) ||
+            !readBe32(view, at + 4, clock.delta)) {
             clock.over = true;
             return;
         }
-        clock.left = readBe32(view, at);
-        clock.delta = readBe32(view, at + 4);
         ++clock.entry;
     }
 }
@@ -298,13 +299,13 @@ void takeEvenChunk(DvRun& run, SampleWalk& walk, std::uint64_t pos, std::uint64_
 void takeSizedChunk(DvRun& run, SampleWalk& walk, std::uint64_t pos, std::uint32_t sample,
                     std::uint32_t samples) {
     for (std::uint32_t i = 0; i < samples && !walk.stopped; ++i) {
-        ImageView view;
-        FilePos at = 0;
-        if (!tableEntry(run, run.reader.sizes, sample + i, view, at)) {
+        ByteView view;
+        ByteOffset at = 0;
+        std::uint32_t size = 0;
+        if (!tableEntry(run, run.reader.sizes, sample + i, view, at) || !readBe32(view, at, size)) {
             walk.stopped = true;
             return;
         }
-        const std::uint32_t size = readBe32(view, at);
         if (readableSample(run, walk, pos, size)) {
             takeSample(run, walk, pos, size);
         } else {
@@ -324,20 +325,19 @@ struct ChunkRuns {
 // Loads the next entry; false when the table cannot be read.
 bool loadChunkRun(DvRun& run, ChunkRuns& runs) {
     TableCursor& table = run.reader.chunks;
-    ImageView view;
-    FilePos at = 0;
-    if (!tableEntry(run, table, runs.next, view, at)) {
+    ByteView view;
+    ByteOffset at = 0;
+    if (!tableEntry(run, table, runs.next, view, at) || !readBe32(view, at + 4, runs.perChunk)) {
         return false;
     }
-    runs.perChunk = readBe32(view, at + 4);
     ++runs.next;
     runs.nextFirst = 0;
     if (runs.next < table.count) {
-        if (!tableEntry(run, table, runs.next, view, at)) {
+        std::uint32_t first = 0;
+        if (!tableEntry(run, table, runs.next, view, at) || !readBe32(view, at, first)) {
             return false;
         }
         // A run that says it starts at chunk 0 starts where it stands.
-        const std::uint32_t first = readBe32(view, at);
         runs.nextFirst = first != 0 ? first : 1;
     }
     return true;
@@ -361,12 +361,17 @@ void readSamples(DvRun& run, const DvTrack& track) {
                 return;
             }
         }
-        ImageView view;
-        FilePos at = 0;
-        if (!tableEntry(run, reader.offsets, c, view, at)) {
+        ByteView view;
+        ByteOffset at = 0;
+        std::uint64_t pos = 0;
+        std::uint32_t shortPos = 0;
+        if (!tableEntry(run, reader.offsets, c, view, at) ||
+            !(track.largeOffsets ? readBe64(view, at, pos) : readBe32(view, at, shortPos))) {
             return;
         }
-        const std::uint64_t pos = track.largeOffsets ? readBe64(view, at) : readBe32(view, at);
+        if (!track.largeOffsets) {
+            pos = shortPos;
+        }
         const std::uint32_t inChunk =
             runs.perChunk < sampleCount - sample ? runs.perChunk : sampleCount - sample;
         if (track.constantSize != 0) {
@@ -411,9 +416,13 @@ bool takeTrack(DvRun& run, const Atom& trak, DvTrack& track) {
     constexpr std::uint32_t kToTable[] = {kMinf, kStbl};
     if (!findPath(run, mdia, kToTable, 2, stbl) ||
         !findAtom(run, stbl.body, stbl.end, kStsd, atom) ||
-        !readU32(run, atom.body + SampleDescriptions::kFirstFormat, atom.end, value) ||
-        !isDvCodec(static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                   static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value))) {
+        !readU32(run, atom.body + SampleDescriptions::kFirstFormat, atom.end, value)) {
+        return false;
+    }
+    const std::uint8_t format[4] = {
+        static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+        static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    if (!isDvCodec(format)) {
         return false;
     }
     DvReader& reader = run.reader;

@@ -454,7 +454,7 @@ TEST(DvReader, SourceFailureIsAReadFailure) {
 
 TEST(DvReader, ContainerIsToldByContent) {
     const auto containerOf = [](const DvBytes& bytes) {
-        return dvContainerOf(ImageView{bytes.data(), static_cast<std::uint32_t>(bytes.size())});
+        return dvContainerOf(ByteView{bytes.data(), static_cast<std::uint32_t>(bytes.size())});
     };
     EXPECT_EQ(containerOf(datedDvFrame(false, kSony)), DvContainer::Dif);
     EXPECT_EQ(containerOf(makeAvi(framesOf(repeated(kSony, 1), false), {})), DvContainer::Avi);
