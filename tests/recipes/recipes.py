@@ -21,6 +21,9 @@ against its first cue in playlist.srt.
 The clip join runs in a folder of clips without their playlist, made by the test clip writer
 as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS).
 
+The joined clip's recipe (JOINED_RECIPES) runs beside one clip of three such recordings joined
+by cat, where every picture mpv shows is judged against its own date and the subtitle file.
+
   recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample \
       --make-clip build/tests/make_camcorder_clip
   recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png   (the README's picture)
