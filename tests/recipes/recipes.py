@@ -830,8 +830,10 @@ def mpv_frames(folder, scratch, name, commands):
     (home / "scripts").mkdir(parents=True)
     (home / "mpv.conf").write_text("vo=null\nao=null\npause=yes\nkeep-open=always\n"
                                    "really-quiet=yes\n")
-    # Every 10 ms: a new time is a new picture, looked at and stepped past; a step that did not
-    # come is asked for again; a second with no new picture, or the end, quits.
+    # Every 10 ms: a new time is a new picture, looked at and stepped past. mpv passes over
+    # the first step asked for at a join: a step that has not come in a second is asked for
+    # again (a step asked for twice while the first is on its way would pass over a picture);
+    # five seconds with no new picture, or the end, quit.
     (home / "scripts" / "frames.lua").write_text(
         "local shown = nil\n"
         "local waited = 0\n"
@@ -846,9 +848,9 @@ def mpv_frames(folder, scratch, name, commands):
         "    return\n"
         "  end\n"
         "  waited = waited + 1\n"
-        "  if mp.get_property_bool('eof-reached') or waited > 100 then\n"
+        "  if mp.get_property_bool('eof-reached') or waited > 500 then\n"
         "    mp.command('quit')\n"
-        "  elseif waited % 10 == 0 then\n"
+        "  elseif waited % 100 == 0 then\n"
         "    mp.command('frame-step')\n"
         "  end\n"
         "end)\n")
