@@ -44,6 +44,9 @@ void clearPending() {
 #ifdef _WIN32
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 
+// Windows has no SIGPIPE: a write to a closed pipe fails.
+void ignoreClosedPipes() {}
+
 // Windows runs the handler on a thread of its own, so a lock stands for the held signals: the
 // handler waits while a name is made or goes. The file was opened with FILE_SHARE_DELETE, so
 // its name goes at once and the file with the last handle, when the process ends.
@@ -65,7 +68,13 @@ struct SignalsHeld {
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 #else
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Not SIGPIPE: a closed pipe on standard output (`datesrt-clip ... | head -1`) is a write that
+// fails, said once and counted in the status, and every clip is still dated.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void ignoreClosedPipes() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 // Only unlink, which is async-signal-safe; the signal's own action then ends the run (the
 // handler was installed with SA_RESETHAND, and the raised signal waits until it returns).
@@ -572,6 +581,7 @@ void removeOutputOnSignals() {
         ::sigaction(signal, &action, nullptr);
 #endif
     }
+    ignoreClosedPipes();
 }
 
 } // namespace datesrt

@@ -14,8 +14,8 @@
 // On Linux the file is an unnamed temporary file (O_TMPFILE) in the destination's folder, given
 // a name only when it is committed; where the folder's file system has none (FAT on a card), it
 // is a fresh ".datesrt-clip.<n>.part", created exclusively. On Windows always the latter.
-// A run stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE (Ctrl-C, Ctrl-Break on Windows) removes
-// the named file it was writing before it ends.
+// A run stopped by SIGINT, SIGTERM or SIGHUP (Ctrl-C, Ctrl-Break on Windows) removes the named
+// file it was writing before it ends. SIGPIPE is ignored: a closed pipe is a write that fails.
 #pragma once
 
 #include <cstddef>
@@ -73,8 +73,8 @@ std::FILE* createScratchFile(const char* folder);
 // at `path` is not the file it leads to: a rename replaces the link.
 bool isOpenFile(std::FILE* file, const char* path);
 
-// Has SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the named file being written, if any, before
-// they end the run as they would have.
+// Has SIGINT, SIGTERM and SIGHUP remove the named file being written, if any, before they end
+// the run as they would have; and SIGPIPE ignored, so that a write to a closed pipe fails.
 void removeOutputOnSignals();
 
 } // namespace datesrt
