@@ -59,8 +59,8 @@ OutputFile::~OutputFile() {
     discardOutput(*this);
 }
 
-OutputFailure createOutput(OutputFile& output, const OutputFolder& folder,
-                           const char* destination) {
+OutputFailure createOutput(OutputFile& output, const OutputFolder& folder, const char* destination,
+                           bool replaceAny) {
     discardOutput(output);
     const std::size_t length = std::strlen(destination);
     const std::size_t folderLength = folderPartLength(destination);
@@ -73,7 +73,7 @@ OutputFailure createOutput(OutputFile& output, const OutputFolder& folder,
     std::memcpy(output.destination, destination, length + 1);
     output.name = output.destination + folderLength;
     output.folder = &folder;
-    return files::createInFolder(output);
+    return files::createInFolder(output, replaceAny);
 }
 
 } // namespace datesrt

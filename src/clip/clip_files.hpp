@@ -75,17 +75,21 @@ struct OutputFile {
 
 enum class OutputFailure {
     None,
-    ReadOnly,     // the destination exists and may not be written: it is kept
-    DeviceName,   // the destination's name is a Windows device's (NUL.srt, com1.srt)
-    CannotCreate, // no file could be made in the destination's folder
+    ReadOnly,      // the destination exists and may not be written: it is kept
+    NotDatesAlone, // the destination is a file of more than dates, the user's: it is kept
+    DeviceName,    // the destination's name is a Windows device's (NUL.srt, com1.srt)
+    CannotCreate,  // no file could be made in the destination's folder
 };
 
 // Makes the empty file that commitOutput turns into `destination`, a path whose folder is the
 // one `folder` holds (the new file goes there, whatever the path leads to by then). Refuses a
 // destination that is a Windows device name, on every system, and one that exists but may not
 // be written: a file with no write bit at all, whoever runs the program, or one this user may
-// not write. Nothing is made on failure.
-OutputFailure createOutput(OutputFile& output, const OutputFolder& folder, const char* destination);
+// not write; and, unless `replaceAny`, a file there that holds more than dates
+// (clip/dates_only.hpp): a FIFO, a device, or a file of subtitles the user made. A link there is
+// replaced, not followed. Nothing is made on failure.
+OutputFailure createOutput(OutputFile& output, const OutputFolder& folder, const char* destination,
+                           bool replaceAny = false);
 
 // The identity on disk of the file being written, which its destination has once it is in
 // place; false when it cannot be looked at.

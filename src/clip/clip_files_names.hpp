@@ -25,8 +25,8 @@ bool freshName(const char* start, std::size_t startLength, const char* stem, uns
 bool closeFile(OutputFile& output);
 
 // The system's half of createOutput, once the destination's name is known to be one to make:
-// the read-only check and the empty file.
-OutputFailure createInFolder(OutputFile& output);
+// the read-only check, the check of what is there (unless `replaceAny`) and the empty file.
+OutputFailure createInFolder(OutputFile& output, bool replaceAny);
 
 // A number that differs between processes started at the same time (their ids).
 std::uint32_t processSeed();

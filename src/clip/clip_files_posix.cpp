@@ -10,6 +10,7 @@
 
 #include "clip/clip_files.hpp"
 #include "clip/clip_files_names.hpp"
+#include "clip/dates_only.hpp"
 
 namespace datesrt {
 
@@ -99,6 +100,53 @@ bool isReadOnly(int folder, const char* name) {
     }
     return ::faccessat(folder, name, W_OK, AT_EACCESS) != 0 &&
            (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
+bool holdsDatesAlone(int fd) {
+    DatesOnlyCheck check;
+    char piece[16 * 1024];
+    while (!datesOnlyFailed(check)) {
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got == 0) {
+            return endDatesOnly(check);
+        }
+        if (got > 0) {
+            feedDatesOnly(check, piece, static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether what has the destination's name may be replaced without losing the user's work:
+// nothing, a link (replaced itself, its file not read), a folder (which the renaming fails on),
+// or a file of dates alone (clip/dates_only.hpp), read through one descriptor, at most
+// kMaxDatesOnlyFile of it, and only as far as its first line that is not of dates.
+bool mayReplace(int folder, const char* name) {
+    struct stat named {};
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    if (S_ISLNK(named.st_mode) || S_ISDIR(named.st_mode)) {
+        return true;
+    }
+    // A FIFO, a device or a socket is not opened.
+    if (!S_ISREG(named.st_mode)) {
+        return false;
+    }
+    const int fd =
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat open {};
+    const bool replace = ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) &&
+                         open.st_dev == named.st_dev && open.st_ino == named.st_ino &&
+                         static_cast<std::uint64_t>(open.st_size) <= kMaxDatesOnlyFile &&
+                         holdsDatesAlone(fd);
+    ::close(fd);
+    return replace;
 }
 
 // A fresh named file in the folder, noted for the signal handler.
@@ -199,10 +247,13 @@ std::uint32_t processSeed() {
     return static_cast<std::uint32_t>(::getpid());
 }
 
-OutputFailure createInFolder(OutputFile& output) {
+OutputFailure createInFolder(OutputFile& output, bool replaceAny) {
     const int folder = descriptorOf(*output.folder);
     if (isReadOnly(folder, output.name)) {
         return OutputFailure::ReadOnly;
+    }
+    if (!replaceAny && !mayReplace(folder, output.name)) {
+        return OutputFailure::NotDatesAlone;
     }
     // A new file gets 0666 less the umask, as fopen's would. Linking the unnamed file later
     // goes through /proc; without it the named file is taken now.

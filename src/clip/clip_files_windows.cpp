@@ -10,6 +10,7 @@
 #include "clip/clip_dest.hpp"
 #include "clip/clip_files.hpp"
 #include "clip/clip_files_names.hpp"
+#include "clip/dates_only.hpp"
 
 namespace datesrt {
 
@@ -98,6 +99,47 @@ bool isReadOnly(const char* path) {
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool holdsDatesAlone(HANDLE handle) {
+    DatesOnlyCheck check;
+    char piece[16 * 1024];
+    while (!datesOnlyFailed(check)) {
+        DWORD got = 0;
+        if (ReadFile(handle, piece, sizeof piece, &got, nullptr) == 0) {
+            return false;
+        }
+        if (got == 0) {
+            return endDatesOnly(check);
+        }
+        feedDatesOnly(check, piece, got);
+    }
+    return false;
+}
+
+// Whether what has the destination's name may be replaced without losing the user's work:
+// nothing, a link (replaced itself, its file not read), a folder (which the renaming fails on),
+// or a file of dates alone (clip/dates_only.hpp), read through one handle, at most
+// kMaxDatesOnlyFile of it, and only as far as its first line that is not of dates.
+bool mayReplace(const char* path) {
+    const HANDLE handle = CreateFileA(
+        path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool replace = false;
+    if (GetFileInformationByHandle(handle, &info) != 0) {
+        const std::uint64_t size =
+            (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow};
+        replace = (info.dwFileAttributes &
+                   (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+                  (size <= kMaxDatesOnlyFile && holdsDatesAlone(handle));
+    }
+    CloseHandle(handle);
+    return replace;
+}
+
 // A fresh named file beside the destination, noted for the signal handler.
 bool createNamedOutput(OutputFile& output) {
     const std::size_t folder = static_cast<std::size_t>(output.name - output.destination);
@@ -164,9 +206,12 @@ std::uint32_t processSeed() {
     return static_cast<std::uint32_t>(GetCurrentProcessId()) ^ GetTickCount();
 }
 
-OutputFailure createInFolder(OutputFile& output) {
+OutputFailure createInFolder(OutputFile& output, bool replaceAny) {
     if (isReadOnly(output.destination)) {
         return OutputFailure::ReadOnly;
+    }
+    if (!replaceAny && !mayReplace(output.destination)) {
+        return OutputFailure::NotDatesAlone;
     }
     return createNamedOutput(output) ? OutputFailure::None : OutputFailure::CannotCreate;
 }

@@ -61,7 +61,8 @@ inline void PrintTo(const ArchiveCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kOld = "old\r\n";
+// An earlier run's subtitle file: dates alone, so that it may be replaced.
+const std::string kOld = cueBlock(1, 0, 1000, "2020/02/02 10:00:00");
 
 const ArchiveCase kArchiveCases[] = {
     {"BesideTheClipFromAnotherFolder",
@@ -120,7 +121,8 @@ const ArchiveCase kArchiveCases[] = {
      "",
      {"-o"},
      {},
-     "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
+     "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] [--force] "
+     "CLIP-OR-FOLDER...\r\n",
      1},
     {"TwoCardsIntoOneFolderKeepTheFirst",
      {{"card1/00000.MTS", Content::ClipA},
@@ -385,11 +387,9 @@ RunResult runAsUser(const fs::path& cwd, const std::vector<std::string>& args) {
     if (geteuid() != 0) {
         return runClipProgram(cwd, args);
     }
-    std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                      "--"};
-    const char* program = std::getenv("DATESRT_CLIP_PROGRAM");
-    words.emplace_back(program != nullptr && *program != '\0' ? program
-                                                              : DATESRT_CLIP_PROGRAM_PATH);
+    std::vector<std::string> words = kAsOrdinaryUser;
+    words.emplace_back("--");
+    words.push_back(clipProgramForUser());
     words.insert(words.end(), args.begin(), args.end());
     return runCommand(cwd, words);
 }
@@ -426,7 +426,7 @@ TEST_P(ClipArchive, WritesEachFileOnceWhereItBelongs) {
 
     RunResult result;
     if (c.asUser) {
-        if (geteuid() == 0 && runCommand(dir_, {"setpriv", "--version"}).status != 0) {
+        if (geteuid() == 0 && !setprivInstalled()) {
             DATESRT_SKIP_OR_FAIL_MISSING_TOOL("setpriv");
         }
         // Every folder open to the user, but those of the row that are not.

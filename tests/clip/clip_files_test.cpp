@@ -103,6 +103,65 @@ std::string line(const std::string& clip, const std::string& srt) {
     return clipLine(clip, srt, theModel());
 }
 
+// Subtitle files already there. An earlier run's (this program's or datesrt's), of other dates
+// than the clip's; and the user's own.
+const std::string kEarlierDates =
+    cueBlock(1, 0, 1000, "2020/02/02 10:00:00") + cueBlock(2, 1000, 1500, "2020/02/02 10:00:01");
+const std::string kTranslation = cueBlock(1, 0, 2000, "Happy birthday!");
+
+// The earlier run's file as an editor may have saved it: each CR LF a LF.
+std::string withLineFeeds(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// An earlier run's file of `size` bytes: cues of dates, then blank lines made of line feeds.
+std::string datesOfSize(std::size_t size) {
+    std::string text;
+    for (std::uint64_t n = 1;; ++n) {
+        const std::string block = cueBlock(n, (n - 1) * 1000, n * 1000, "2020/02/02 10:00:00");
+        if (text.size() + block.size() > size) {
+            break;
+        }
+        text += block;
+    }
+    text.resize(size, '\n');
+    return text;
+}
+
+constexpr std::size_t kLargestRead = std::size_t{16} << 20;
+
+// Files that hold more than dates, each kept.
+const std::vector<std::string>& moreThanDates() {
+    static const std::vector<std::string> files = {
+        // A second line of text, a translation under the date.
+        cueBlock(1, 0, 1000, "2020/02/02 10:00:00\r\nHappy birthday!"),
+        // Dates in another form.
+        cueBlock(1, 0, 1000, "2020-02-02 10:00:00"),
+        cueBlock(1, 0, 1000, "2020/02/02 10:00"),
+        cueBlock(1, 0, 1000, "2020/02/02 10:00:00 "),
+        cueBlock(1, 0, 1000, "2020/2/02 10:00:00"),
+        // A cue cut short, a cue without its number, a timing line of another form.
+        "1\r\n00:00:00,000 --> 00:00:01,000\r\n",
+        "00:00:00,000 --> 00:00:01,000\r\n2020/02/02 10:00:00\r\n",
+        "1\r\n00:00:00.000 --> 00:00:01.000\r\n2020/02/02 10:00:00\r\n",
+        // The dates, but more of them than are read.
+        datesOfSize(kLargestRead + 1),
+        // Not a subtitle file at all.
+        std::string("\x1a\x45\xdf\xa3\0\0", 6),
+    };
+    return files;
+}
+
+std::string notReplaced(const std::string& clip, const std::string& srt) {
+    return clip + ": " + srt + " is not a file of dates, not replaced; --force replaces it\r\n";
+}
+
 // How the subtitle file is made.
 enum class Making { Unnamed, Named };
 
@@ -159,6 +218,7 @@ struct FileCase {
     std::string out = {};
     std::string err = {};
     std::map<std::string, std::string> files = {}; // every file left, kClip and kSrt as they are
+    std::vector<std::string> others = {};          // and what else is left, not read (a FIFO)
     std::map<std::string, mode_t> modes = {};      // Linux only: Wine gives no permission bits
     // Linux only too: owners and groups given after the files were made (and, for a row as the
     // user, given to the user), and those expected at the end.
@@ -220,6 +280,112 @@ const FileCase kFileCases[] = {
      .out = line("a.MTS", "a.srt") + clipLine("b.MTS", "b.srt", modelOf(threeSeconds())),
      .err = "2 clips: 2 written, 0 failed\r\n",
      .files = {{"a.MTS", kClip}, {"a.srt", kSrt}, {"b.MTS", kShortClip}, {"b.srt", kShortSrt}}},
+    // A file of the subtitle file's name is replaced only when it holds dates alone: an earlier
+    // run's is, the user's own subtitles are kept, and the clip fails, naming the file and
+    // --force, which replaces whatever is there.
+    {.name = "EarlierRunsFileReplacedUsersOwnKept",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kTranslation);
+             f.put("00011.MTS", kClip);
+             f.put("00011.srt", kEarlierDates);
+         },
+     .args = {"00010.MTS", "00011.MTS"},
+     .status = 1,
+     .out = line("00011.MTS", "00011.srt"),
+     .err = notReplaced("00010.MTS", "00010.srt") + "2 clips: 1 written, 1 failed\r\n",
+     .files = {{"00010.MTS", kClip},
+               {"00010.srt", kTranslation},
+               {"00011.MTS", kClip},
+               {"00011.srt", kSrt}}},
+    {.name = "ForceReplacesTheUsersOwn",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kTranslation);
+         },
+     .args = {"--force", "00010.MTS"},
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    {.name = "RerunOverItsOwnOutput",
+     .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
+     .args = {"00010.MTS"},
+     .shell = "\"$@\" >/dev/null && exec \"$@\"",
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    {.name = "FilesOfDatesAloneReplaced",
+     .before =
+         [](const Folder& f) {
+             for (const char* clip : {"a.MTS", "b.MTS", "c.MTS", "d.MTS", "e.MTS"}) {
+                 f.put(clip, kClip);
+             }
+             f.put("a.srt", "");
+             f.put("b.srt", withLineFeeds(kEarlierDates));
+             // Fields out of range take the digits they need; cues past 99 hours and blank
+             // lines between cues; no line end after the last.
+             f.put("c.srt", cueBlock(1, 0, 1000, "16665/165/165 165:165:165") +
+                                cueBlock(2, 360000000, 360000001, "0000/00/00 00:00:00") +
+                                "\r\n\r\n3\r\n1:00:00,000 --> 1:00:00,001\r\n2021/01/17 17:33:17");
+             f.put("d.srt", datesOfSize(kLargestRead));
+             f.put("e.srt", "\r\n\n");
+         },
+     .args = {"a.MTS", "b.MTS", "c.MTS", "d.MTS", "e.MTS"},
+     .out = line("a.MTS", "a.srt") + line("b.MTS", "b.srt") + line("c.MTS", "c.srt") +
+            line("d.MTS", "d.srt") + line("e.MTS", "e.srt"),
+     .err = "5 clips: 5 written, 0 failed\r\n",
+     .files = {{"a.MTS", kClip},
+               {"a.srt", kSrt},
+               {"b.MTS", kClip},
+               {"b.srt", kSrt},
+               {"c.MTS", kClip},
+               {"c.srt", kSrt},
+               {"d.MTS", kClip},
+               {"d.srt", kSrt},
+               {"e.MTS", kClip},
+               {"e.srt", kSrt}}},
+    {.name = "FilesOfMoreThanDatesKept",
+     .before =
+         [](const Folder& f) {
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 f.put("k" + std::to_string(i) + ".MTS", kClip);
+                 f.put("k" + std::to_string(i) + ".srt", moreThanDates()[i]);
+             }
+         },
+     .args = {"k0.MTS", "k1.MTS", "k2.MTS", "k3.MTS", "k4.MTS", "k5.MTS", "k6.MTS", "k7.MTS",
+              "k8.MTS", "k9.MTS"},
+     .status = 1,
+     .err =
+         [] {
+             std::string err;
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 const std::string n = "k" + std::to_string(i);
+                 err += notReplaced(n + ".MTS", n + ".srt");
+             }
+             return err + "10 clips: 0 written, 10 failed\r\n";
+         }(),
+     .files =
+         [] {
+             std::map<std::string, std::string> files;
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 files["k" + std::to_string(i) + ".MTS"] = kClip;
+                 files["k" + std::to_string(i) + ".srt"] = moreThanDates()[i];
+             }
+             return files;
+         }()},
+    // A FIFO is not opened (the run would wait for a writer), and kept.
+    {.name = "FifoOfTheNameKept",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             ASSERT_EQ(mkfifo((f.dir / "00010.srt").c_str(), 0644), 0);
+         },
+     .args = {"00010.MTS"},
+     .nativeOnly = true,
+     .status = 1,
+     .err = notReplaced("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}},
+     .others = {"00010.srt"}},
 
     // The user's permission bits.
     {.name = "ReadOnlySubtitleFileKept",
@@ -265,7 +431,7 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0600);
+             f.put("00010.srt", kEarlierDates, 0600);
          },
      .args = {"00010.MTS"},
      .asUser = true,
@@ -276,7 +442,7 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0664);
+             f.put("00010.srt", kEarlierDates, 0664);
          },
      .args = {"00010.MTS"},
      .asUser = true,
@@ -288,7 +454,7 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0664);
+             f.put("00010.srt", kEarlierDates, 0664);
          },
      .args = {"00010.MTS"},
      .out = line("00010.MTS", "00010.srt"),
@@ -302,7 +468,7 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0664);
+             f.put("00010.srt", kEarlierDates, 0664);
          },
      .args = {"00010.MTS"},
      .asUser = true,
@@ -352,13 +518,13 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old");
+             f.put("00010.srt", kEarlierDates);
          },
      .args = {"00010.MTS"},
      .shell = "trap '' XFSZ; ulimit -f 1; exec \"$@\"",
      .status = 1,
      .err = "00010.MTS: cannot write 00010.srt\r\n",
-     .files = {{"00010.MTS", kClip}, {"00010.srt", "old"}}},
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}}},
 
     // The file-size limit itself (no trap): the clip past it fails as a write, nothing is left
     // of its file, and the next clip, within it, is written.
@@ -366,7 +532,7 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old");
+             f.put("00010.srt", kEarlierDates);
              f.put("00011.MTS", kShortClip);
          },
      .args = {"00010.MTS", "00011.MTS"},
@@ -376,7 +542,7 @@ const FileCase kFileCases[] = {
      .out = clipLine("00011.MTS", "00011.srt", modelOf(threeSeconds())),
      .err = "00010.MTS: cannot write 00010.srt\r\n2 clips: 1 written, 1 failed\r\n",
      .files = {{"00010.MTS", kClip},
-               {"00010.srt", "old"},
+               {"00010.srt", kEarlierDates},
                {"00011.MTS", kShortClip},
                {"00011.srt", kShortSrt}}},
     // A commit that fails (the replaced file's permission bits cannot be given: fchmod refused)
@@ -386,14 +552,14 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0600);
+             f.put("00010.srt", kEarlierDates, 0600);
          },
      .args = {"00010.MTS"},
      .nativeOnly = true,
      .refuse = "fchmod",
      .status = 1,
      .err = "00010.MTS: cannot write 00010.srt\r\n",
-     .files = {{"00010.MTS", kClip}, {"00010.srt", "old"}},
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}},
      .modes = {{"00010.srt", 0600}}},
 
     // The console.
@@ -488,14 +654,12 @@ class ClipFiles : public ClipRun,
         if (!refused.empty()) {
             words = refusingWords(refused);
         }
+        std::vector<std::string> program = clipProgramWords();
         if (switchesUser(c)) {
-            for (const char* word :
-                 {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
-                words.emplace_back(word);
-            }
+            words.insert(words.end(), kAsOrdinaryUser.begin(), kAsOrdinaryUser.end());
+            program = {clipProgramForUser()};
         }
         const std::vector<std::string> shell = {"sh", "-c", "umask 027; " + c.shell, "sh"};
-        const std::vector<std::string> program = clipProgramWords();
         words.insert(words.end(), shell.begin(), shell.end());
         words.insert(words.end(), program.begin(), program.end());
         words.insert(words.end(), c.args.begin(), c.args.end());
@@ -515,6 +679,9 @@ TEST_P(ClipFiles, Run) {
     if (runsThroughRunner() && (making == Making::Named || c.nativeOnly || !c.chowned.empty())) {
         GTEST_SKIP() << "the Windows build always makes a named file; the row is Linux's";
     }
+    if (switchesUser(c) && !setprivInstalled()) {
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("setpriv");
+    }
     if (c.before) {
         c.before(Folder{dir_});
     }
@@ -532,7 +699,7 @@ TEST_P(ClipFiles, Run) {
     for (const auto& [name, text] : c.files) {
         files[name] = bytesOf(text);
     }
-    expectFiles(files, {});
+    expectFiles(files, c.others);
     if (!runsThroughRunner()) {
         for (const auto& [name, mode] : c.modes) {
             struct stat status {};
@@ -586,15 +753,15 @@ TEST_F(ClipOutput, IntoAnotherFolder) {
     ASSERT_TRUE(openOutputFolder(folder, (dir_ / "STREAM").string().c_str()));
     OutputFile output;
     ASSERT_EQ(createOutput(output, folder, destination.c_str()), OutputFailure::None);
-    ASSERT_GE(std::fputs("cues", output.file), 0);
+    ASSERT_GE(std::fputs(kEarlierDates.c_str(), output.file), 0);
     ASSERT_TRUE(commitOutput(output));
-    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), "cues");
+    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), kEarlierDates);
     EXPECT_EQ(names(), std::vector<std::string>{"STREAM"});
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "STREAM"), fs::directory_iterator()), 1);
 
     ASSERT_EQ(createOutput(output, folder, destination.c_str()), OutputFailure::None);
     discardOutput(output);
-    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), "cues");
+    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), kEarlierDates);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "STREAM"), fs::directory_iterator()), 1);
 
     EXPECT_EQ(createOutput(output, folder, (dir_ / "STREAM" / "nul.x.srt").string().c_str()),
@@ -859,7 +1026,7 @@ TEST_P(ClipStops, RemoveWhatTheRunMade) {
     }
     const ClipBytes clip = muxClip(datedSeconds(9000, 3600), {});
     ASSERT_EQ(mkfifo((dir_ / "00010.MTS").c_str(), 0644), 0);
-    write("00010.srt", std::string("old"));
+    write("00010.srt", kEarlierDates);
 
     HeldRead run(dir_, programRun(making, "00010.MTS"), dir_ / "00010.MTS");
     EXPECT_TRUE(run.feed(clip, 0, clip.size() * 2 / 3));
@@ -870,7 +1037,7 @@ TEST_P(ClipStops, RemoveWhatTheRunMade) {
     run.finish(wstatus);
     EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == stop) << "wait status " << wstatus;
 
-    std::map<std::string, std::string> left{{"00010.srt", "old"}};
+    std::map<std::string, std::string> left{{"00010.srt", kEarlierDates}};
     if (stop == SIGKILL && making == Making::Named) {
         left[".datesrt-clip.0.part"] = "";
     }

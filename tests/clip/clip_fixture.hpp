@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -47,6 +48,54 @@ inline RunResult runClipProgram(const fs::path& cwd, const std::vector<std::stri
 }
 
 inline const fs::path kClipCache = DATESRT_CLIP_CACHE;
+
+// The words that start a command as the user "nobody", for the rows where a folder's or a file's
+// permissions must count: root passes every permission check, and CI runs as root.
+inline const std::vector<std::string> kAsOrdinaryUser = {"setpriv", "--reuid=65534",
+                                                         "--regid=65534", "--clear-groups"};
+
+inline bool setprivInstalled() {
+    static const bool installed =
+        runCommand(fs::temp_directory_path(), {"setpriv", "--version"}).status == 0;
+    return installed;
+}
+
+// The program as that user can start it: a copy in a scratch folder every user may enter, made
+// once per test process and removed at its end. The build folder may sit below a folder only its
+// owner can enter (a clone in /root, or in a folder made by mktemp -d), and the user must reach
+// the program through every folder above it.
+inline const std::string& clipProgramForUser() {
+    struct Copy {
+        fs::path dir;
+        std::string program;
+        Copy() {
+            std::string pattern = (fs::temp_directory_path() / "datesrt-user-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) {
+                throw std::runtime_error("mkdtemp failed for the program's copy");
+            }
+            dir = pattern;
+            fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+            const char* chosen = std::getenv("DATESRT_CLIP_PROGRAM");
+            const fs::path built =
+                chosen != nullptr && *chosen != '\0' ? chosen : DATESRT_CLIP_PROGRAM_PATH;
+            program = (dir / built.filename()).string();
+            fs::copy_file(built, program);
+            fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+        }
+        Copy(const Copy&) = delete;
+        Copy& operator=(const Copy&) = delete;
+        ~Copy() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    };
+    static const Copy copy;
+    return copy.program;
+}
 
 // A frame as the model takes it: its PTS, unwrapped, and its own date if it has one.
 struct ModelFrame {
