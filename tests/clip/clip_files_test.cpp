@@ -774,9 +774,12 @@ TEST_F(ClipOutput, IntoAnotherFolder) {
 
 // The calls that strace saw on names of the scratch directory, as it shows them without their
 // results: opens, links and renames, each of a name relative to a folder's descriptor or to the
-// current folder (AT_FDCWD). Calls on absolute paths (the libraries, /proc) are left out.
+// current folder (AT_FDCWD). Calls on absolute paths (the libraries, /proc) are left out. The
+// descriptor that the open of "." returned is shown as FOLDER, and a /proc/self/fd/N as
+// /proc/self/fd/FILE: their numbers depend on what the run inherited.
 std::vector<std::string> tracedCalls(const std::string& log) {
     std::vector<std::string> calls;
+    std::string folder;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
         const std::size_t result = line.rfind(") = ");
@@ -787,10 +790,27 @@ std::vector<std::string> tracedCalls(const std::string& log) {
         if (call == std::string::npos || result == std::string::npos || result < call) {
             continue;
         }
-        const std::string text = line.substr(call, result + 1 - call);
+        std::string text = line.substr(call, result + 1 - call);
         if (text.find(", \"/") != std::string::npos &&
             text.find("/proc/self/fd/") == std::string::npos) {
             continue;
+        }
+        if (text.rfind("openat(AT_FDCWD, \".\", ", 0) == 0) {
+            folder = line.substr(result + 4,
+                                 line.find_first_not_of("0123456789", result + 4) - result - 4);
+        }
+        if (!folder.empty()) {
+            for (const std::string& at : {"(" + folder + ", ", ", " + folder + ", "}) {
+                for (std::size_t p = text.find(at); p != std::string::npos; p = text.find(at, p)) {
+                    text.replace(p, at.size(),
+                                 at.substr(0, at.size() - folder.size() - 2) + "FOLDER, ");
+                }
+            }
+        }
+        const std::size_t proc = text.find("/proc/self/fd/");
+        if (proc != std::string::npos) {
+            const std::size_t digits = proc + std::strlen("/proc/self/fd/");
+            text.replace(digits, text.find('"', digits) - digits, "FILE");
         }
         calls.push_back(text);
     }
@@ -840,7 +860,7 @@ class ClipOpens : public ClipRun {
     fs::path log_;
 };
 
-// The clip is opened by its name, and so is its folder, once (descriptor 4); every file after
+// The clip is opened by its name, and so is its folder, once (FOLDER); every file after
 // that is made, linked and renamed relative to the folder: an unnamed file each for the
 // subtitle file and then the scratch file, the first linked under a fresh name and renamed into
 // place. The subtitle file is never opened by its name, nor is any other.
@@ -851,11 +871,11 @@ TEST_F(ClipOpens, UnnamedFilesMadeInTheFolderOpenedOnce) {
               (std::vector<std::string>{
                   "openat(AT_FDCWD, \"00010.MTS\", O_RDONLY)",
                   "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
-                  "openat(4, \".\", O_WRONLY|O_CLOEXEC|O_TMPFILE, 0666)",
-                  "openat(4, \".\", O_RDWR|O_CLOEXEC|O_TMPFILE, 0600)",
-                  "linkat(AT_FDCWD, \"/proc/self/fd/5\", 4, \".datesrt-clip.0.part\", "
+                  "openat(FOLDER, \".\", O_WRONLY|O_CLOEXEC|O_TMPFILE, 0666)",
+                  "openat(FOLDER, \".\", O_RDWR|O_CLOEXEC|O_TMPFILE, 0600)",
+                  "linkat(AT_FDCWD, \"/proc/self/fd/FILE\", FOLDER, \".datesrt-clip.0.part\", "
                   "AT_SYMLINK_FOLLOW)",
-                  "renameat(4, \".datesrt-clip.0.part\", 4, \"00010.srt\")"}));
+                  "renameat(FOLDER, \".datesrt-clip.0.part\", FOLDER, \"00010.srt\")"}));
 }
 
 // Without unnamed files (refused by the preloaded library, before the system sees them): each
@@ -864,16 +884,16 @@ TEST_F(ClipOpens, UnnamedFilesMadeInTheFolderOpenedOnce) {
 TEST_F(ClipOpens, NamedFilesMadeInTheFolderOpenedOnce) {
     const RunResult result = traced(namedFallbackWords());
     expectWritten(result);
-    EXPECT_EQ(
-        tracedCalls(readFile(log_)),
-        (std::vector<std::string>{
-            "openat(AT_FDCWD, \"00010.MTS\", O_RDONLY)",
-            "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
-            "openat(4, \".datesrt-clip.0.part\", O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, "
-            "0666)",
-            "openat(4, \".datesrt-clip-runs.0.part\", O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|"
-            "O_CLOEXEC, 0600)",
-            "renameat(4, \".datesrt-clip.0.part\", 4, \"00010.srt\")"}));
+    EXPECT_EQ(tracedCalls(readFile(log_)),
+              (std::vector<std::string>{
+                  "openat(AT_FDCWD, \"00010.MTS\", O_RDONLY)",
+                  "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
+                  "openat(FOLDER, \".datesrt-clip.0.part\", "
+                  "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, "
+                  "0666)",
+                  "openat(FOLDER, \".datesrt-clip-runs.0.part\", O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|"
+                  "O_CLOEXEC, 0600)",
+                  "renameat(FOLDER, \".datesrt-clip.0.part\", FOLDER, \"00010.srt\")"}));
 }
 
 // A run whose clip is a FIFO that the test feeds, so that the test can act while the program
