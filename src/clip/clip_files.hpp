@@ -23,9 +23,9 @@
 // On Linux the file is an unnamed temporary file (O_TMPFILE) in the destination's folder, given
 // a name only when it is committed; where the folder's file system has none (FAT on a card), it
 // is a fresh ".datesrt-clip.<n>.part", created exclusively. On Windows always the latter.
-// A run stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE (Ctrl-C, Ctrl-Break on Windows) removes
-// the named file it was writing before it ends; a write past the file-size limit (ulimit -f)
-// fails as a write, and ends nothing.
+// A run stopped by SIGINT, SIGTERM or SIGHUP (Ctrl-C, Ctrl-Break on Windows) removes the named
+// file it was writing before it ends. SIGPIPE is ignored: a closed pipe is a write that fails;
+// and so is a write past the file-size limit (ulimit -f), which ends nothing either.
 #pragma once
 
 #include <cstddef>
@@ -115,9 +115,9 @@ std::FILE* createScratchFile(const OutputFolder& folder);
 // at `path` is not the file it leads to: a rename replaces the link.
 bool isOpenFile(std::FILE* file, const char* path);
 
-// Has SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the named file being written, if any, before
-// they end the run as they would have; and a write past the file-size limit fail rather than
-// end the run (SIGXFSZ ignored).
+// Has SIGINT, SIGTERM and SIGHUP remove the named file being written, if any, before they end
+// the run as they would have; and SIGPIPE and SIGXFSZ ignored, so that a write to a closed pipe,
+// or past the file-size limit, fails rather than end the run.
 void removeOutputOnSignals();
 
 } // namespace datesrt

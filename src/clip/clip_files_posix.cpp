@@ -38,7 +38,9 @@ void clearPending() {
     havePending = 0;
 }
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Not SIGPIPE: a closed pipe on standard output (`datesrt-clip ... | head -1`) is a write that
+// fails, said once and counted in the status, and every clip is still dated.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Only unlinkat, which is async-signal-safe; the signal's own action then ends the run (the
 // handler was installed with SA_RESETHAND, and the raised signal waits until it returns).
@@ -370,8 +372,9 @@ void removeOutputOnSignals() {
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
-    // Past the file-size limit a write fails (EFBIG) as on a full disk: that clip fails, its
-    // file goes, and the next clips go on.
+    // A write to a closed pipe fails (EPIPE); past the file-size limit a write fails (EFBIG) as
+    // on a full disk: that clip fails, its file goes, and the next clips go on.
+    std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -255,7 +255,8 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "00010.MTS: it would be its own subtitle file\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kClip}}},
-    // A link of the subtitle file's name is replaced, and what it leads to is not written.
+    // A link of the subtitle file's name is replaced, and what it leads to is neither read nor
+    // written. Wine shows a Unix link to the program as the file it leads to, not as a link.
     {.name = "LinkOfTheSubtitleFilesNameReplacedNotFollowed",
      .before =
          [](const Folder& f) {
@@ -264,6 +265,7 @@ const FileCase kFileCases[] = {
              fs::create_symlink("target", f.dir / "00010.srt");
          },
      .args = {"00010.MTS"},
+     .nativeOnly = true,
      .out = line("00010.MTS", "00010.srt"),
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"target", "the user's"}}},
 
@@ -570,6 +572,57 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "datesrt-clip: cannot write to standard output\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    // Standard output is checked after each clip: the loss is said before the run's last line.
+    {.name = "LostStandardOutputSaidAsItIsLost",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00011.MTS", kClip);
+         },
+     .args = {"00010.MTS", "00011.MTS"},
+     .shell = "exec \"$@\" >/dev/full",
+     .status = 1,
+     .err = "datesrt-clip: cannot write to standard output\r\n2 clips: 2 written, 0 failed\r\n",
+     .files =
+         {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"00011.MTS", kClip}, {"00011.srt", kSrt}}},
+    // A pipe whose reader is gone (`datesrt-clip a b c | head -1`): SIGPIPE does not stop the
+    // run; the write fails, and every clip is still dated. The shell opens the FIFO for reading
+    // and writing, then for writing, and closes the reader: a pipe that nobody reads.
+    {.name = "ClosedPipeOnStandardOutput",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00011.MTS", kClip);
+             f.put("00012.MTS", kClip);
+         },
+     .args = {"00010.MTS", "00011.MTS", "00012.MTS"},
+     .shell = "mkfifo .out && exec 3<>.out 4>.out 3<&- && rm .out && "
+              "exec \"$@\" >&4 4>&-",
+     .status = 1,
+     .err = "datesrt-clip: cannot write to standard output\r\n3 clips: 3 written, 0 failed\r\n",
+     .files = {{"00010.MTS", kClip},
+               {"00010.srt", kSrt},
+               {"00011.MTS", kClip},
+               {"00011.srt", kSrt},
+               {"00012.MTS", kClip},
+               {"00012.srt", kSrt}}},
+    // A SIGHUP ignored when the run starts (nohup) stays ignored: sent while the program waits
+    // in the read of its clip, a FIFO (open for reading once the signals are set up; under
+    // strace the program is its child), it does not stop the run.
+    {.name = "SighupIgnoredAtStartStaysIgnored",
+     .before =
+         [](const Folder& f) {
+             f.put("clip", kClip);
+             ASSERT_EQ(mkfifo((f.dir / "00010.MTS").c_str(), 0644), 0);
+         },
+     .args = {"00010.MTS"},
+     .shell = "trap '' HUP; \"$@\" & p=$!; exec 5>00010.MTS; "
+              "c=$(cat /proc/$p/task/$p/children); kill -HUP ${c:-$p}; "
+              "cat clip >&5; exec 5>&-; wait $p",
+     .nativeOnly = true,
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"clip", kClip}, {"00010.srt", kSrt}},
+     .others = {"00010.MTS"}},
     {.name = "LostStandardOutputOfTheVersion",
      .args = {"--version"},
      .shell = "exec \"$@\" >/dev/full",
@@ -604,6 +657,12 @@ const FileCase kFileCases[] = {
      .nativeOnly = true,
      .out = line(std::string(251, 'a') + ".MTS", std::string(251, 'a') + ".srt"),
      .files = {{std::string(251, 'a') + ".MTS", kClip}, {std::string(251, 'a') + ".srt", kSrt}}},
+    // A name that begins with a dot keeps it: the dot starts the name, not an extension.
+    {.name = "NameOfADotAndTheExtension",
+     .before = [](const Folder& f) { f.put(".MTS", kClip); },
+     .args = {".MTS"},
+     .out = line(".MTS", ".MTS.srt"),
+     .files = {{".MTS", kClip}, {".MTS.srt", kSrt}}},
     {.name = "SubtitleFileNameTooLong",
      .args = {std::string(252, 'a')},
      .status = 1,
