@@ -73,12 +73,14 @@ void say(OutStream& stream, const char* text) {
 void sayName(OutStream& stream, const char* name) {
     char chunk[256];
     std::size_t used = 0;
-    for (const char* p = name; *p != '\0'; ++p) {
+    for (const char* p = name; *p != '\0';) {
+        const NamePiece piece = nextNamePiece(p);
         if (used + kMaxNameByteText > sizeof chunk) {
             put(stream, chunk, used);
             used = 0;
         }
-        used += putNameByte(chunk + used, *p);
+        used += putNamePiece(chunk + used, p, piece);
+        p += piece.bytes;
     }
     put(stream, chunk, used);
 }
