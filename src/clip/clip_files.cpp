@@ -31,6 +31,7 @@ namespace {
 
 char pendingName[kOutputNameSize];
 volatile std::sig_atomic_t havePending = 0;
+void (*alsoOnStop)() = nullptr; // set once, before the handlers
 
 void notePending(const char* name) {
     std::memcpy(pendingName, name, std::strlen(name) + 1);
@@ -57,6 +58,9 @@ extern "C" void removeAndStop(int signal) {
     if (havePending != 0) {
         DeleteFileA(pendingName);
     }
+    if (alsoOnStop != nullptr) {
+        alsoOnStop();
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -81,6 +85,9 @@ void ignoreClosedPipes() {
 extern "C" void removeAndStop(int signal) {
     if (havePending != 0) {
         ::unlink(pendingName);
+    }
+    if (alsoOnStop != nullptr) {
+        alsoOnStop();
     }
     ::raise(signal);
 }
@@ -562,7 +569,8 @@ bool isOpenFile(std::FILE* file, const char* path) {
 #endif
 }
 
-void removeOutputOnSignals() {
+void removeOutputOnSignals(void (*beforeStop)()) {
+    alsoOnStop = beforeStop;
     for (const int signal : kStopSignals) {
 #ifdef _WIN32
         if (std::signal(signal, removeAndStop) == SIG_IGN) {

@@ -74,7 +74,8 @@ std::FILE* createScratchFile(const char* folder);
 bool isOpenFile(std::FILE* file, const char* path);
 
 // Has SIGINT, SIGTERM and SIGHUP remove the named file being written, if any, before they end
-// the run as they would have; and SIGPIPE ignored, so that a write to a closed pipe fails.
-void removeOutputOnSignals();
+// the run as they would have, after `beforeStop` (async-signal-safe) if given; and SIGPIPE
+// ignored, so that a write to a closed pipe fails.
+void removeOutputOnSignals(void (*beforeStop)() = nullptr);
 
 } // namespace datesrt

@@ -1,6 +1,7 @@
 #include "clip/clip_progress.hpp"
 #include "clip/clip_name_text.hpp"
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -45,6 +46,11 @@ std::uint64_t sizeOf(std::FILE* file) {
     return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
+// Past stdio, for a signal's handler.
+void writeStandardError(const char* bytes, std::size_t length) {
+    _write(2, bytes, static_cast<unsigned>(length));
+}
+
 #else
 
 bool stderrIsTerminal(std::size_t& width) {
@@ -65,6 +71,18 @@ std::uint64_t nowMs() {
            static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
+// Past stdio, for a signal's handler: write is async-signal-safe.
+void writeStandardError(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, bytes, length);
+        if (written <= 0) {
+            return;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
 std::uint64_t sizeOf(std::FILE* file) {
     struct stat info;
     if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0) {
@@ -74,6 +92,10 @@ std::uint64_t sizeOf(std::FILE* file) {
 }
 
 #endif
+
+// The columns a signal that stops the run blanks: never fewer than the line on the terminal
+// has, set before a longer line is written and cleared after the line is.
+volatile std::sig_atomic_t columnsToClear = 0;
 
 void put(char* to, std::size_t& used, const char* text, std::size_t length) {
     std::memcpy(to + used, text, length);
@@ -93,15 +115,14 @@ std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
         percent = static_cast<unsigned>(read * 100 / progress.size);
     }
     char head[48];
-    const auto headLength = static_cast<std::size_t>(
-        std::snprintf(head, sizeof head, "[%llu/%llu] ",
-                      static_cast<unsigned long long>(progress.index),
-                      static_cast<unsigned long long>(progress.total)));
+    const auto headLength = static_cast<std::size_t>(std::snprintf(
+        head, sizeof head, "[%llu/%llu] ", static_cast<unsigned long long>(progress.index),
+        static_cast<unsigned long long>(progress.total)));
     char tail[16];
     const auto tailLength =
         static_cast<std::size_t>(std::snprintf(tail, sizeof tail, " %u %%", percent));
     const std::size_t fixed = headLength + tailLength;
-    const std::size_t width = progress.width == 0          ? kDefaultWidth
+    const std::size_t width = progress.width == 0         ? kDefaultWidth
                               : progress.width > kMaxLine ? kMaxLine
                                                           : progress.width;
     const std::size_t limit = width - 1;
@@ -162,9 +183,11 @@ void show(Progress& progress, std::uint64_t now) {
     for (std::size_t i = length; i < progress.shownLength; ++i) {
         out[used++] = ' ';
     }
+    const std::size_t shown = length > progress.shownLength ? length : progress.shownLength;
+    columnsToClear = static_cast<std::sig_atomic_t>(shown);
     std::fwrite(out, 1, used, stderr);
     std::fflush(stderr);
-    progress.shownLength = length > progress.shownLength ? length : progress.shownLength;
+    progress.shownLength = shown;
     progress.shownAtMs = now;
     progress.everShown = true;
 }
@@ -211,6 +234,23 @@ void clearProgress(Progress& progress) {
     std::fwrite(out, 1, used, stderr);
     std::fflush(stderr);
     progress.shownLength = 0;
+    columnsToClear = 0;
+}
+
+void clearProgressOnStop() {
+    static const char kSpaces[] =
+        "                                                                ";
+    const auto columns = static_cast<std::size_t>(columnsToClear);
+    if (columns == 0) {
+        return;
+    }
+    writeStandardError("\r", 1);
+    for (std::size_t left = columns; left > 0;) {
+        const std::size_t piece = left < sizeof kSpaces - 1 ? left : sizeof kSpaces - 1;
+        writeStandardError(kSpaces, piece);
+        left -= piece;
+    }
+    writeStandardError("\r", 1);
 }
 
 } // namespace datesrt

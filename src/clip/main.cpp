@@ -435,7 +435,7 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    removeOutputOnSignals();
+    removeOutputOnSignals(clearProgressOnStop);
     ClipArgs args;
     int status = readOptions(argc, argv, args);
     if (status < 0) {
