@@ -136,6 +136,8 @@ struct MuxOptions {
     // (pgsDisplaySet).
     bool pgs = true;
     std::uint16_t pgsPid = 0x1200;
+    // The first display set this many ticks before the first picture (then one a second).
+    std::int64_t pgsLead = 0;
 };
 
 // PGS segment types: presentation composition, window definition, palette, object, end.
