@@ -508,7 +508,10 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
     const ClipBytes patSection = section(0x00, 1, patBody);
     pat.insert(pat.end(), patSection.begin(), patSection.end());
     ClipBytes pmt{0x00};
-    const ClipBytes pmtSection = section(0x02, 1, pmtBody);
+    ClipBytes pmtSection = section(0x02, 1, pmtBody);
+    if (options.pmtCrcWrong) {
+        pmtSection.back() ^= 1;
+    }
     pmt.insert(pmt.end(), pmtSection.begin(), pmtSection.end());
 
     const std::int64_t first = static_cast<std::int64_t>(options.firstPts);
@@ -542,8 +545,8 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
         for (; options.pgs && nextSet * std::int64_t{90000} - options.pgsLead <=
                                   std::min(lastPts, frame.dts + 9000);
              ++nextSet) {
-            const std::uint64_t pts = static_cast<std::uint64_t>(
-                first - options.pgsLead + nextSet * std::int64_t{90000});
+            const std::uint64_t pts =
+                static_cast<std::uint64_t>(first - options.pgsLead + nextSet * std::int64_t{90000});
             for (const ClipBytes& segment : pgsDisplaySet(nextSet, nextSet % 2 == 0)) {
                 ClipBytes pgs = pesHeader(0xBD, pts, std::nullopt, segment.size());
                 pgs.insert(pgs.end(), segment.begin(), segment.end());

@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -233,11 +233,11 @@ inline std::int64_t mostCommon(const std::map<std::int64_t, unsigned>& steps, st
 // the next frame broke the rule from, it lies further from one step s after the last frame taken
 // than the next frame from two. A damaged frame keeps its date and is shown at the last frame's
 // PTS plus half the decode time from the last frame to the next. Otherwise it is taken, and when
-// it broke the rule itself it starts a new recording. Each recording's frames are shown in PTS order (file order among equal PTS); every
-// recording after the first is moved so that its earliest frame comes one frame interval after
-// the latest frame before it, the interval the most common step forward between consecutive
-// frames within the recordings before it (the smaller of two equally common; 90,000 ticks when
-// there is none). The frames come back in presentation order.
+// it broke the rule itself it starts a new recording. Each recording's frames are shown in PTS
+// order (file order among equal PTS); every recording after the first is moved so that its earliest
+// frame comes one frame interval after the latest frame before it, the interval the most common
+// step forward between consecutive frames within the recordings before it (the smaller of two
+// equally common; 90,000 ticks when there is none). The frames come back in presentation order.
 inline std::vector<PlacedFrame> placeClipFrames(const std::vector<ClipModelFrame>& decodeOrder) {
     const std::size_t n = decodeOrder.size();
     std::vector<std::int64_t> decode(n);
@@ -253,8 +253,8 @@ inline std::vector<PlacedFrame> placeClipFrames(const std::vector<ClipModelFrame
         return to >= from && to - from <= model::kTenSeconds;
     };
     std::vector<std::vector<PlacedFrame>> recordings(1);
-    std::size_t last = 0;      // the last frame taken
-    bool haveStep = false;     // of it from the one taken before it in its recording
+    std::size_t last = 0;  // the last frame taken
+    bool haveStep = false; // of it from the one taken before it in its recording
     std::int64_t lastStep = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const PlacedFrame frame{shown[i], decodeOrder[i].date, 0, i};

@@ -181,8 +181,8 @@ bool isOutlier(const FrameRuns& runs, Ticks dts, Ticks next) {
     }
     const Ticks step = runs.decodeStep;
     if (!inStep(last, dts)) {
-        return !inStep(dts, next) ||
-               (runs.haveDecodeStep && distance(next - last, 2 * step) < distance(next - dts, step));
+        return !inStep(dts, next) || (runs.haveDecodeStep &&
+                                      distance(next - last, 2 * step) < distance(next - dts, step));
     }
     return runs.haveDecodeStep && distance(dts - last, step) > distance(next - last, 2 * step);
 }

@@ -18,15 +18,16 @@
 // (two recordings joined end to end: cat a.MTS b.MTS, copy /b). The frame after it tells which.
 // The jump is no join, and that one frame an outlier, when the next frame carries on from the
 // last frame taken (not back, at most ten seconds ahead) and lies where that frame's damage would
-// put it rather than where a new start would (isOutlier in frame_runs.cpp). An outlier keeps its date and its place in decode order and is shown halfway between
-// its neighbours, at the PTS of the last frame taken plus half the decode time from it to the
-// next frame; nothing else moves. Otherwise a frame whose decode time jumped starts a new
-// recording, as does one that jumped at the clip's end. The timeline carries on over a join as
-// players carry it: the earliest-shown frame after it follows the latest-shown frame before it by
-// one frame interval (the most common step between frames within the recordings so far), and the
-// later frames keep their distances from it. The clip's start is taken from the frames before the
-// first join. Memory stays the same for any clip: the runs wait in a fixed buffer that spills to
-// a scratch file once it is full (past an hour of a camcorder's one run a second).
+// put it rather than where a new start would (isOutlier in frame_runs.cpp). An outlier keeps its
+// date and its place in decode order and is shown halfway between its neighbours, at the PTS of the
+// last frame taken plus half the decode time from it to the next frame; nothing else moves.
+// Otherwise a frame whose decode time jumped starts a new recording, as does one that jumped at the
+// clip's end. The timeline carries on over a join as players carry it: the earliest-shown frame
+// after it follows the latest-shown frame before it by one frame interval (the most common step
+// between frames within the recordings so far), and the later frames keep their distances from it.
+// The clip's start is taken from the frames before the first join. Memory stays the same for any
+// clip: the runs wait in a fixed buffer that spills to a scratch file once it is full (past an hour
+// of a camcorder's one run a second).
 #pragma once
 
 #include <cstddef>

@@ -111,10 +111,9 @@ using ModelSrt = ClipCues;
 inline ModelSrt modelSrt(const std::vector<ModelFrame>& frames, std::int64_t zero) {
     std::vector<PlacedFrame> placed;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        placed.push_back({frames[i].pts,
-                          frames[i].date ? std::optional(dateTimeText(*frames[i].date))
-                                         : std::nullopt,
-                          0, i});
+        placed.push_back(
+            {frames[i].pts,
+             frames[i].date ? std::optional(dateTimeText(*frames[i].date)) : std::nullopt, 0, i});
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const PlacedFrame& a, const PlacedFrame& b) { return a.pts < b.pts; });
@@ -222,8 +221,7 @@ struct JoinedRecording {
 };
 
 // The frames of the recordings, in file order, as the clip's reader hands them on.
-inline std::vector<ClipModelFrame>
-clipModelFrames(const std::vector<JoinedRecording>& recordings) {
+inline std::vector<ClipModelFrame> clipModelFrames(const std::vector<JoinedRecording>& recordings) {
     std::vector<ClipModelFrame> out;
     for (const JoinedRecording& rec : recordings) {
         const auto first = static_cast<std::int64_t>(rec.mux.firstPts);

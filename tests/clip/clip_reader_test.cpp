@@ -207,24 +207,20 @@ const TimelineCase kTimelineCases[] = {
     {"AllAtOneTime", {{0}, {0}, {0}}, 1, 1000},
     // The step across a join is no frame interval: counted, 40 ms would be the more common and
     // the last cue's end 20 ms later.
-    {"TheStepAcrossAJoinIsNoInterval",
-     then(evenFrames(0, 3, 3600, 0), evenFrames(0, 3, 1800, 1)),
-     2,
-     20},
+    {"TheStepAcrossAJoinIsNoInterval", then(evenFrames(0, 3, 3600, 0), evenFrames(0, 3, 1800, 1)),
+     2, 20},
     // Of two equally common steps the smaller places the join: the second recording 20 ms after
     // the first's last frame, not 40.
     {"OfTwoEquallyCommonStepsTheSmallerPlacesAJoin",
-     then({{0}, {3600}, {5400}}, evenFrames(0, 3, 3600, 1)),
-     2,
-     40},
+     then({{0}, {3600}, {5400}}, evenFrames(0, 3, 3600, 1)), 2, 40},
     // A step seen once is the interval: the second recording 40 ms after the first's two frames.
     {"AStepSeenOnceIsAnInterval", then(evenFrames(0, 2, 3600, 0), evenFrames(0, 3, 3600, 1)), 2,
      40},
     // The decode time's limits: back at all, or more than ten seconds ahead.
-    {"BackByOneTickIsAJoin", then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600 - 1, 5, 3600, 1)),
-     2, 40},
-    {"RepeatedIsNoJoin", then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600, 5, 3600, 1)),
-     1, 40},
+    {"BackByOneTickIsAJoin",
+     then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600 - 1, 5, 3600, 1)), 2, 40},
+    {"RepeatedIsNoJoin",
+     then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600, 5, 3600, 1)), 1, 40},
     {"TenSecondsAheadIsAGap",
      then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600 + 900000, 5, 3600, 1)), 1, 40},
     {"JustPastTenSecondsAheadIsAJoin",
@@ -249,13 +245,25 @@ const TimelineCase kTimelineCases[] = {
      2, 40},
     // B-frames: the decode time is the DTS; the damaged frame is the one whose DTS breaks.
     {"DtsDecides",
-     {{7200, 0}, {18000, 3600}, {10800, 7200}, {14400, 10800}, {28800, 14400}, {21600, 18000},
+     {{7200, 0},
+      {18000, 3600},
+      {10800, 7200},
+      {14400, 10800},
+      {28800, 14400},
+      {21600, 18000},
       {25200, 21600}},
-     1, 40},
+     1,
+     40},
     {"DamagedDtsWithBFrames",
-     {{7200, 0}, {18000, 3600}, {10800, 7200}, {14400, 10800}, {28800, 14400 + 450000},
-      {21600, 18000}, {25200, 21600}},
-     1, 40},
+     {{7200, 0},
+      {18000, 3600},
+      {10800, 7200},
+      {14400, 10800},
+      {28800, 14400 + 450000},
+      {21600, 18000},
+      {25200, 21600}},
+     1,
+     40},
 };
 
 class Timeline : public ::testing::TestWithParam<TimelineCase> {};
@@ -515,9 +523,7 @@ const ResyncCase kResyncCases[] = {
      ClipFailure::NotTransportStream, std::uint64_t{1} << 20},
     // The limit is for the start alone: past it any stretch of junk is read over.
     {"JunkOfMoreThanAMiBMidClip",
-     [](ClipBytes& clip, const MuxLayout& layout) {
-         junkAt(clip, layout.frameStart[5], 1100000);
-     },
+     [](ClipBytes& clip, const MuxLayout& layout) { junkAt(clip, layout.frameStart[5], 1100000); },
      ClipFailure::None, 1100000},
 };
 

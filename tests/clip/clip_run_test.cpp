@@ -525,6 +525,7 @@ struct JoinedPlan {
     std::int64_t stepFromTheFrameBefore = 0;
     std::uint16_t pmtPid = 0x0100;
     std::uint16_t videoPid = 0x1011;
+    bool pmtCrcWrong = false; // its PMT is not taken: the recording is not read
 };
 
 struct JoinCase {
@@ -584,6 +585,11 @@ const JoinCase kJoinCases[] = {
      {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}, 0, 0, 0x0101, 0x1012}},
      {},
      2},
+    // A later PMT with a wrong CRC is not taken: its video stays unread.
+    {"LaterPmtWithAWrongCrcIsNotTaken",
+     {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}, 0, 0, 0x0100, 0x1012, true}},
+     {},
+     1},
     // There, too, a decode time that carries on is no join.
     {"VideoOnAnotherPidCarryingOn",
      {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 20}, 0, 3600, 0x0101, 0x1012}},
@@ -609,6 +615,7 @@ TEST_P(JoinedClips, CarryTheTimelineOnOverEachJoin) {
                                      v.dts.back() + plan.stepFromTheFrameBefore - v.dts.front());
         rec.mux.pmtPid = plan.pmtPid;
         rec.mux.videoPid = plan.videoPid;
+        rec.mux.pmtCrcWrong = plan.pmtCrcWrong;
         if (plan.audioFrames > 0) {
             rec.mux.audioFrames = audio(plan.audioFrames);
             DATESRT_REQUIRE_CLIP_TOOLS();
@@ -622,6 +629,7 @@ TEST_P(JoinedClips, CarryTheTimelineOnOverEachJoin) {
     if (!first.audioFrames.empty()) {
         sound.push_back(firstPts - first.audioLead);
     }
+    std::erase_if(recordings, [](const JoinedRecording& rec) { return rec.mux.pmtCrcWrong; });
     const std::vector<PlacedFrame> placed = placeClipFrames(clipModelFrames(recordings));
     EXPECT_EQ(placed.back().recording + 1, c.recordingsSeen);
     const ModelSrt model = clipCues(placed, clipTimeZero(placed, sound));
