@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "clip/clip_dest.hpp"
+#include "clip/dates_only.hpp"
 #include "output/device_names.hpp"
 
 #ifdef _WIN32
@@ -43,6 +44,9 @@ void clearPending() {
 #ifdef _WIN32
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 
+// Windows has no SIGPIPE: a write to a closed pipe fails.
+void ignoreClosedPipes() {}
+
 // Windows runs the handler on a thread of its own, so a lock stands for the held signals: the
 // handler waits while a name is made or goes. The file was opened with FILE_SHARE_DELETE, so
 // its name goes at once and the file with the last handle, when the process ends.
@@ -64,7 +68,13 @@ struct SignalsHeld {
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 #else
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Not SIGPIPE: a closed pipe on standard output (`datesrt-clip ... | head -1`) is a write that
+// fails, said once and counted in the status, and every clip is still dated.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void ignoreClosedPipes() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 // Only unlink, which is async-signal-safe; the signal's own action then ends the run (the
 // handler was installed with SA_RESETHAND, and the raised signal waits until it returns).
@@ -210,6 +220,91 @@ bool isReadOnly(const char* path) {
 #endif
 }
 
+// Whether what has the destination's name may be replaced without losing the user's work:
+// nothing, a link (replaced itself, its file not read), a folder (which the renaming fails on),
+// or a file of dates alone (clip/dates_only.hpp), read through one handle, at most
+// kMaxDatesOnlyFile of it, and only as far as its first line that is not of dates.
+#ifdef _WIN32
+bool holdsDatesAlone(HANDLE handle) {
+    DatesOnlyCheck check;
+    char piece[16 * 1024];
+    while (!datesOnlyFailed(check)) {
+        DWORD got = 0;
+        if (ReadFile(handle, piece, sizeof piece, &got, nullptr) == 0) {
+            return false;
+        }
+        if (got == 0) {
+            return endDatesOnly(check);
+        }
+        feedDatesOnly(check, piece, got);
+    }
+    return false;
+}
+
+bool mayReplace(const char* path) {
+    const HANDLE handle = CreateFileA(
+        path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool replace = false;
+    if (GetFileInformationByHandle(handle, &info) != 0) {
+        const std::uint64_t size =
+            (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow};
+        replace = (info.dwFileAttributes &
+                   (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+                  (size <= kMaxDatesOnlyFile && holdsDatesAlone(handle));
+    }
+    CloseHandle(handle);
+    return replace;
+}
+#else
+bool holdsDatesAlone(int fd) {
+    DatesOnlyCheck check;
+    char piece[16 * 1024];
+    while (!datesOnlyFailed(check)) {
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got == 0) {
+            return endDatesOnly(check);
+        }
+        if (got > 0) {
+            feedDatesOnly(check, piece, static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool mayReplace(const char* path) {
+    struct stat named {};
+    if (::fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    if (S_ISLNK(named.st_mode) || S_ISDIR(named.st_mode)) {
+        return true;
+    }
+    // A FIFO, a device or a socket is not opened.
+    if (!S_ISREG(named.st_mode)) {
+        return false;
+    }
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat open {};
+    const bool replace = ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) &&
+                         open.st_dev == named.st_dev && open.st_ino == named.st_ino &&
+                         static_cast<std::uint64_t>(open.st_size) <= kMaxDatesOnlyFile &&
+                         holdsDatesAlone(fd);
+    ::close(fd);
+    return replace;
+}
+#endif
+
 // A fresh named file beside the destination, noted for the signal handler.
 bool createNamedOutput(OutputFile& output, std::size_t folder) {
     const SignalsHeld held;
@@ -343,7 +438,7 @@ OutputFile::~OutputFile() {
     discardOutput(*this);
 }
 
-OutputFailure createOutput(OutputFile& output, const char* destination) {
+OutputFailure createOutput(OutputFile& output, const char* destination, bool replaceAny) {
     discardOutput(output);
     const std::size_t length = std::strlen(destination);
     const std::size_t folder = folderPartLength(destination);
@@ -355,6 +450,9 @@ OutputFailure createOutput(OutputFile& output, const char* destination) {
     }
     if (isReadOnly(destination)) {
         return OutputFailure::ReadOnly;
+    }
+    if (!replaceAny && !mayReplace(destination)) {
+        return OutputFailure::NotDatesAlone;
     }
     std::memcpy(output.destination, destination, length + 1);
 #ifndef _WIN32
@@ -483,6 +581,7 @@ void removeOutputOnSignals() {
         ::sigaction(signal, &action, nullptr);
 #endif
     }
+    ignoreClosedPipes();
 }
 
 } // namespace datesrt

@@ -14,8 +14,8 @@
 // On Linux the file is an unnamed temporary file (O_TMPFILE) in the destination's folder, given
 // a name only when it is committed; where the folder's file system has none (FAT on a card), it
 // is a fresh ".datesrt-clip.<n>.part", created exclusively. On Windows always the latter.
-// A run stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE (Ctrl-C, Ctrl-Break on Windows) removes
-// the named file it was writing before it ends.
+// A run stopped by SIGINT, SIGTERM or SIGHUP (Ctrl-C, Ctrl-Break on Windows) removes the named
+// file it was writing before it ends. SIGPIPE is ignored: a closed pipe is a write that fails.
 #pragma once
 
 #include <cstddef>
@@ -41,15 +41,18 @@ struct OutputFile {
 
 enum class OutputFailure {
     None,
-    ReadOnly,     // the destination exists and may not be written: it is kept
-    DeviceName,   // the destination's name is a Windows device's (NUL.srt, com1.srt)
-    CannotCreate, // no file could be made in the destination's folder
+    ReadOnly,      // the destination exists and may not be written: it is kept
+    NotDatesAlone, // the destination is a file of more than dates, the user's: it is kept
+    DeviceName,    // the destination's name is a Windows device's (NUL.srt, com1.srt)
+    CannotCreate,  // no file could be made in the destination's folder
 };
 
 // Makes the empty file that commitOutput turns into `destination` (a path: the new file goes
-// into its folder). Refuses a destination that is a Windows device name, on every system, and
-// one that exists but may not be written. Nothing is made on failure.
-OutputFailure createOutput(OutputFile& output, const char* destination);
+// into its folder). Refuses a destination that is a Windows device name, on every system, one
+// that exists but may not be written, and, unless `replaceAny`, a file there that holds more
+// than dates (clip/dates_only.hpp): a FIFO, a device, or a file of subtitles the user made. A
+// link there is replaced, not followed. Nothing is made on failure.
+OutputFailure createOutput(OutputFile& output, const char* destination, bool replaceAny = false);
 
 // Closes the file and puts it in place as its destination, replacing a file of that name (the
 // name itself, never a link's target) and keeping that file's permission bits; a new file has
@@ -70,8 +73,8 @@ std::FILE* createScratchFile(const char* folder);
 // at `path` is not the file it leads to: a rename replaces the link.
 bool isOpenFile(std::FILE* file, const char* path);
 
-// Has SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the named file being written, if any, before
-// they end the run as they would have.
+// Has SIGINT, SIGTERM and SIGHUP remove the named file being written, if any, before they end
+// the run as they would have; and SIGPIPE ignored, so that a write to a closed pipe fails.
 void removeOutputOnSignals();
 
 } // namespace datesrt

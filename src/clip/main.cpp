@@ -1,7 +1,7 @@
-// datesrt-clip [-o DIR] CLIP-OR-FOLDER...: writes the recording date and time that an AVCHD
-// camcorder stores in every frame of a clip as SRT subtitles, "<clip>.srt" beside the clip (or
-// in DIR), for clips whose playlist is gone. One line a clip on standard output; a clip that
-// fails is named on standard error, and the others are still done.
+// datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...: writes the recording date and time that
+// an AVCHD camcorder stores in every frame of a clip as SRT subtitles, "<clip>.srt" beside the
+// clip (or in DIR), for clips whose playlist is gone. One line a clip on standard output; a clip
+// that fails is named on standard error, and the others are still done.
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +31,7 @@ namespace datesrt {
 
 namespace {
 
-constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...";
+constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...";
 constexpr const char* kHelp[] = {
     kUsage,
     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip",
@@ -42,9 +42,12 @@ constexpr const char* kHelp[] = {
     "are counted on standard error; clips joined end to end make one timeline.",
     "One line per clip written; a clip that fails is named on standard error with the reason,",
     "its earlier subtitle file stays as it was, the others are still written, and the status",
-    "is 1. No file is written twice in one run. The manual page lists every message.",
+    "is 1. No file is written twice in one run. An existing file of a subtitle file's name is",
+    "replaced only when it holds dates alone (an earlier run's), else kept, and its clip fails.",
+    "The manual page lists every message.",
     "",
     "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)",
+    "  --force               replace a file of a subtitle file's name whatever it holds",
     "  --                    the arguments after it are clips, even those beginning with -",
     "  --help                show this help and exit",
     "  --version             show the version and exit",
@@ -190,6 +193,7 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
 // What the run knows between its clips.
 struct Run {
     const char* outputDir = nullptr;
+    bool force = false; // --force
     ClipList clips;
     WrittenFiles written;
 };
@@ -251,12 +255,16 @@ bool processClip(Run& run, std::size_t index) {
         return false;
     }
     OutputFile output;
-    switch (createOutput(output, srtName)) {
+    switch (createOutput(output, srtName, run.force)) {
     case OutputFailure::None:
         break;
     case OutputFailure::ReadOnly:
         std::fclose(file);
         failSrt(clip, ": ", srtName, " is read-only, not replaced");
+        return false;
+    case OutputFailure::NotDatesAlone:
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is not a file of dates, not replaced; --force replaces it");
         return false;
     case OutputFailure::DeviceName:
         std::fclose(file);
@@ -431,6 +439,7 @@ int runClips(int argc, char** argv) {
     if (status < 0) {
         Run run;
         run.outputDir = args.outputDir;
+        run.force = args.force;
         status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
         beginProgress(progress, run.clips.count);
         std::size_t written = 0;

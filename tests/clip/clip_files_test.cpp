@@ -78,6 +78,65 @@ std::string line(const std::string& clip, const std::string& srt) {
     return clipLine(clip, srt, theModel());
 }
 
+// Subtitle files already there. An earlier run's (this program's or datesrt's), of other dates
+// than the clip's; and the user's own.
+const std::string kEarlierDates =
+    cueBlock(1, 0, 1000, "2020/02/02 10:00:00") + cueBlock(2, 1000, 1500, "2020/02/02 10:00:01");
+const std::string kTranslation = cueBlock(1, 0, 2000, "Happy birthday!");
+
+// The earlier run's file as an editor may have saved it: each CR LF a LF.
+std::string withLineFeeds(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// An earlier run's file of `size` bytes: cues of dates, then blank lines made of line feeds.
+std::string datesOfSize(std::size_t size) {
+    std::string text;
+    for (std::uint64_t n = 1;; ++n) {
+        const std::string block = cueBlock(n, (n - 1) * 1000, n * 1000, "2020/02/02 10:00:00");
+        if (text.size() + block.size() > size) {
+            break;
+        }
+        text += block;
+    }
+    text.resize(size, '\n');
+    return text;
+}
+
+constexpr std::size_t kLargestRead = std::size_t{16} << 20;
+
+// Files that hold more than dates, each kept.
+const std::vector<std::string>& moreThanDates() {
+    static const std::vector<std::string> files = {
+        // A second line of text, a translation under the date.
+        cueBlock(1, 0, 1000, "2020/02/02 10:00:00\r\nHappy birthday!"),
+        // Dates in another form.
+        cueBlock(1, 0, 1000, "2020-02-02 10:00:00"),
+        cueBlock(1, 0, 1000, "2020/02/02 10:00"),
+        cueBlock(1, 0, 1000, "2020/02/02 10:00:00 "),
+        cueBlock(1, 0, 1000, "2020/2/02 10:00:00"),
+        // A cue cut short, a cue without its number, a timing line of another form.
+        "1\r\n00:00:00,000 --> 00:00:01,000\r\n",
+        "00:00:00,000 --> 00:00:01,000\r\n2020/02/02 10:00:00\r\n",
+        "1\r\n00:00:00.000 --> 00:00:01.000\r\n2020/02/02 10:00:00\r\n",
+        // The dates, but more of them than are read.
+        datesOfSize(kLargestRead + 1),
+        // Not a subtitle file at all.
+        std::string("\x1a\x45\xdf\xa3\0\0", 6),
+    };
+    return files;
+}
+
+std::string notReplaced(const std::string& clip, const std::string& srt) {
+    return clip + ": " + srt + " is not a file of dates, not replaced; --force replaces it\r\n";
+}
+
 // How the subtitle file is made.
 enum class Making { Unnamed, Named };
 
@@ -139,6 +198,7 @@ struct FileCase {
     std::string out = {};
     std::string err = {};
     std::map<std::string, std::string> files = {}; // every file left, kClip and kSrt as they are
+    std::vector<std::string> others = {};          // and what else is left, not read (a FIFO)
     std::map<std::string, mode_t> modes = {};      // Linux only: Wine gives no permission bits
 };
 
@@ -171,7 +231,8 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "00010.MTS: it would be its own subtitle file\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kClip}}},
-    // A link of the subtitle file's name is replaced, and what it leads to is not written.
+    // A link of the subtitle file's name is replaced, and what it leads to is neither read nor
+    // written. Wine shows a Unix link to the program as the file it leads to, not as a link.
     {.name = "LinkOfTheSubtitleFilesNameReplacedNotFollowed",
      .before =
          [](const Folder& f) {
@@ -180,8 +241,116 @@ const FileCase kFileCases[] = {
              fs::create_symlink("target", f.dir / "00010.srt");
          },
      .args = {"00010.MTS"},
+     .nativeOnly = true,
      .out = line("00010.MTS", "00010.srt"),
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"target", "the user's"}}},
+
+    // A file of the subtitle file's name is replaced only when it holds dates alone: an earlier
+    // run's is, the user's own subtitles are kept, and the clip fails, naming the file and
+    // --force, which replaces whatever is there.
+    {.name = "EarlierRunsFileReplacedUsersOwnKept",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kTranslation);
+             f.put("00011.MTS", kClip);
+             f.put("00011.srt", kEarlierDates);
+         },
+     .args = {"00010.MTS", "00011.MTS"},
+     .status = 1,
+     .out = line("00011.MTS", "00011.srt"),
+     .err = notReplaced("00010.MTS", "00010.srt") + "2 clips: 1 written, 1 failed\r\n",
+     .files = {{"00010.MTS", kClip},
+               {"00010.srt", kTranslation},
+               {"00011.MTS", kClip},
+               {"00011.srt", kSrt}}},
+    {.name = "ForceReplacesTheUsersOwn",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kTranslation);
+         },
+     .args = {"--force", "00010.MTS"},
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    {.name = "RerunOverItsOwnOutput",
+     .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
+     .args = {"00010.MTS"},
+     .shell = "\"$@\" >/dev/null && exec \"$@\"",
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    {.name = "FilesOfDatesAloneReplaced",
+     .before =
+         [](const Folder& f) {
+             for (const char* clip : {"a.MTS", "b.MTS", "c.MTS", "d.MTS", "e.MTS"}) {
+                 f.put(clip, kClip);
+             }
+             f.put("a.srt", "");
+             f.put("b.srt", withLineFeeds(kEarlierDates));
+             // Fields out of range take the digits they need; cues past 99 hours and blank
+             // lines between cues; no line end after the last.
+             f.put("c.srt", cueBlock(1, 0, 1000, "16665/165/165 165:165:165") +
+                                cueBlock(2, 360000000, 360000001, "0000/00/00 00:00:00") +
+                                "\r\n\r\n3\r\n1:00:00,000 --> 1:00:00,001\r\n2021/01/17 17:33:17");
+             f.put("d.srt", datesOfSize(kLargestRead));
+             f.put("e.srt", "\r\n\n");
+         },
+     .args = {"a.MTS", "b.MTS", "c.MTS", "d.MTS", "e.MTS"},
+     .out = line("a.MTS", "a.srt") + line("b.MTS", "b.srt") + line("c.MTS", "c.srt") +
+            line("d.MTS", "d.srt") + line("e.MTS", "e.srt"),
+     .err = "5 clips: 5 written, 0 failed\r\n",
+     .files = {{"a.MTS", kClip},
+               {"a.srt", kSrt},
+               {"b.MTS", kClip},
+               {"b.srt", kSrt},
+               {"c.MTS", kClip},
+               {"c.srt", kSrt},
+               {"d.MTS", kClip},
+               {"d.srt", kSrt},
+               {"e.MTS", kClip},
+               {"e.srt", kSrt}}},
+    {.name = "FilesOfMoreThanDatesKept",
+     .before =
+         [](const Folder& f) {
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 f.put("k" + std::to_string(i) + ".MTS", kClip);
+                 f.put("k" + std::to_string(i) + ".srt", moreThanDates()[i]);
+             }
+         },
+     .args = {"k0.MTS", "k1.MTS", "k2.MTS", "k3.MTS", "k4.MTS", "k5.MTS", "k6.MTS", "k7.MTS",
+              "k8.MTS", "k9.MTS"},
+     .status = 1,
+     .err =
+         [] {
+             std::string err;
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 const std::string n = "k" + std::to_string(i);
+                 err += notReplaced(n + ".MTS", n + ".srt");
+             }
+             return err + "10 clips: 0 written, 10 failed\r\n";
+         }(),
+     .files =
+         [] {
+             std::map<std::string, std::string> files;
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 files["k" + std::to_string(i) + ".MTS"] = kClip;
+                 files["k" + std::to_string(i) + ".srt"] = moreThanDates()[i];
+             }
+             return files;
+         }()},
+    // A FIFO is not opened (the run would wait for a writer), and kept.
+    {.name = "FifoOfTheNameKept",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             ASSERT_EQ(mkfifo((f.dir / "00010.srt").c_str(), 0644), 0);
+         },
+     .args = {"00010.MTS"},
+     .nativeOnly = true,
+     .status = 1,
+     .err = notReplaced("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}},
+     .others = {"00010.srt"}},
 
     // The user's permission bits.
     {.name = "ReadOnlySubtitleFileKept",
@@ -201,7 +370,7 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0600);
+             f.put("00010.srt", kEarlierDates, 0600);
          },
      .args = {"00010.MTS"},
      .asUser = true,
@@ -212,7 +381,7 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0664);
+             f.put("00010.srt", kEarlierDates, 0664);
          },
      .args = {"00010.MTS"},
      .asUser = true,
@@ -260,13 +429,13 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old");
+             f.put("00010.srt", kEarlierDates);
          },
      .args = {"00010.MTS"},
      .shell = "trap '' XFSZ; ulimit -f 1; exec \"$@\"",
      .status = 1,
      .err = "00010.MTS: cannot write 00010.srt\r\n",
-     .files = {{"00010.MTS", kClip}, {"00010.srt", "old"}}},
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}}},
 
     // The console.
     {.name = "LostStandardOutputIsAFailure",
@@ -276,6 +445,57 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "datesrt-clip: cannot write to standard output\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    // Standard output is checked after each clip: the loss is said before the run's last line.
+    {.name = "LostStandardOutputSaidAsItIsLost",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00011.MTS", kClip);
+         },
+     .args = {"00010.MTS", "00011.MTS"},
+     .shell = "exec \"$@\" >/dev/full",
+     .status = 1,
+     .err = "datesrt-clip: cannot write to standard output\r\n2 clips: 2 written, 0 failed\r\n",
+     .files =
+         {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"00011.MTS", kClip}, {"00011.srt", kSrt}}},
+    // A pipe whose reader is gone (`datesrt-clip a b c | head -1`): SIGPIPE does not stop the
+    // run; the write fails, and every clip is still dated. The shell opens the FIFO for reading
+    // and writing, then for writing, and closes the reader: a pipe that nobody reads.
+    {.name = "ClosedPipeOnStandardOutput",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00011.MTS", kClip);
+             f.put("00012.MTS", kClip);
+         },
+     .args = {"00010.MTS", "00011.MTS", "00012.MTS"},
+     .shell = "mkfifo .out && exec 3<>.out 4>.out 3<&- && rm .out && "
+              "exec \"$@\" >&4 4>&-",
+     .status = 1,
+     .err = "datesrt-clip: cannot write to standard output\r\n3 clips: 3 written, 0 failed\r\n",
+     .files = {{"00010.MTS", kClip},
+               {"00010.srt", kSrt},
+               {"00011.MTS", kClip},
+               {"00011.srt", kSrt},
+               {"00012.MTS", kClip},
+               {"00012.srt", kSrt}}},
+    // A SIGHUP ignored when the run starts (nohup) stays ignored: sent while the program waits
+    // in the read of its clip, a FIFO (open for reading once the signals are set up; under
+    // strace the program is its child), it does not stop the run.
+    {.name = "SighupIgnoredAtStartStaysIgnored",
+     .before =
+         [](const Folder& f) {
+             f.put("clip", kClip);
+             ASSERT_EQ(mkfifo((f.dir / "00010.MTS").c_str(), 0644), 0);
+         },
+     .args = {"00010.MTS"},
+     .shell = "trap '' HUP; \"$@\" & p=$!; exec 5>00010.MTS; "
+              "c=$(cat /proc/$p/task/$p/children); kill -HUP ${c:-$p}; "
+              "cat clip >&5; exec 5>&-; wait $p",
+     .nativeOnly = true,
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"clip", kClip}, {"00010.srt", kSrt}},
+     .others = {"00010.MTS"}},
     {.name = "LostStandardOutputOfTheVersion",
      .args = {"--version"},
      .shell = "exec \"$@\" >/dev/full",
@@ -310,6 +530,12 @@ const FileCase kFileCases[] = {
      .nativeOnly = true,
      .out = line(std::string(251, 'a') + ".MTS", std::string(251, 'a') + ".srt"),
      .files = {{std::string(251, 'a') + ".MTS", kClip}, {std::string(251, 'a') + ".srt", kSrt}}},
+    // A name that begins with a dot keeps it: the dot starts the name, not an extension.
+    {.name = "NameOfADotAndTheExtension",
+     .before = [](const Folder& f) { f.put(".MTS", kClip); },
+     .args = {".MTS"},
+     .out = line(".MTS", ".MTS.srt"),
+     .files = {{".MTS", kClip}, {".MTS.srt", kSrt}}},
     {.name = "SubtitleFileNameTooLong",
      .args = {std::string(252, 'a')},
      .status = 1,
@@ -400,7 +626,7 @@ TEST_P(ClipFiles, Run) {
     for (const auto& [name, text] : c.files) {
         files[name] = text == kClip ? theClip() : text == kSrt ? theModel().file : text;
     }
-    expectFiles(files, {});
+    expectFiles(files, c.others);
     if (!runsThroughRunner()) {
         for (const auto& [name, mode] : c.modes) {
             struct stat status {};
@@ -446,15 +672,15 @@ TEST_F(ClipOutput, IntoAnotherFolder) {
     const std::string destination = (dir_ / "STREAM" / "00010.srt").string();
     OutputFile output;
     ASSERT_EQ(createOutput(output, destination.c_str()), OutputFailure::None);
-    ASSERT_GE(std::fputs("cues", output.file), 0);
+    ASSERT_GE(std::fputs(kEarlierDates.c_str(), output.file), 0);
     ASSERT_TRUE(commitOutput(output));
-    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), "cues");
+    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), kEarlierDates);
     EXPECT_EQ(names(), std::vector<std::string>{"STREAM"});
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "STREAM"), fs::directory_iterator()), 1);
 
     ASSERT_EQ(createOutput(output, destination.c_str()), OutputFailure::None);
     discardOutput(output);
-    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), "cues");
+    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), kEarlierDates);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "STREAM"), fs::directory_iterator()), 1);
 
     EXPECT_EQ(createOutput(output, (dir_ / "STREAM" / "nul.x.srt").string().c_str()),
@@ -618,7 +844,7 @@ TEST_P(ClipStops, RemoveWhatTheRunMade) {
     }
     const ClipBytes clip = muxClip(datedSeconds(9000, 3600), {});
     ASSERT_EQ(mkfifo((dir_ / "00010.MTS").c_str(), 0644), 0);
-    write("00010.srt", std::string("old"));
+    write("00010.srt", kEarlierDates);
 
     std::vector<std::string> words;
     if (making == Making::Named) {
@@ -686,7 +912,7 @@ TEST_P(ClipStops, RemoveWhatTheRunMade) {
     std::signal(SIGPIPE, oldPipe);
     EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == stop) << "wait status " << wstatus;
 
-    std::map<std::string, std::string> left{{"00010.srt", "old"}};
+    std::map<std::string, std::string> left{{"00010.srt", kEarlierDates}};
     if (stop == SIGKILL && making == Making::Named) {
         left[".datesrt-clip.0.part"] = "";
     }

@@ -222,8 +222,10 @@ TEST_F(ClipProgress, FitsTheTerminalsWidth) {
         // The clearing: as many blanks as the line had, no more.
         const std::size_t clearing = run.terminal.find('\r', 1);
         ASSERT_NE(clearing, std::string::npos) << run.terminal;
-        EXPECT_EQ(run.terminal.substr(clearing),
-                  "\r" + std::string(lines.back().size(), ' ') + "\r");
+        std::string blanked(lines.back().size() + 2, ' ');
+        blanked.front() = '\r';
+        blanked.back() = '\r';
+        EXPECT_EQ(run.terminal.substr(clearing), blanked);
         EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
     }
 }
