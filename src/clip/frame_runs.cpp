@@ -196,9 +196,8 @@ void decideHeld(FrameRuns& runs, const FrameSlot* next) {
         return;
     }
     const bool fits = inStep(runs.lastDecoded, frame.dts);
-    if (fits && (next == nullptr || inStep(frame.dts, next->dts))) {
-        acceptFrame(runs, frame, false);
-    } else if (next != nullptr && isOutlier(runs, frame.dts, next->dts)) {
+    const bool nextFits = next == nullptr || inStep(frame.dts, next->dts);
+    if (!(fits && nextFits) && next != nullptr && isOutlier(runs, frame.dts, next->dts)) {
         // Shown halfway between its neighbours; the next frames go on from the one before it.
         FrameSlot outlier = frame;
         outlier.pts = runs.lastDecodedPts + (next->dts - runs.lastDecoded) / 2;

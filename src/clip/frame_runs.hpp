@@ -102,29 +102,28 @@ struct FrameRunsState {
     // The window holds the frames of one recording: it is emptied at a jump.
     std::size_t windowCount = 0;
 
-    bool haveDecoded = false;
     Ticks lastDecoded = 0;    // the decode time of the last frame taken in file order
     Ticks lastDecodedPts = 0; // and its PTS
-    bool haveDecodeStep = false;
-    Ticks decodeStep = 0; // from the frame taken before it in its recording
-    // The last frame come, until the frame after it tells whether it fits.
-    bool holding = false;
-    FrameSlot held;
-    bool joined = false;       // a jump has been met
-    bool joinPending = false;  // the recording after a jump has yet to show its first frame
+    Ticks decodeStep = 0;     // from the frame taken before it in its recording
+    FrameSlot held;           // the last frame come, until the frame after it tells whether it fits
     Ticks recordingOffset = 0; // added to the PTS of the current recording's frames
 
     std::uint64_t framesShown = 0;
     Ticks lastPts = 0; // the last frame shown
-    bool haveStart = false;
-    Ticks start = 0; // the clip's start: the smallest PTS so far
+    Ticks start = 0;   // the clip's start: the smallest PTS so far
 
     std::size_t stepKinds = 0;
     std::size_t tickStepKinds = 0;
     TickStepCount commonStep; // the most common of the tick steps; of two, the smaller
 
-    bool haveDate = false;
     RecordingClock current; // the date-time the last frame showed
+    bool haveDecoded = false;
+    bool haveDecodeStep = false;
+    bool holding = false;     // a frame is held
+    bool joined = false;      // a jump has been met
+    bool joinPending = false; // the recording after a jump has yet to show its first frame
+    bool haveStart = false;
+    bool haveDate = false;
 };
 
 // The runs: their state, the arrays its counts say how much of is in use, and the store.

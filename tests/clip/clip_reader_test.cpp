@@ -504,11 +504,12 @@ const ResyncCase kResyncCases[] = {
     // packets (eight would skip 1150 bytes, and the frames there).
     {"TwoLostBytesFivePacketsApart",
      [](ClipBytes& clip, const MuxLayout& layout) {
-         const std::size_t at = layout.frameStart[3] + 3 * 192 + 100;
-         eraseAt(clip, at + 5 * 192 - 1);
+         const std::size_t packet = layout.packetSize;
+         const std::size_t at = layout.frameStart[3] + 3 * packet + 100;
+         eraseAt(clip, at + 5 * packet - 1);
          eraseAt(clip, at);
      },
-     ClipFailure::None, 2 * 191},
+     ClipFailure::None, std::uint64_t{2} * 191},
     // A byte lost in the first frame's last packet but one: the packet after is lost, and a sync
     // byte's value in it is not taken for a packet (it would cost the next frame's first packet).
     {"OneSyncByteIsNotInStep",
