@@ -205,6 +205,10 @@ const TimelineCase kTimelineCases[] = {
     // Frames shown at one time tell no frame rate.
     {"EqualPtsAreNoInterval", {{0}, {0}, {0}, {3600}}, 1, 40},
     {"AllAtOneTime", {{0}, {0}, {0}}, 1, 1000},
+    // Nor does a step of none place a join: the second recording 40 ms after the first's last
+    // frame, not at it.
+    {"EqualPtsDoNotPlaceAJoin",
+     then({{0}, {0}, {0}, {0}, {3600}, {7200}}, evenFrames(0, 3, 3600, 1)), 2, 40},
     // The step across a join is no frame interval: counted, 40 ms would be the more common and
     // the last cue's end 20 ms later.
     {"TheStepAcrossAJoinIsNoInterval", then(evenFrames(0, 3, 3600, 0), evenFrames(0, 3, 1800, 1)),

@@ -241,6 +241,22 @@ const ClipCase kClipCases[] = {
          };
          return plan;
      }},
+    {"DatesAtOneTimeShowTheLast",
+     {},
+     [](const EncodedVideo& v) {
+         // Each odd frame has the PTS of the frame before, and every frame a date of its own:
+         // the even frames' dates are shown for no time and have no cue.
+         ClipPlan plan;
+         for (std::size_t i = 0; i < v.pts.size(); ++i) {
+             plan.dates.emplace_back(secondsAfter({}, static_cast<std::int64_t>(i)));
+         }
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             for (std::size_t i = 1; i < frames.size(); i += 2) {
+                 frames[i].pts = frames[i].dts = frames[i - 1].pts;
+             }
+         };
+         return plan;
+     }},
     {"FrameTooLateForTheWindowHeldAtTheLastTimeShown",
      {.frames = 75, .rateNumerator = 60},
      [](const EncodedVideo& v) {
