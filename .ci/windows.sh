@@ -107,9 +107,8 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # The tests start the program through this runner, which also notes every start, so that the
 # log shows that the tests really ran datesrt.exe under Wine.
-# datesrt.exe ends with 0 or 255, never 1: a 1 is Wine failing to start it (seen once in some
-# hundreds of starts, on a loaded machine, with nothing printed and no file made), and such a
-# start is tried once more, noted in the log. A program that printed or wrote anything still
+# datesrt.exe ends with 0 or 255, never 1: a 1 is Wine failing to start it (nothing printed and
+# no file made), and such a start is tried once more, noted in the log. A program that printed or wrote anything still
 # fails its test. A test that limits the size of files (ulimit -f 1) may keep a start out of the
 # log.
 cat >"$scratch/wine-runner" <<RUNNER

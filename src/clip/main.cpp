@@ -199,8 +199,10 @@ struct Run {
 };
 
 // Before the clip is read: its file would be one that this run wrote (naming the clip that
-// wrote it), or its folder takes no new files. False, with the line said, when so.
-bool destinationFree(const Run& run, const char* clip, const char* destination) {
+// wrote it), or its folder takes no new files; else the folder is opened, and held until the
+// file is in place. False, with the line said, when so.
+bool destinationFree(const Run& run, const char* clip, const char* destination,
+                     OutputFolder& held) {
     std::size_t earlier = 0;
     if (writtenEarlier(run.written, destination, earlier)) {
         clearProgress(progress);
@@ -215,7 +217,7 @@ bool destinationFree(const Run& run, const char* clip, const char* destination) 
     }
     char folder[kMaxDestination];
     folderOf(destination, folder);
-    if (!folderTakesFiles(folder)) {
+    if (!folderTakesFiles(folder) || !openOutputFolder(held, folder)) {
         failClip(clip,
                  run.outputDir != nullptr
                      ? "cannot write in the folder of -o"
@@ -250,12 +252,21 @@ bool processClip(Run& run, std::size_t index) {
         failClip(clip, "it would be its own subtitle file");
         return false;
     }
-    if (!destinationFree(run, clip, srtName)) {
+    // Nor may it replace another clip of the run, by the identities gathered before any file
+    // was written (a link there is replaced itself, and is no clip).
+    FileId destinationId;
+    if (nameIdOf(srtName, destinationId) && isListedClip(run.clips, destinationId)) {
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is a clip of this run, not replaced");
+        return false;
+    }
+    OutputFolder folder;
+    if (!destinationFree(run, clip, srtName, folder)) {
         std::fclose(file);
         return false;
     }
     OutputFile output;
-    switch (createOutput(output, srtName, run.force)) {
+    switch (createOutput(output, folder, srtName, run.force)) {
     case OutputFailure::None:
         break;
     case OutputFailure::ReadOnly:
@@ -278,17 +289,23 @@ bool processClip(Run& run, std::size_t index) {
     // A long clip's runs wait in a scratch file beside its subtitle file: a folder this run has
     // found takes files, which the current one need not (a run started in a folder of another
     // user's, or on a card mounted read-only, with -o).
-    char folder[kMaxDestination];
-    folderOf(srtName, folder);
-    if (!setScratchFolder(scan.frames.store, folder)) {
-        std::fclose(file);
-        failClip(clip, kNoScratchFile);
-        return false;
-    }
+    setScratchFolder(scan.frames.store, folder);
     const char* failure = scanClip(file, clip, index + 1);
     if (failure != nullptr) {
         releaseClipScan(scan);
         failClip(clip, failure);
+        return false;
+    }
+    // Whatever can fail the clip is done before its file is put in place.
+    FileId id;
+    if (!outputFileId(output, id)) {
+        releaseClipScan(scan);
+        failSrt(clip, ": cannot write ", srtName, "");
+        return false;
+    }
+    if (!reserveWritten(run.written)) {
+        releaseClipScan(scan);
+        failClip(clip, "out of memory");
         return false;
     }
     ClipSrtSummary summary;
@@ -298,10 +315,7 @@ bool processClip(Run& run, std::size_t index) {
         failSrt(clip, ": cannot write ", srtName, "");
         return false;
     }
-    if (!noteWritten(run.written, srtName, index)) {
-        failClip(clip, "out of memory");
-        return false;
-    }
+    noteWritten(run.written, id, index);
     reportClip(clip, srtName, summary);
     return true;
 }
@@ -441,6 +455,7 @@ int runClips(int argc, char** argv) {
         run.outputDir = args.outputDir;
         run.force = args.force;
         status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
+        indexClips(run.clips);
         beginProgress(progress, run.clips.count);
         std::size_t written = 0;
         for (std::size_t i = 0; i < run.clips.count; ++i) {
