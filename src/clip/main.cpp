@@ -254,6 +254,14 @@ bool processClip(Run& run, std::size_t index) {
         failClip(clip, "it would be its own subtitle file");
         return false;
     }
+    // Nor may it replace another clip of the run, by the identities gathered before any file
+    // was written (a link there is replaced itself, and is no clip).
+    FileId destinationId;
+    if (nameIdOf(srtName, destinationId) && isListedClip(run.clips, destinationId)) {
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is a clip of this run, not replaced");
+        return false;
+    }
     OutputFolder folder;
     if (!destinationFree(run, clip, srtName, folder)) {
         std::fclose(file);
@@ -449,6 +457,7 @@ int runClips(int argc, char** argv) {
         run.outputDir = args.outputDir;
         run.force = args.force;
         status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
+        indexClips(run.clips);
         beginProgress(progress, run.clips.count);
         std::size_t written = 0;
         for (std::size_t i = 0; i < run.clips.count; ++i) {

@@ -255,6 +255,36 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "00010.MTS: it would be its own subtitle file\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kClip}}},
+    // Nor another clip of the run, in either order, a hard link of one included: decided on the
+    // clips as they were before anything was written, so the clip is not replaced first and
+    // then read as its own subtitle file; --force replaces no clip either.
+    {.name = "SubtitleFileThatIsAnotherClipOfTheRun",
+     .before =
+         [](const Folder& f) {
+             f.put("x.MTS", kClip);
+             f.put("x.srt", kShortClip);
+             f.put("y.MTS", kShortClip);
+             fs::create_hard_link(f.dir / "x.MTS", f.dir / "y.srt");
+         },
+     .args = {"--force", "x.MTS", "x.srt", "y.MTS"},
+     .status = 1,
+     .err = "x.MTS: x.srt is a clip of this run, not replaced\r\n"
+            "x.srt: it would be its own subtitle file\r\n"
+            "y.MTS: y.srt is a clip of this run, not replaced\r\n"
+            "3 clips: 0 written, 3 failed\r\n",
+     .files = {{"x.MTS", kClip}, {"x.srt", kShortClip}, {"y.MTS", kShortClip}, {"y.srt", kClip}}},
+    {.name = "SubtitleFileThatIsALaterClipOfTheRun",
+     .before =
+         [](const Folder& f) {
+             f.put("x.MTS", kClip);
+             f.put("x.srt", kShortClip);
+         },
+     .args = {"x.srt", "x.MTS"},
+     .status = 1,
+     .err = "x.srt: it would be its own subtitle file\r\n"
+            "x.MTS: x.srt is a clip of this run, not replaced\r\n"
+            "2 clips: 0 written, 2 failed\r\n",
+     .files = {{"x.MTS", kClip}, {"x.srt", kShortClip}}},
     // A link of the subtitle file's name is replaced, and what it leads to is neither read nor
     // written. Wine shows a Unix link to the program as the file it leads to, not as a link.
     {.name = "LinkOfTheSubtitleFilesNameReplacedNotFollowed",
