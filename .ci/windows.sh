@@ -107,9 +107,8 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # The tests start the program through this runner, which also notes every start, so that the
 # log shows that the tests really ran datesrt.exe under Wine.
-# datesrt.exe ends with 0 or 255, never 1: a 1 is Wine failing to start it (seen once in some
-# hundreds of starts, on a loaded machine, with nothing printed and no file made), and such a
-# start is tried once more, noted in the log. A program that printed or wrote anything still
+# datesrt.exe ends with 0 or 255, never 1: a 1 is Wine failing to start it (nothing printed and
+# no file made), and such a start is tried once more, noted in the log. A program that printed or wrote anything still
 # fails its test. A test that limits the size of files (ulimit -f 1) may keep a start out of the
 # log.
 cat >"$scratch/wine-runner" <<RUNNER
@@ -213,6 +212,22 @@ rm -r "$batch/run/subtitles"
 mv "$bdmv/PLAYLIST/00001.MPL" "$batch/"
 run_batch_retried
 [ "$status" -eq 0 ] || batch_fail "status $status with none refused: $err"
+# The README's step that puts the clips' files beside the clips, as a batch file (each % twice,
+# as the README says), after that run: every NNNNN.srt of subtitles\ in the card's STREAM,
+# playlist.srt not.
+mkdir -p "$bdmv/STREAM"
+readme_block beside-clips-cmd | sed 's/%/%%/g; s/$/\r/' >"$batch/beside.cmd"
+status=0
+(cd "$batch/run" && wine cmd /c "$(winepath -w "$batch/beside.cmd")" </dev/null >/dev/null \
+    2>"$batch/err") || status=$?
+[ "$status" -eq 0 ] || batch_fail "the step beside the clips: status $status, $(cat "$batch/err")"
+[ "$(ls "$bdmv/STREAM" | tr '\n' ' ')" = "00001.srt 00002.srt 00003.srt " ] ||
+    batch_fail "the step beside the clips left STREAM with: $(ls "$bdmv/STREAM")"
+for name in 00001.srt 00002.srt 00003.srt; do
+    cmp "$bdmv/STREAM/$name" "$reference/$name"
+done
+rm -r "$bdmv/STREAM" "$batch/beside.cmd"
+echo "the README's step beside the clips for cmd.exe put the clips' files into the card's STREAM"
 rm -r "$batch/run/subtitles" "$bdmv"/PLAYLIST/*
 mv "$batch/00001.MPL" "$bdmv/PLAYLIST/"
 run_batch
@@ -224,6 +239,33 @@ run_batch
     batch_fail "it did something without a playlist (status $status): $(cat "$batch/out") $err"
 echo "the README's batch file wrote the good playlists, named the refused one and left no" \
     "folder for it, ended with 1 then, with 0 otherwise, and did nothing without a playlist"
+
+# The README's commands for a card in cmd.exe, typed at a console that Wine starts in drive Z:
+# (the scratch folder), with the zip's folder on PATH: `cd /d` changes to drive E: as well, so
+# the files land in the card's STREAM folder and none in the folder the console started in.
+mkdir -p "$bdmv/STREAM" "$batch/console"
+cp examples/00001.mpls "$bdmv/PLAYLIST/00000.MPL"
+typed=$(readme_block card-cmd | sed 's|^C:\\Tools\\datesrt\\||' | sed ':a; N; s/\n/ \&\& /; ta')
+run_card_commands() {
+    status=0
+    (cd "$batch/console" && WINEPATH=$(winepath -w "$scratch/$folder") wine cmd /c "$typed" \
+        </dev/null >"$batch/out" 2>"$batch/err") || status=$?
+}
+run_card_commands
+if [ "$status" -eq 1 ] && [ -z "$(ls "$bdmv/STREAM")" ]; then
+    echo "the README's card commands under Wine: status 1, nothing written: once more"
+    run_card_commands
+fi
+[ "$status" -eq 0 ] || batch_fail "the card's commands from drive Z: ended with $status: $typed"
+[ "$(ls "$bdmv/STREAM" | tr '\n' ' ')" = "00001.srt 00002.srt 00003.srt playlist.srt " ] ||
+    batch_fail "the card's commands left STREAM with: $(ls "$bdmv/STREAM")"
+[ -z "$(ls "$batch/console")" ] ||
+    batch_fail "the card's commands wrote $(ls "$batch/console") in drive Z:"
+for name in playlist.srt 00001.srt 00002.srt 00003.srt; do
+    cmp "$bdmv/STREAM/$name" "$reference/$name"
+done
+rm -r "$bdmv/STREAM" "$bdmv"/PLAYLIST/* "$batch/console"
+echo "the README's card commands, started from another drive, wrote the files into STREAM"
 for exe in "$program" "$clip_program"; do
     runs=$(grep -c -x -F "$exe" "$scratch/runs.log" || true)
     echo "$(basename "$exe") ran ${runs:-0} times under Wine in the suite's tests"

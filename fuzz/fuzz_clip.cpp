@@ -104,8 +104,10 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
                 datesrt::frameIntervalMs(clip.frames) == split.intervalMs,
             "pieces of any size end the last cue at the same time");
     datesrt::ClipSrtSummary summary;
+    datesrt::OutputFolder folder;
+    require(datesrt::openOutputFolder(folder, "."), "the current folder can be opened");
     datesrt::OutputFile output;
-    require(datesrt::createOutput(output, "clip.srt") == datesrt::OutputFailure::None,
+    require(datesrt::createOutput(output, folder, "clip.srt") == datesrt::OutputFailure::None,
             "the subtitle file can be made");
     require(datesrt::writeClipSrt(clip.frames, output, summary), "the subtitle file is written");
     require(summary.cues == split.runClocks.size(), "a cue a run");

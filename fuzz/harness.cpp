@@ -39,24 +39,24 @@ std::uint64_t cuesOf(std::uint32_t durationMs) {
 // The file's layout as this harness reads it for the model, written apart from the reader's own
 // offsets so that one wrong offset cannot hide behind the same mistake.
 namespace layout {
-constexpr FilePos kPlayListStart = 8;
-constexpr FilePos kPlayListMarkStart = 12;
-constexpr FilePos kExtensionDataStart = 16;
-constexpr FilePos kPlayItemCount = 6; // in the PlayList block
-constexpr FilePos kFirstPlayItem = 10;
-constexpr FilePos kItemClipName = 2;
-constexpr FilePos kItemIn = 14;
-constexpr FilePos kItemOut = 18;
-constexpr FilePos kDataBlockStart = 4; // in the ExtensionData, counted from it
-constexpr FilePos kSceneCount = 328;   // in the PLEX block
-constexpr FilePos kFirstScene = 330;
+constexpr ByteOffset kPlayListStart = 8;
+constexpr ByteOffset kPlayListMarkStart = 12;
+constexpr ByteOffset kExtensionDataStart = 16;
+constexpr ByteOffset kPlayItemCount = 6; // in the PlayList block
+constexpr ByteOffset kFirstPlayItem = 10;
+constexpr ByteOffset kItemClipName = 2;
+constexpr ByteOffset kItemIn = 14;
+constexpr ByteOffset kItemOut = 18;
+constexpr ByteOffset kDataBlockStart = 4; // in the ExtensionData, counted from it
+constexpr ByteOffset kSceneCount = 328;   // in the PLEX block
+constexpr ByteOffset kFirstScene = 330;
 constexpr std::uint32_t kSceneSize = 66;
-constexpr FilePos kSceneDate = 11;
-constexpr FilePos kMarkCount = 4; // in the PlayListMark block
-constexpr FilePos kFirstMark = 6;
+constexpr ByteOffset kSceneDate = 11;
+constexpr ByteOffset kMarkCount = 4; // in the PlayListMark block
+constexpr ByteOffset kFirstMark = 6;
 constexpr std::uint32_t kMarkSize = 14;
-constexpr FilePos kMarkType = 1;
-constexpr FilePos kMarkPlayItem = 2;
+constexpr ByteOffset kMarkType = 1;
+constexpr ByteOffset kMarkPlayItem = 2;
 constexpr std::uint8_t kEntryMark = 1;
 } // namespace layout
 
@@ -66,24 +66,32 @@ struct ModelInput {
     std::vector<test::SceneDesc> dated;
 };
 
-std::uint16_t be16(ImageView image, FilePos pos) {
-    require(contains(image, pos, 2), "a field the checks passed is inside the file");
-    return readBe16(image, pos);
+// A field of a playlist that passed the checks: inside the file.
+std::uint8_t u8(ByteView image, ByteOffset pos) {
+    std::uint8_t value = 0;
+    require(readU8(image, pos, value), "a field the checks passed is inside the file");
+    return value;
 }
-std::uint32_t be32(ImageView image, FilePos pos) {
-    require(contains(image, pos, 4), "a field the checks passed is inside the file");
-    return readBe32(image, pos);
+std::uint16_t be16(ByteView image, ByteOffset pos) {
+    std::uint16_t value = 0;
+    require(readBe16(image, pos, value), "a field the checks passed is inside the file");
+    return value;
+}
+std::uint32_t be32(ByteView image, ByteOffset pos) {
+    std::uint32_t value = 0;
+    require(readBe32(image, pos, value), "a field the checks passed is inside the file");
+    return value;
 }
 
 // A scene record's BCD fields as the tests' model takes them. Digits are not validated, as the
 // program does not validate them: 0xFF is 165, and the model follows such fields.
-test::SceneDesc sceneOf(ImageView image, FilePos scene) {
+test::SceneDesc sceneOf(ByteView image, ByteOffset scene) {
     require(contains(image, scene, layout::kSceneSize), "a scene record is inside the file");
-    const auto bcd = [&](FilePos offset) {
-        return decodeBcd(readU8(image, scene + layout::kSceneDate + offset));
+    const auto bcd = [&](ByteOffset offset) {
+        return decodeBcd(u8(image, scene + layout::kSceneDate + offset));
     };
-    return test::SceneDesc{decodeBcdPair(readU8(image, scene + layout::kSceneDate),
-                                         readU8(image, scene + layout::kSceneDate + 1)),
+    return test::SceneDesc{decodeBcdPair(u8(image, scene + layout::kSceneDate),
+                                         u8(image, scene + layout::kSceneDate + 1)),
                            bcd(2),
                            bcd(3),
                            bcd(4),
@@ -91,9 +99,9 @@ test::SceneDesc sceneOf(ImageView image, FilePos scene) {
                            bcd(6)};
 }
 
-std::vector<test::SceneDesc> datedScenes(ImageView image) {
-    const FilePos ext = be32(image, layout::kExtensionDataStart);
-    const FilePos plex = ext + be32(image, ext + layout::kDataBlockStart);
+std::vector<test::SceneDesc> datedScenes(ByteView image) {
+    const ByteOffset ext = be32(image, layout::kExtensionDataStart);
+    const ByteOffset plex = ext + be32(image, ext + layout::kDataBlockStart);
     const std::uint16_t count = be16(image, plex + layout::kSceneCount);
     std::vector<test::SceneDesc> dated;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -108,16 +116,16 @@ std::vector<test::SceneDesc> datedScenes(ImageView image) {
 
 // Which PlayItems begin a recording and take a dated scene: every one, unless the dated scenes
 // are fewer; then those of the entry marks.
-std::vector<bool> recordingStarts(ImageView image, std::uint16_t count, std::size_t dated) {
+std::vector<bool> recordingStarts(ByteView image, std::uint16_t count, std::size_t dated) {
     std::vector<bool> starts(count, dated == count);
     if (dated != count) {
-        const FilePos marks = be32(image, layout::kPlayListMarkStart);
+        const ByteOffset marks = be32(image, layout::kPlayListMarkStart);
         const std::uint16_t markCount = be16(image, marks + layout::kMarkCount);
         for (std::uint32_t i = 0; i < markCount; ++i) {
-            const FilePos mark = marks + layout::kFirstMark + i * layout::kMarkSize;
+            const ByteOffset mark = marks + layout::kFirstMark + i * layout::kMarkSize;
             require(contains(image, mark, layout::kMarkSize), "a mark is inside the file");
-            if (readU8(image, mark + layout::kMarkType) == layout::kEntryMark) {
-                const std::uint16_t item = readBe16(image, mark + layout::kMarkPlayItem);
+            if (u8(image, mark + layout::kMarkType) == layout::kEntryMark) {
+                const std::uint16_t item = be16(image, mark + layout::kMarkPlayItem);
                 require(item < starts.size(), "an entry mark stands in a PlayItem");
                 starts[item] = true;
             }
@@ -127,22 +135,22 @@ std::vector<bool> recordingStarts(ImageView image, std::uint16_t count, std::siz
     return starts;
 }
 
-ModelInput modelInputOf(ImageView image) {
+ModelInput modelInputOf(ByteView image) {
     ModelInput input;
     input.dated = datedScenes(image);
-    const FilePos playList = be32(image, layout::kPlayListStart);
+    const ByteOffset playList = be32(image, layout::kPlayListStart);
     const std::uint16_t count = be16(image, playList + layout::kPlayItemCount);
     const std::vector<bool> starts = recordingStarts(image, count, input.dated.size());
-    FilePos record = playList + layout::kFirstPlayItem;
+    ByteOffset record = playList + layout::kFirstPlayItem;
     for (std::uint32_t i = 0; i < count; ++i) {
         require(contains(image, record, layout::kItemOut + 4), "a PlayItem is inside the file");
         const std::uint32_t ticks =
-            readBe32(image, record + layout::kItemOut) - readBe32(image, record + layout::kItemIn);
+            be32(image, record + layout::kItemOut) - be32(image, record + layout::kItemIn);
         input.items.push_back(
             {std::string(reinterpret_cast<const char*>(image.data) + record + layout::kItemClipName,
                          kClipNameLength),
              ticks / 45, starts[i]});
-        record += 2 + readBe16(image, record);
+        record += 2 + be16(image, record);
     }
     require(std::count(starts.begin(), starts.end(), true) <= std::ssize(input.dated),
             "every recording has its dated scene");
@@ -200,7 +208,7 @@ void runImage(const std::uint8_t* data, std::size_t size) {
     if (size > INT32_MAX) {
         return;
     }
-    const ImageView view{data, static_cast<std::uint32_t>(size)};
+    const ByteView view{data, static_cast<std::uint32_t>(size)};
     static PlayItemTable table;
     const PlaylistRead read = readPlaylist(view, table);
     ExpectedFiles expected;

@@ -27,8 +27,8 @@ using test::caseName;
 using test::PlaylistCase;
 using test::PlaylistDesc;
 
-ImageView viewOf(const Bytes& bytes) {
-    return ImageView{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+ByteView viewOf(const Bytes& bytes) {
+    return ByteView{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
 }
 
 std::string dateTimeText(const RecordingClock& clock) {

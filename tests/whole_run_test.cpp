@@ -295,6 +295,123 @@ std::vector<ArgumentCase> argumentCases() {
 INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgument, ::testing::ValuesIn(argumentCases()),
                          caseName<ArgumentCase>);
 
+// ---------------------------------------------------------------------------------------------
+// The options, read in the first argument only: --help and --version answer in English and end
+// the run with 0, writing nothing; "--" makes the next argument the playlist. Every other
+// argument names the playlist, as it did before there were options.
+
+constexpr char kHelp[] =
+    "Usage: datesrt PLAYLIST\r\n"
+    "Writes the recording date and time of every second of a camcorder's movie playlist\r\n"
+    "(.MPL, .mpls) as SRT subtitles into the current folder: playlist.srt for the whole\r\n"
+    "playlist and NNNNN.srt for each of its clips. Run it in the folder of the clips\r\n"
+    "(STREAM), so that each subtitle file lands beside its clip. Progress and failures are\r\n"
+    "printed in Japanese (Shift_JIS); the status is 0 when every file was written, else 255.\r\n"
+    "Only the first argument is read. A playlist named --help is given as ./--help.\r\n"
+    "\r\n"
+    "  --         the argument after it is the playlist, even one beginning with -\r\n"
+    "  --help     show this help and exit\r\n"
+    "  --version  show the version and exit\r\n";
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* playlist; // the file of the typical playlist laid out before the run, if any
+    std::string console;  // as it reaches standard output, CR LF and all
+    int status;
+    bool writesTypicalFiles; // else nothing is written
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OptionRun : public WholeRun, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(OptionRun, AnswersOrReadsThePlaylist) {
+    const OptionCase& c = GetParam();
+    std::vector<std::string> present;
+    if (c.playlist != nullptr) {
+        write(c.playlist, build(typicalPlaylist()));
+        present.emplace_back(c.playlist);
+    }
+
+    const RunResult result = run(c.args);
+
+    EXPECT_EQ(result.out, c.console);
+    EXPECT_EQ(result.status, c.status);
+    expectFiles(c.writesTypicalFiles ? typicalRun().files : std::map<std::string, std::string>{},
+                present);
+}
+
+std::string typicalConsole(const std::string& path) {
+    return crlf(echo(path) + countLine(2) + playItemLines(typicalRun().items));
+}
+
+std::vector<OptionCase> optionCases() {
+    return {
+        {"Help", {"--help"}, nullptr, kHelp, 0, false},
+        {"HelpReadsNoPlaylistAfterIt", {"--help", "00001.mpls"}, "00001.mpls", kHelp, 0, false},
+        {"Version", {"--version"}, nullptr, "datesrt 1.0.0\r\n", 0, false},
+        {"VersionBeforeAPlaylist",
+         {"--version", "00001.mpls"},
+         "00001.mpls",
+         "datesrt 1.0.0\r\n",
+         0,
+         false},
+        {"PlaylistNamedHelpAfterDoubleDash",
+         {"--", "--help"},
+         "--help",
+         typicalConsole("--help"),
+         0,
+         true},
+        {"PlaylistNamedHelpInTheCurrentFolder",
+         {"./--help"},
+         "--help",
+         typicalConsole("./--help"),
+         0,
+         true},
+        {"PlaylistNamedDoubleDashAfterDoubleDash",
+         {"--", "--"},
+         "--",
+         typicalConsole("--"),
+         0,
+         true},
+        {"DoubleDashAlone", {"--"}, nullptr, crlf(kMsgNoFileName), 255, false},
+        // Later arguments stay unread, options or not.
+        {"HelpAfterThePlaylist",
+         {"00001.mpls", "--help"},
+         "00001.mpls",
+         typicalConsole("00001.mpls"),
+         0,
+         true},
+        {"PlaylistAfterDoubleDashThenMore",
+         {"--", "00001.mpls", "--version"},
+         "00001.mpls",
+         typicalConsole("00001.mpls"),
+         0,
+         true},
+        // No other option: these name a playlist, which is not there.
+        {"ShortHelpIsAName", {"-h"}, nullptr, crlf(echo("-h") + kMsgOpenFailed), 255, false},
+        {"HelpWithAValueIsAName",
+         {"--help=all"},
+         nullptr,
+         crlf(echo("--help=all") + kMsgOpenFailed),
+         255,
+         false},
+        {"UpperCaseHelpIsAName",
+         {"--HELP"},
+         nullptr,
+         crlf(echo("--HELP") + kMsgOpenFailed),
+         255,
+         false},
+        {"DashIsAName", {"-"}, nullptr, crlf(echo("-") + kMsgOpenFailed), 255, false},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionRun, ::testing::ValuesIn(optionCases()),
+                         caseName<OptionCase>);
+
 // A valid playlist of 2^31 - 1 bytes, the largest size there is, is read and written, not
 // refused: its ExtensionData at the end of the file, which ends there, and nothing written in
 // between (a sparse file). Linux reads at most 2 GiB less 4 KiB at once, so the load reads on.

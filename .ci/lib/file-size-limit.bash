@@ -1,7 +1,6 @@
 # Sourced by the CI steps that run the test suite. A fault in the cue loop can write without end
-# (one such slip wrote some four billion cues and filled a 250 GB disk in a minute), so ctest runs
-# under a limit on the size of every file its processes write: a process that goes past it dies
-# of SIGXFSZ and its test fails. The largest file a test needs is the sparse playlist of 4 GiB
+# and fill the disk, so ctest runs under a limit on the size of every file its processes write:
+# a process that goes past it dies of SIGXFSZ and its test fails. The largest file a test needs is the sparse playlist of 4 GiB
 # and 8 bytes that the FileOf4GiBAnd8Bytes test makes (it holds no data, but its size counts);
 # the limit is 1 MiB above it. The processes the tests start run under a tighter limit of their
 # own (tests/run_program.cpp).

@@ -31,6 +31,9 @@ void printMessage(MessageKey key);
 void printMessage(MessageKey key, const char* text);
 void printMessage(MessageKey key, std::int32_t number);
 
+// Prints a text with no placeholder as it stands, each line feed as CR LF.
+void printText(const char* text);
+
 // Hands everything printed so far to standard output. Called on every way out of the run.
 void flushConsole();
 

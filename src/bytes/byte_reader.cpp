@@ -4,14 +4,16 @@
 
 namespace datesrt {
 
-bool bytesEqual(ImageView image, FilePos pos, const char* text, std::uint32_t length) {
-    assert(contains(image, pos, length));
-    return std::memcmp(image.data + pos, text, length) == 0;
+bool bytesEqual(ByteView bytes, ByteOffset at, const char* text, std::uint32_t length) {
+    return contains(bytes, at, length) && std::memcmp(bytes.data + at, text, length) == 0;
 }
 
-void copyBytes(ImageView image, FilePos pos, char* out, std::uint32_t length) {
-    assert(contains(image, pos, length));
-    std::memcpy(out, image.data + pos, length);
+bool copyBytes(ByteView bytes, ByteOffset at, char* out, std::uint32_t length) {
+    if (!contains(bytes, at, length)) {
+        return false;
+    }
+    std::memcpy(out, bytes.data + at, length);
+    return true;
 }
 
 } // namespace datesrt

@@ -1,5 +1,7 @@
-// The one bounds-checked reader of big-endian fields (most significant byte first) in a block of
-// bytes held in memory: the loaded playlist file, a packet or message of a clip.
+// The one reader of big-endian fields (most significant byte first) in a block of bytes held in
+// memory: the loaded playlist file, a packet or message of a clip. Every read is checked against
+// the end of the bytes, in every build: a field that is not all inside gives false and a zero
+// value, and the caller has to say what that means (the reads are [[nodiscard]]).
 #pragma once
 
 #include <cassert>
@@ -7,47 +9,75 @@
 
 namespace datesrt {
 
-// A position in the bytes: an unsigned 32-bit byte offset from the first. A file supplies its
-// own start addresses and record lengths, and sums of them are formed modulo 2^32 on
-// purpose: a hostile address that wraps lands somewhere else and the bounds check refuses it there.
-using FilePos = std::uint32_t;
+// A place in the bytes: an unsigned 32-bit offset from the first. A file supplies its own start
+// addresses and record lengths, and sums of them are formed modulo 2^32 on purpose: a hostile
+// address that wraps lands somewhere else and the bounds check refuses it there.
+using ByteOffset = std::uint32_t;
 
-// Read-only view of the bytes. All reading goes through the bounds-checked helpers below;
-// nothing else does arithmetic on `data`.
-struct ImageView {
+// Read-only view of the bytes. All reading goes through the checked reads below; nothing else
+// does arithmetic on `data`.
+struct ByteView {
     const std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
 };
 
-// True when the `count` bytes starting at `pos` all lie inside the image. Written so that no sum
-// can wrap: a position near 2^32 is outside, whatever the count.
-inline bool contains(ImageView image, FilePos pos, std::uint32_t count) {
-    return pos <= image.size && count <= image.size - pos;
+// The stream reader's names for the two, until it is on the checked reads.
+using ImageView = ByteView;
+using FilePos = ByteOffset;
+
+// True when the `count` bytes starting at `at` all lie inside the view. Written so that no sum
+// can wrap: an offset near 2^32 is outside, whatever the count.
+inline bool contains(ByteView bytes, ByteOffset at, std::uint32_t count) {
+    return at <= bytes.size && count <= bytes.size - at;
 }
 
-// The readers below are only called on bytes whose structure has passed `contains` at the start
-// of its step; the assertion catches a step that forgot to.
-inline std::uint8_t readU8(ImageView image, FilePos pos) {
-    assert(contains(image, pos, 1));
-    return image.data[pos];
+// The field at `at`, or false (and 0) when it is not all inside the view.
+[[nodiscard]] inline bool readU8(ByteView bytes, ByteOffset at, std::uint8_t& value) {
+    if (!contains(bytes, at, 1)) {
+        value = 0;
+        return false;
+    }
+    value = bytes.data[at];
+    return true;
 }
 
-inline std::uint16_t readBe16(ImageView image, FilePos pos) {
-    assert(contains(image, pos, 2));
-    return static_cast<std::uint16_t>(image.data[pos] << 8 | image.data[pos + 1]);
+[[nodiscard]] inline bool readBe16(ByteView bytes, ByteOffset at, std::uint16_t& value) {
+    if (!contains(bytes, at, 2)) {
+        value = 0;
+        return false;
+    }
+    value = static_cast<std::uint16_t>(bytes.data[at] << 8 | bytes.data[at + 1]);
+    return true;
 }
 
-inline std::uint32_t readBe32(ImageView image, FilePos pos) {
-    assert(contains(image, pos, 4));
-    return std::uint32_t{image.data[pos]} << 24 | std::uint32_t{image.data[pos + 1]} << 16 |
-           std::uint32_t{image.data[pos + 2]} << 8 | std::uint32_t{image.data[pos + 3]};
+[[nodiscard]] inline bool readBe32(ByteView bytes, ByteOffset at, std::uint32_t& value) {
+    if (!contains(bytes, at, 4)) {
+        value = 0;
+        return false;
+    }
+    value = std::uint32_t{bytes.data[at]} << 24 | std::uint32_t{bytes.data[at + 1]} << 16 |
+            std::uint32_t{bytes.data[at + 2]} << 8 | std::uint32_t{bytes.data[at + 3]};
+    return true;
 }
 
-// True when the `length` bytes at `pos` equal `text` (which must be inside the image).
-bool bytesEqual(ImageView image, FilePos pos, const char* text, std::uint32_t length);
+// The stream reader's unchecked reads, for bytes it has tested with `contains` first; the
+// assertion catches a step that forgot to. They go once it is on the checked reads above.
+inline std::uint8_t readU8(ByteView bytes, ByteOffset at) {
+    assert(contains(bytes, at, 1));
+    return bytes.data[at];
+}
 
-// Copies `length` bytes at `pos` out of the image (which must be inside it).
-void copyBytes(ImageView image, FilePos pos, char* out, std::uint32_t length);
+inline std::uint16_t readBe16(ByteView bytes, ByteOffset at) {
+    assert(contains(bytes, at, 2));
+    return static_cast<std::uint16_t>(bytes.data[at] << 8 | bytes.data[at + 1]);
+}
+
+// True when the `length` bytes at `at` are inside the view and equal `text`.
+bool bytesEqual(ByteView bytes, ByteOffset at, const char* text, std::uint32_t length);
+
+// Copies the `length` bytes at `at` out of the view; false, nothing copied, when they are not
+// all inside it.
+[[nodiscard]] bool copyBytes(ByteView bytes, ByteOffset at, char* out, std::uint32_t length);
 
 // A BCD byte holds two decimal digits: tens in the high four bits, units in the low four.
 // Digits are not validated; 0xFF decodes as 165.

@@ -32,6 +32,10 @@ ClipArgs readClipArgs(int argc, char** argv) {
             args.outcome = ArgsOutcome::Version;
             return args;
         }
+        if (std::strcmp(arg, "--force") == 0) {
+            args.force = true;
+            continue;
+        }
         if (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output-dir") == 0) {
             if (i + 1 >= argc) {
                 args.outcome = ArgsOutcome::MissingFolder;

@@ -1,6 +1,6 @@
-// datesrt-clip's command line: `datesrt-clip [-o DIR] CLIP-OR-FOLDER...`. The options come
-// first; the first argument that is not one, or the one after `--`, begins the clips, so that a
-// clip named "-x.MTS" can be given after `--`. A lone "-" is a clip's name, not an option.
+// datesrt-clip's command line: `datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...`. The options
+// come first; the first argument that is not one, or the one after `--`, begins the clips, so
+// that a clip named "-x.MTS" can be given after `--`. A lone "-" is a clip's name, not an option.
 #pragma once
 
 namespace datesrt {
@@ -17,6 +17,7 @@ enum class ArgsOutcome {
 struct ClipArgs {
     ArgsOutcome outcome = ArgsOutcome::Run;
     const char* outputDir = nullptr; // -o DIR; nullptr: each file beside its clip
+    bool force = false;              // --force: replace a file of more than dates too
     int firstClip = 0;               // index into argv
     const char* badArg = nullptr;
 };

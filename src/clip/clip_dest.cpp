@@ -67,27 +67,29 @@ void folderOf(const char* destination, char (&folder)[kMaxDestination]) {
     folder[length] = '\0';
 }
 
-bool noteWritten(WrittenFiles& written, const char* destination, std::size_t clip) {
-    FileId id;
-    if (!fileIdOf(destination, id)) {
-        return true; // gone already: nothing can be written over it
+bool reserveWritten(WrittenFiles& written) {
+    if (written.count < written.capacity) {
+        return true;
     }
-    if (written.count == written.capacity) {
-        const std::size_t capacity = written.capacity == 0 ? 64 : written.capacity * 2;
-        void* grown = std::realloc(written.files, capacity * sizeof(WrittenFile));
-        if (grown == nullptr) {
-            return false;
-        }
-        written.files = static_cast<WrittenFile*>(grown);
-        written.capacity = capacity;
+    const std::size_t capacity = written.capacity == 0 ? 64 : written.capacity * 2;
+    void* grown = std::realloc(written.files, capacity * sizeof(WrittenFile));
+    if (grown == nullptr) {
+        return false;
     }
-    written.files[written.count++] = {id, clip};
+    written.files = static_cast<WrittenFile*>(grown);
+    written.capacity = capacity;
     return true;
+}
+
+void noteWritten(WrittenFiles& written, const FileId& id, std::size_t clip) {
+    if (written.count < written.capacity) {
+        written.files[written.count++] = {id, clip};
+    }
 }
 
 bool writtenEarlier(const WrittenFiles& written, const char* destination, std::size_t& clip) {
     FileId id;
-    if (written.count == 0 || !fileIdOf(destination, id)) {
+    if (written.count == 0 || !nameIdOf(destination, id)) {
         return false;
     }
     for (std::size_t i = 0; i < written.count; ++i) {

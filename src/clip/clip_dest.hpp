@@ -49,10 +49,15 @@ struct WrittenFiles {
     std::size_t capacity = 0;
 };
 
-// Notes the file now at `destination` as written by `clip`; false when out of memory.
-bool noteWritten(WrittenFiles& written, const char* destination, std::size_t clip);
+// Room for one more file; false when out of memory. Asked before a file is put in place, so
+// that noting it never fails once it is there.
+bool reserveWritten(WrittenFiles& written);
 
-// True, with the clip that wrote it, when the file at `destination` was written in this run.
+// Notes the file `id` as written by `clip`, in the room reserveWritten made.
+void noteWritten(WrittenFiles& written, const FileId& id, std::size_t clip);
+
+// True, with the clip that wrote it, when the file at `destination` (the name itself: a link
+// there is not the file it leads to) was written in this run.
 bool writtenEarlier(const WrittenFiles& written, const char* destination, std::size_t& clip);
 
 void releaseWritten(WrittenFiles& written);

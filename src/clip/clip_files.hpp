@@ -6,20 +6,33 @@
 // the descriptor that the create returned: nothing is opened by name twice, so whoever can write
 // in the folder cannot swap a link in between and have the cues written over another file.
 //
-//   createOutput(output, "00010.srt")   before the clip is read
+//   openOutputFolder(folder, "STREAM/")       as the clip is opened
+//   createOutput(output, folder, "STREAM/00010.srt")   before the clip is read
 //   ... write through output.file ...
-//   commitOutput(output)                the file takes its name, or
-//   discardOutput(output)               nothing is left of it
+//   commitOutput(output)                      the file takes its name, or
+//   discardOutput(output)                     nothing is left of it
+//
+// The folder is opened once, before the clip is read, and held until its file is in place. On
+// Linux every file is then made, linked, looked at and renamed relative to that descriptor,
+// never by the folder's path: a folder renamed and replaced by a link to another while the clip
+// is read (by anyone who may write in the folder above) leaves the file in the folder that was
+// opened, and the other folder untouched. On Windows, where files are made by their paths, the
+// folder is held open without the sharing that lets it be renamed or removed, so that its path
+// leads to the same folder until the file is in place.
 //
 // On Linux the file is an unnamed temporary file (O_TMPFILE) in the destination's folder, given
 // a name only when it is committed; where the folder's file system has none (FAT on a card), it
 // is a fresh ".datesrt-clip.<n>.part", created exclusively. On Windows always the latter.
-// A run stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE (Ctrl-C, Ctrl-Break on Windows) removes
-// the named file it was writing before it ends.
+// A run stopped by SIGINT, SIGTERM or SIGHUP (Ctrl-C, Ctrl-Break on Windows) removes the named
+// file it was writing before it ends. SIGPIPE is ignored: a closed pipe is a write that fails;
+// and so is a write past the file-size limit (ulimit -f), which ends nothing either.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+
+#include "clip/clip_system.hpp"
 
 namespace datesrt {
 
@@ -27,11 +40,32 @@ namespace datesrt {
 inline constexpr std::size_t kMaxOutputPath = 4096;
 inline constexpr std::size_t kOutputNameSize = kMaxOutputPath + 32;
 
+// A destination's folder, held open. On Linux a descriptor of it (O_PATH); on Windows a handle
+// that shares reading and writing but not deletion, and the path its files are made by.
+struct OutputFolder {
+    std::intptr_t handle = -1;
+    char path[kOutputNameSize] = {};
+
+    OutputFolder() = default;
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    ~OutputFolder();
+};
+
+// Opens the folder at `path` ("." for the current one), closing the one held before; false
+// when it is no folder that can be opened.
+bool openOutputFolder(OutputFolder& folder, const char* path);
+
+void closeOutputFolder(OutputFolder& folder);
+
 struct OutputFile {
     std::FILE* file = nullptr; // written through; binary, stdio unbuffered
     bool unnamed = false;      // no name until commitOutput links one
-    char destination[kOutputNameSize] = {};
-    char partName[kOutputNameSize] = {}; // the fresh name while it has one, else empty
+    const OutputFolder* folder = nullptr;
+    char destination[kOutputNameSize] = {}; // the path, as the console shows it
+    const char* name = destination;         // its last part: the name in the folder
+    // The fresh name while it has one, else empty: on Linux in the folder, on Windows its path.
+    char partName[kOutputNameSize] = {};
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
@@ -41,20 +75,31 @@ struct OutputFile {
 
 enum class OutputFailure {
     None,
-    ReadOnly,     // the destination exists and may not be written: it is kept
-    DeviceName,   // the destination's name is a Windows device's (NUL.srt, com1.srt)
-    CannotCreate, // no file could be made in the destination's folder
+    ReadOnly,      // the destination exists and may not be written: it is kept
+    NotDatesAlone, // the destination is a file of more than dates, the user's: it is kept
+    DeviceName,    // the destination's name is a Windows device's (NUL.srt, com1.srt)
+    CannotCreate,  // no file could be made in the destination's folder
 };
 
-// Makes the empty file that commitOutput turns into `destination` (a path: the new file goes
-// into its folder). Refuses a destination that is a Windows device name, on every system, and
-// one that exists but may not be written. Nothing is made on failure.
-OutputFailure createOutput(OutputFile& output, const char* destination);
+// Makes the empty file that commitOutput turns into `destination`, a path whose folder is the
+// one `folder` holds (the new file goes there, whatever the path leads to by then). Refuses a
+// destination that is a Windows device name, on every system, and one that exists but may not
+// be written: a file with no write bit at all, whoever runs the program, or one this user may
+// not write; and, unless `replaceAny`, a file there that holds more than dates
+// (clip/dates_only.hpp): a FIFO, a device, or a file of subtitles the user made. A link there is
+// replaced, not followed. Nothing is made on failure.
+OutputFailure createOutput(OutputFile& output, const OutputFolder& folder, const char* destination,
+                           bool replaceAny = false);
+
+// The identity on disk of the file being written, which its destination has once it is in
+// place; false when it cannot be looked at.
+bool outputFileId(const OutputFile& output, FileId& id);
 
 // Closes the file and puts it in place as its destination, replacing a file of that name (the
-// name itself, never a link's target) and keeping that file's permission bits; a new file has
-// those of the user's umask. False when a write, the close or the renaming failed: then nothing
-// is left of it and an existing destination is untouched.
+// name itself, never a link's target) and keeping that file's permission bits and, where the
+// system lets this user, its owner and group; a new file has the bits of the user's umask.
+// False when a write, the close, the permission bits or the renaming failed: then nothing is
+// left of it and an existing destination is untouched.
 bool commitOutput(OutputFile& output);
 
 // Closes and removes the file, if one is open.
@@ -63,15 +108,16 @@ void discardOutput(OutputFile& output);
 // A scratch file open for reading and writing, in `folder`, that leaves no name behind: none at
 // all (O_TMPFILE), removed at once while it stays open, or, on Windows, deleted when closed, by
 // the system even when the program is killed. nullptr when none could be made.
-std::FILE* createScratchFile(const char* folder);
+std::FILE* createScratchFile(const OutputFolder& folder);
 
 // Whether `path` names the file that is open as `file` (the same file, not one of the same
 // name: a hard link or, on Windows, another case of the name is the same file). A symbolic link
 // at `path` is not the file it leads to: a rename replaces the link.
 bool isOpenFile(std::FILE* file, const char* path);
 
-// Has SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the named file being written, if any, before
-// they end the run as they would have.
+// Has SIGINT, SIGTERM and SIGHUP remove the named file being written, if any, before they end
+// the run as they would have; and SIGPIPE and SIGXFSZ ignored, so that a write to a closed pipe,
+// or past the file-size limit, fails rather than end the run.
 void removeOutputOnSignals();
 
 } // namespace datesrt

@@ -15,10 +15,13 @@ namespace datesrt {
 
 #ifdef _WIN32
 
-bool fileIdOf(const char* path, FileId& id) {
+namespace {
+
+// `flags` FILE_FLAG_OPEN_REPARSE_POINT: the link itself.
+bool idOfOpened(const char* path, DWORD flags, FileId& id) {
     // Backup semantics let a folder be opened too; no access is asked, only its identity.
     HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -30,6 +33,16 @@ bool fileIdOf(const char* path, FileId& id) {
         id.index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
     }
     return known;
+}
+
+} // namespace
+
+bool fileIdOf(const char* path, FileId& id) {
+    return idOfOpened(path, 0, id);
+}
+
+bool nameIdOf(const char* path, FileId& id) {
+    return idOfOpened(path, FILE_FLAG_OPEN_REPARSE_POINT, id);
 }
 
 bool isFolder(const char* path) {
@@ -103,13 +116,30 @@ void closeFolder(FolderReader* reader) {
 
 #else
 
+namespace {
+
+void takeId(const struct stat& info, FileId& id) {
+    id.volume = static_cast<std::uint64_t>(info.st_dev);
+    id.index = static_cast<std::uint64_t>(info.st_ino);
+}
+
+} // namespace
+
 bool fileIdOf(const char* path, FileId& id) {
     struct stat info;
     if (::stat(path, &info) != 0) {
         return false;
     }
-    id.volume = static_cast<std::uint64_t>(info.st_dev);
-    id.index = static_cast<std::uint64_t>(info.st_ino);
+    takeId(info, id);
+    return true;
+}
+
+bool nameIdOf(const char* path, FileId& id) {
+    struct stat info;
+    if (::lstat(path, &info) != 0) {
+        return false;
+    }
+    takeId(info, id);
     return true;
 }
 

@@ -28,6 +28,10 @@ inline bool sameFile(const FileId& a, const FileId& b) {
 // False when the path names nothing that can be looked at.
 bool fileIdOf(const char* path, FileId& id);
 
+// The identity of the name itself: a symbolic link (on Windows a reparse point) is not the file
+// it leads to, as a rename over the name replaces the link.
+bool nameIdOf(const char* path, FileId& id);
+
 // The path, links followed, is a folder.
 bool isFolder(const char* path);
 

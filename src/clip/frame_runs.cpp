@@ -1,7 +1,5 @@
 #include "clip/frame_runs.hpp"
 
-#include <cstring>
-
 namespace datesrt {
 
 namespace {
@@ -58,7 +56,12 @@ void countStep(FrameRuns& runs, Ticks from, Ticks ticks) {
 
 bool spillRuns(RunStore& store) {
     if (store.spill == nullptr) {
-        store.spill = createScratchFile(store.folder);
+        OutputFolder current;
+        if (store.folder != nullptr) {
+            store.spill = createScratchFile(*store.folder);
+        } else if (openOutputFolder(current, ".")) {
+            store.spill = createScratchFile(current);
+        }
         if (store.spill == nullptr) {
             return false;
         }
@@ -237,13 +240,8 @@ void releaseRuns(RunStore& store) {
     store.failed = false;
 }
 
-bool setScratchFolder(RunStore& store, const char* folder) {
-    const std::size_t length = std::strlen(folder);
-    if (length >= sizeof store.folder) {
-        return false;
-    }
-    std::memcpy(store.folder, folder, length + 1);
-    return true;
+void setScratchFolder(RunStore& store, const OutputFolder& folder) {
+    store.folder = &folder;
 }
 
 } // namespace datesrt

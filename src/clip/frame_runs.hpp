@@ -60,8 +60,8 @@ struct RunStore {
     bool failed = false; // the scratch file could not be made or written
     // Where the scratch file is made: the folder of the clip's subtitle file, on a file system
     // of the clips' size (where /tmp may be memory) and one the run has found takes files, which
-    // the current folder need not be. Kept from clip to clip until set again.
-    char folder[kOutputNameSize] = ".";
+    // the current folder need not be; held open by the caller. nullptr: the current folder.
+    const OutputFolder* folder = nullptr;
 };
 
 // How often one step from a frame to the next occurs. A step in milliseconds depends on where
@@ -150,8 +150,8 @@ bool nextRun(RunStore& store, DateRun& run);
 // Closes the scratch file, if there is one; that removes it.
 void releaseRuns(RunStore& store);
 
-// The folder that the runs' scratch file is made in, from now on ("." until then); false, and
-// the folder unchanged, when its path is too long to be one.
-bool setScratchFolder(RunStore& store, const char* folder);
+// The folder that the runs' scratch file is made in, from now on (the current one until then);
+// it stays open while the runs are stored.
+void setScratchFolder(RunStore& store, const OutputFolder& folder);
 
 } // namespace datesrt

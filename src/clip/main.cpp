@@ -1,7 +1,7 @@
-// datesrt-clip [-o DIR] CLIP-OR-FOLDER...: writes the recording date and time that an AVCHD
-// camcorder stores in every frame of a clip as SRT subtitles, "<clip>.srt" beside the clip (or
-// in DIR), for clips whose playlist is gone. One line a clip on standard output; a clip that
-// fails is named on standard error, and the others are still done.
+// datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...: writes the recording date and time that
+// an AVCHD camcorder stores in every frame of a clip as SRT subtitles, "<clip>.srt" beside the
+// clip (or in DIR), for clips whose playlist is gone. One line a clip on standard output; a clip
+// that fails is named on standard error, and the others are still done.
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +31,7 @@ namespace datesrt {
 
 namespace {
 
-constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...";
+constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...";
 constexpr const char* kHelp[] = {
     kUsage,
     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip",
@@ -42,9 +42,12 @@ constexpr const char* kHelp[] = {
     "are counted on standard error; clips joined end to end make one timeline.",
     "One line per clip written; a clip that fails is named on standard error with the reason,",
     "its earlier subtitle file stays as it was, the others are still written, and the status",
-    "is 1. No file is written twice in one run. The manual page lists every message.",
+    "is 1. No file is written twice in one run. An existing file of a subtitle file's name is",
+    "replaced only when it holds dates alone (an earlier run's), else kept, and its clip fails.",
+    "The manual page lists every message.",
     "",
     "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)",
+    "  --force               replace a file of a subtitle file's name whatever it holds",
     "  --                    the arguments after it are clips, even those beginning with -",
     "  --help                show this help and exit",
     "  --version             show the version and exit",
@@ -190,13 +193,16 @@ void reportClip(const char* clip, const char* srtName, const ClipSrtSummary& sum
 // What the run knows between its clips.
 struct Run {
     const char* outputDir = nullptr;
+    bool force = false; // --force
     ClipList clips;
     WrittenFiles written;
 };
 
 // Before the clip is read: its file would be one that this run wrote (naming the clip that
-// wrote it), or its folder takes no new files. False, with the line said, when so.
-bool destinationFree(const Run& run, const char* clip, const char* destination) {
+// wrote it), or its folder takes no new files; else the folder is opened, and held until the
+// file is in place. False, with the line said, when so.
+bool destinationFree(const Run& run, const char* clip, const char* destination,
+                     OutputFolder& held) {
     std::size_t earlier = 0;
     if (writtenEarlier(run.written, destination, earlier)) {
         clearProgress(progress);
@@ -211,7 +217,7 @@ bool destinationFree(const Run& run, const char* clip, const char* destination) 
     }
     char folder[kMaxDestination];
     folderOf(destination, folder);
-    if (!folderTakesFiles(folder)) {
+    if (!folderTakesFiles(folder) || !openOutputFolder(held, folder)) {
         failClip(clip,
                  run.outputDir != nullptr
                      ? "cannot write in the folder of -o"
@@ -246,17 +252,22 @@ bool processClip(Run& run, std::size_t index) {
         failClip(clip, "it would be its own subtitle file");
         return false;
     }
-    if (!destinationFree(run, clip, srtName)) {
+    OutputFolder folder;
+    if (!destinationFree(run, clip, srtName, folder)) {
         std::fclose(file);
         return false;
     }
     OutputFile output;
-    switch (createOutput(output, srtName)) {
+    switch (createOutput(output, folder, srtName, run.force)) {
     case OutputFailure::None:
         break;
     case OutputFailure::ReadOnly:
         std::fclose(file);
         failSrt(clip, ": ", srtName, " is read-only, not replaced");
+        return false;
+    case OutputFailure::NotDatesAlone:
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is not a file of dates, not replaced; --force replaces it");
         return false;
     case OutputFailure::DeviceName:
         std::fclose(file);
@@ -270,17 +281,23 @@ bool processClip(Run& run, std::size_t index) {
     // A long clip's runs wait in a scratch file beside its subtitle file: a folder this run has
     // found takes files, which the current one need not (a run started in a folder of another
     // user's, or on a card mounted read-only, with -o).
-    char folder[kMaxDestination];
-    folderOf(srtName, folder);
-    if (!setScratchFolder(scan.frames.store, folder)) {
-        std::fclose(file);
-        failClip(clip, kNoScratchFile);
-        return false;
-    }
+    setScratchFolder(scan.frames.store, folder);
     const char* failure = scanClip(file, clip, index + 1);
     if (failure != nullptr) {
         releaseClipScan(scan);
         failClip(clip, failure);
+        return false;
+    }
+    // Whatever can fail the clip is done before its file is put in place.
+    FileId id;
+    if (!outputFileId(output, id)) {
+        releaseClipScan(scan);
+        failSrt(clip, ": cannot write ", srtName, "");
+        return false;
+    }
+    if (!reserveWritten(run.written)) {
+        releaseClipScan(scan);
+        failClip(clip, "out of memory");
         return false;
     }
     ClipSrtSummary summary;
@@ -290,10 +307,7 @@ bool processClip(Run& run, std::size_t index) {
         failSrt(clip, ": cannot write ", srtName, "");
         return false;
     }
-    if (!noteWritten(run.written, srtName, index)) {
-        failClip(clip, "out of memory");
-        return false;
-    }
+    noteWritten(run.written, id, index);
     reportClip(clip, srtName, summary);
     return true;
 }
@@ -431,6 +445,7 @@ int runClips(int argc, char** argv) {
     if (status < 0) {
         Run run;
         run.outputDir = args.outputDir;
+        run.force = args.force;
         status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
         beginProgress(progress, run.clips.count);
         std::size_t written = 0;

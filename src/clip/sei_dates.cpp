@@ -54,31 +54,37 @@ bool readSeiNumber(const std::uint8_t* bytes, std::size_t end, std::size_t& pos,
     return false;
 }
 
+// One MDPM entry's bytes; false when the payload ends inside it.
+bool readEntry(ByteView payload, ByteOffset entry, std::uint8_t (&bytes)[MdpmEntry::kLength]) {
+    for (std::uint32_t i = 0; i < MdpmEntry::kLength; ++i) {
+        if (!readU8(payload, entry + i, bytes[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The date-time of one user-data payload, when it is the camcorder's message and holds both
 // entries; the first entry of each tag counts. Entries past the payload's end are not there.
-bool readMdpm(ImageView payload, RecordingClock& clock) {
+bool readMdpm(ByteView payload, RecordingClock& clock) {
     using namespace MdpmLayout;
-    if (!contains(payload, 0, kFirstEntry) ||
-        !bytesEqual(payload, kUuid, kUuidBytes, kUuidLength) ||
-        !bytesEqual(payload, kMagic, kMagicText, kMagicLength)) {
+    std::uint8_t count = 0;
+    if (!bytesEqual(payload, kUuid, kUuidBytes, kUuidLength) ||
+        !bytesEqual(payload, kMagic, kMagicText, kMagicLength) || !readU8(payload, kCount, count)) {
         return false;
     }
     // A count of more entries than the payload holds reads those it holds.
-    const std::uint32_t count = readU8(payload, kCount);
     RecordingClock found;
     bool haveDate = false;
     bool haveTime = false;
-    FilePos entry = kFirstEntry;
-    for (std::uint32_t i = 0; i < count && contains(payload, entry, MdpmEntry::kLength);
-         ++i, entry += MdpmEntry::kLength) {
-        const auto bcdAt = [&](std::uint32_t offset) {
-            return decodeBcd(readU8(payload, entry + offset));
-        };
-        const std::uint8_t tag = readU8(payload, entry + MdpmEntry::kTag);
+    std::uint8_t entry[MdpmEntry::kLength];
+    for (std::uint32_t i = 0;
+         i < count && readEntry(payload, kFirstEntry + i * MdpmEntry::kLength, entry); ++i) {
+        const auto bcdAt = [&entry](std::uint32_t offset) { return decodeBcd(entry[offset]); };
+        const std::uint8_t tag = entry[MdpmEntry::kTag];
         if (tag == MdpmTag::kDate && !haveDate) {
             // The time zone, which the cues do not show, is passed over.
-            found.year = decodeBcdPair(readU8(payload, entry + MdpmEntry::kYearHigh),
-                                       readU8(payload, entry + MdpmEntry::kYearLow));
+            found.year = decodeBcdPair(entry[MdpmEntry::kYearHigh], entry[MdpmEntry::kYearLow]);
             found.month = bcdAt(MdpmEntry::kMonth);
             haveDate = true;
         } else if (tag == MdpmTag::kTime && !haveTime) {
@@ -115,7 +121,7 @@ bool readSeiMessages(const std::uint8_t* rbsp, std::size_t size, RecordingClock&
             return false;
         }
         if (type == kSeiUserDataUnregistered &&
-            readMdpm(ImageView{rbsp + pos, static_cast<std::uint32_t>(payloadSize)}, clock)) {
+            readMdpm(ByteView{rbsp + pos, static_cast<std::uint32_t>(payloadSize)}, clock)) {
             return true;
         }
         pos += payloadSize;

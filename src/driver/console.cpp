@@ -71,6 +71,10 @@ void printMessage(MessageKey key, std::int32_t number) {
     printFormatted(key, "", number);
 }
 
+void printText(const char* text) {
+    putTranslated(standardOutput(), text, endOf(text));
+}
+
 void flushConsole() {
     flushOutStream(standardOutput());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include "cues/recording_clock.hpp"
 #include "datesrt/messages.hpp"
 #include "datesrt/records.hpp"
+#include "driver/usage_text.hpp"
 #include "output/out_file.hpp"
 #include "playlist/read_playlist.hpp"
 #include "subtitle/file_names.hpp"
@@ -43,8 +45,8 @@ struct PlaylistImage {
     std::int32_t size = 0;
 };
 
-ImageView viewOf(const PlaylistImage& image) {
-    return ImageView{image.bytes.get(), static_cast<std::uint32_t>(image.size)};
+ByteView viewOf(const PlaylistImage& image) {
+    return ByteView{image.bytes.get(), static_cast<std::uint32_t>(image.size)};
 }
 
 // The records of the PlayItems, in static storage (records.hpp).
@@ -261,16 +263,56 @@ int writeSubtitles(const PlayItemTable& table) {
     return 0;
 }
 
+enum class FirstArgument {
+    Playlist, // the argument at `playlist` names the playlist
+    None,     // no playlist given
+    Help,
+    Version,
+};
+
+// Only the first argument is read, and it may be one of three options: "--help", "--version",
+// or "--", which makes the argument after it the playlist whatever its name. Any other
+// argument, "-x" or "-" too, names the playlist as before there were options; a playlist named
+// "--help" is given as "./--help" or after "--".
+FirstArgument readFirstArgument(int argc, char** argv, int& playlist) {
+    playlist = 1;
+    if (argc <= 1) {
+        return FirstArgument::None;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        return FirstArgument::Help;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        return FirstArgument::Version;
+    }
+    if (std::strcmp(argv[1], "--") == 0) {
+        playlist = 2;
+        return argc <= 2 ? FirstArgument::None : FirstArgument::Playlist;
+    }
+    return FirstArgument::Playlist;
+}
+
 } // namespace
 
 int runDatesrt(int argc, char** argv) {
-    if (argc <= 1) {
+    int playlist = 1;
+    switch (readFirstArgument(argc, argv, playlist)) {
+    case FirstArgument::Playlist:
+        break;
+    case FirstArgument::None:
         printMessage(MsgNoFileName);
         return kFailure;
+    case FirstArgument::Help:
+        printText(kHelpText);
+        return 0;
+    case FirstArgument::Version:
+        printText(kVersionText);
+        return 0;
     }
-    printMessage(MsgFileName, argv[1]);
+    const char* path = argv[playlist];
+    printMessage(MsgFileName, path);
     PlaylistImage image;
-    if (!loadPlaylistImage(argv[1], image)) {
+    if (!loadPlaylistImage(path, image)) {
         return kFailure;
     }
     const PlaylistRead read = readPlaylist(viewOf(image), playItems);

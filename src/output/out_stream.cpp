@@ -57,9 +57,8 @@ void flushOutStream(OutStream& stream) {
 namespace {
 
 // The whole pages that the buffer holds go out, and the rest, less than a page, moves to its
-// start: so every write of a file but its last ends at a page boundary of the file. A write that
-// ends inside a page leaves that page to be written again, partly, by the next one, and ext4
-// pays for that.
+// start: so every write of a file but its last ends at a page boundary of the file, and no page
+// of the file is written twice.
 //
 // Once the whole buffer is taken and it has room past a large write, each write ends at the
 // file's next multiple of kLargeWrite: the first one catches up from where the smaller writes

@@ -18,20 +18,17 @@ namespace datesrt {
 inline constexpr std::size_t kPageSize = 4096;
 
 // A stream starts by filling only the first kFirstCapacity bytes of its buffer before each
-// write, and takes the whole buffer once its file has had kWholeBufferAfter bytes. Each page of
-// the buffer costs a page fault the first time it is touched, so a smaller file touches no more
-// than the first 64 KiB of pages (a typical card's 540 KB playlist.srt goes out in eight writes
-// of 60 KiB and its last, the close's), and a large one goes out in writes of the whole buffer
-// from its first half megabyte on. Below 64 KiB the writes of a file cost more on ext4 than the
-// pages saved.
+// write, and takes the whole buffer once its file has had kWholeBufferAfter bytes: each page of
+// the buffer costs a page fault the first time it is touched, so a small file touches no more
+// than the first 64 KiB of them, and a large one goes out in writes of the whole buffer.
 inline constexpr std::size_t kFirstCapacity = std::size_t{64} * 1024;
 inline constexpr std::size_t kWholeBufferAfter = 8 * kFirstCapacity;
 
 // A large file goes out in writes of kLargeWrite bytes, each at an offset that is a multiple of
-// kLargeWrite: ext4 gives a large folio of the page cache only to a write that covers it from
-// its aligned start, and a file written in misaligned pieces ends up in many small folios. For
-// that the buffer holds kLargeWrite bytes and room beyond them (kLargeWriteRoom) for the bytes
-// reserved past the write's end; a stream whose buffer has no such room writes whole pages.
+// kLargeWrite, so that each write fills whole large pages of the page cache from their aligned
+// start. For that the buffer holds kLargeWrite bytes and room beyond them (kLargeWriteRoom) for
+// the bytes reserved past the write's end; a stream whose buffer has no such room writes whole
+// pages.
 inline constexpr std::size_t kLargeWrite = std::size_t{512} * 1024;
 inline constexpr std::size_t kLargeWriteRoom = std::size_t{8} * 1024;
 

@@ -4,45 +4,44 @@
 
 namespace datesrt {
 
-FilePos locatePlayListMark(ImageView image) {
-    assert(headerInside(image));
-    return readBe32(image, FileHeader::kPlayListMarkStart);
+bool locatePlayListMark(ByteView image, ByteOffset& markBlock) {
+    return readBe32(image, FileHeader::kPlayListMarkStart, markBlock);
 }
 
 namespace {
 
-bool markBlockHeadInside(ImageView image, FilePos markBlock) {
+bool markBlockHeadInside(ByteView image, ByteOffset markBlock) {
     return contains(image, markBlock, PlayListMarkBlock::kHeadLength);
 }
 
-MarkTable readMarkTable(ImageView image, FilePos markBlock) {
-    assert(markBlockHeadInside(image, markBlock));
-    MarkTable marks;
-    marks.markCount = readBe16(image, markBlock + PlayListMarkBlock::kMarkCount);
+bool readMarkTable(ByteView image, ByteOffset markBlock, MarkTable& marks) {
     marks.firstMarkPosition = markBlock + PlayListMarkBlock::kFirstMark;
-    return marks;
+    return readBe16(image, markBlock + PlayListMarkBlock::kMarkCount, marks.markCount);
 }
 
 // Whether all `markCount` marks lie inside the image.
-bool marksInside(ImageView image, const MarkTable& marks) {
+bool marksInside(ByteView image, const MarkTable& marks) {
     return contains(image, marks.firstMarkPosition, Mark::kLength * std::uint32_t{marks.markCount});
 }
 
-bool isEntryMark(ImageView image, FilePos mark) {
-    return readU8(image, mark + Mark::kType) == Mark::kEntryMarkType;
+// The marks were found inside at the table's step; one that is not, all the same, is no entry
+// mark.
+bool isEntryMark(ByteView image, ByteOffset mark) {
+    std::uint8_t type = 0;
+    return readU8(image, mark + Mark::kType, type) && type == Mark::kEntryMarkType;
 }
 
 } // namespace
 
-bool nextEntryMark(ImageView image, const MarkTable& marks, RecordCursor& cursor, EntryMark& mark) {
+bool nextEntryMark(ByteView image, const MarkTable& marks, RecordCursor& cursor, EntryMark& mark) {
     assert(marksInside(image, marks));
-    FilePos at = 0;
+    ByteOffset at = 0;
     if (!nextRecordWhere(image, cursor, marks.markCount, Mark::kLength, isEntryMark, at)) {
         return false;
     }
-    mark.playItem = readBe16(image, at + Mark::kPlayItemId);
-    mark.timeStamp = readBe32(image, at + Mark::kTimeStamp);
-    return true;
+    // isEntryMark read the mark's type, so the mark is inside: these reads do not fail.
+    return readBe16(image, at + Mark::kPlayItemId, mark.playItem) &&
+           readBe32(image, at + Mark::kTimeStamp, mark.timeStamp);
 }
 
 namespace {
@@ -50,7 +49,7 @@ namespace {
 // Reads PlayItem `target`, not before the cursor, moving the cursor on past it; false when it or
 // a record before it is not inside the image. The cursor only moves forward, so all entry marks
 // together cost one pass over the records up to the last mark's.
-bool walkTo(ImageView image, RecordCursor& records, std::uint16_t target, PlayItemInfo& info) {
+bool walkTo(ByteView image, RecordCursor& records, std::uint16_t target, PlayItemInfo& info) {
     assert(target >= records.index);
     while (records.index <= target) {
         if (!readPlayItem(image, records, info)) {
@@ -62,14 +61,15 @@ bool walkTo(ImageView image, RecordCursor& records, std::uint16_t target, PlayIt
 
 } // namespace
 
-std::optional<MarkTable> entryMarksLeadingScenes(ImageView image, FilePos markBlock,
-                                                 FilePos firstPlayItem, std::uint16_t playItemCount,
+std::optional<MarkTable> entryMarksLeadingScenes(ByteView image, ByteOffset markBlock,
+                                                 ByteOffset firstPlayItem,
+                                                 std::uint16_t playItemCount,
                                                  std::uint16_t datedScenes) {
     if (!markBlockHeadInside(image, markBlock)) {
         return std::nullopt;
     }
-    const MarkTable marks = readMarkTable(image, markBlock);
-    if (!marksInside(image, marks)) {
+    MarkTable marks;
+    if (!readMarkTable(image, markBlock, marks) || !marksInside(image, marks)) {
         return std::nullopt;
     }
     RecordCursor markCursor{0, marks.firstMarkPosition};

@@ -19,7 +19,7 @@ namespace datesrt {
 // are 14 bytes each, one after another.
 struct MarkTable {
     std::uint16_t markCount = 0;
-    FilePos firstMarkPosition = 0;
+    ByteOffset firstMarkPosition = 0;
 };
 
 // An entry mark as read: the PlayItem it stands in and its time on that PlayItem's clock.
@@ -31,35 +31,36 @@ struct EntryMark {
 // PlayListMark block, at the header's PlayListMark start address.
 namespace PlayListMarkBlock {
 // 0: u32 length of the block, not read: the marks are found by their count alone
-inline constexpr FilePos kMarkCount = 4; // u16
-inline constexpr FilePos kFirstMark = 6;
+inline constexpr ByteOffset kMarkCount = 4; // u16
+inline constexpr ByteOffset kFirstMark = 6;
 inline constexpr std::uint32_t kHeadLength = 6;
 } // namespace PlayListMarkBlock
 
 // One mark; marks follow one another from offset 6 of the block.
 namespace Mark {
 // 0: reserved, not read
-inline constexpr FilePos kType = 1;       // u8, 1 for an entry mark
-inline constexpr FilePos kPlayItemId = 2; // u16, the PlayItem the mark stands in
-inline constexpr FilePos kTimeStamp = 4;  // u32, 45 kHz ticks on that PlayItem's clock
+inline constexpr ByteOffset kType = 1;       // u8, 1 for an entry mark
+inline constexpr ByteOffset kPlayItemId = 2; // u16, the PlayItem the mark stands in
+inline constexpr ByteOffset kTimeStamp = 4;  // u32, 45 kHz ticks on that PlayItem's clock
 // 8: u16 entry ES PID and 10: u32 duration, not read
 inline constexpr std::uint32_t kLength = 14;
 inline constexpr std::uint8_t kEntryMarkType = 1; // others (2: a link point) are passed over
 } // namespace Mark
 
-FilePos locatePlayListMark(ImageView image);
+[[nodiscard]] bool locatePlayListMark(ByteView image, ByteOffset& markBlock);
 
 // The next entry mark at or after the cursor, moving the cursor past it. False when the marks
 // end first (the cursor then stays at the end). The marks are those entryMarksLeadingScenes gave.
-bool nextEntryMark(ImageView image, const MarkTable& marks, RecordCursor& cursor, EntryMark& mark);
+bool nextEntryMark(ByteView image, const MarkTable& marks, RecordCursor& cursor, EntryMark& mark);
 
 // The block's marks, when their entry marks can lead the dated scenes (which are not as many as
 // the PlayItems): every byte this reads is inside the image; there are exactly `datedScenes`
 // entry marks, at least one; the first stands in PlayItem 0 and each later one in a higher
 // PlayItem, the last below `playItemCount`; and each time stamp lies within its PlayItem,
 // IN <= time stamp <= OUT. None when they cannot.
-std::optional<MarkTable> entryMarksLeadingScenes(ImageView image, FilePos markBlock,
-                                                 FilePos firstPlayItem, std::uint16_t playItemCount,
+std::optional<MarkTable> entryMarksLeadingScenes(ByteView image, ByteOffset markBlock,
+                                                 ByteOffset firstPlayItem,
+                                                 std::uint16_t playItemCount,
                                                  std::uint16_t datedScenes);
 
 } // namespace datesrt

@@ -3,36 +3,33 @@
 namespace datesrt {
 
 // The magic's own eight bytes are its extent: a shorter file is simply not a playlist.
-bool hasPlaylistMagic(ImageView image) {
+bool hasPlaylistMagic(ByteView image) {
     return contains(image, FileHeader::kMagic, FileHeader::kMagicLength) &&
            bytesEqual(image, FileHeader::kMagic, FileHeader::kMagicText, FileHeader::kMagicLength);
 }
 
-bool headerInside(ImageView image) {
+bool headerInside(ByteView image) {
     return contains(image, 0, FileHeader::kReadExtent);
 }
 
-FilePos locatePlayList(ImageView image) {
-    assert(headerInside(image));
-    return readBe32(image, FileHeader::kPlayListStart);
+bool locatePlayList(ByteView image, ByteOffset& playList) {
+    return readBe32(image, FileHeader::kPlayListStart, playList);
 }
 
-FilePos locateExtensionData(ImageView image) {
-    assert(headerInside(image));
-    return readBe32(image, FileHeader::kExtensionDataStart);
+bool locateExtensionData(ByteView image, ByteOffset& extensionData) {
+    return readBe32(image, FileHeader::kExtensionDataStart, extensionData);
 }
 
-bool playItemCountInside(ImageView image, FilePos playList) {
+bool playItemCountInside(ByteView image, ByteOffset playList) {
     return contains(image, playList + PlayListBlock::kPlayItemCount,
                     PlayListBlock::kPlayItemCountLength);
 }
 
-std::uint16_t readPlayItemCount(ImageView image, FilePos playList) {
-    assert(playItemCountInside(image, playList));
-    return readBe16(image, playList + PlayListBlock::kPlayItemCount);
+bool readPlayItemCount(ByteView image, ByteOffset playList, std::uint16_t& count) {
+    return readBe16(image, playList + PlayListBlock::kPlayItemCount, count);
 }
 
-FilePos firstPlayItemPosition(FilePos playList) {
+ByteOffset firstPlayItemPosition(ByteOffset playList) {
     return playList + PlayListBlock::kFirstPlayItem;
 }
 
@@ -47,19 +44,22 @@ std::uint32_t playItemDurationMs(std::uint32_t inTime, std::uint32_t outTime) {
 
 } // namespace
 
-bool readPlayItem(ImageView image, RecordCursor& cursor, PlayItemInfo& info) {
-    const FilePos record = cursor.position;
+bool readPlayItem(ByteView image, RecordCursor& cursor, PlayItemInfo& info) {
+    const ByteOffset record = cursor.position;
     if (!contains(image, record, PlayItem::kReadExtent)) {
         return false;
     }
-    copyBytes(image, record + PlayItem::kClipName, info.clipName, PlayItem::kClipNameLength);
-    info.inTime = readBe32(image, record + PlayItem::kInTime);
-    info.outTime = readBe32(image, record + PlayItem::kOutTime);
+    std::uint16_t length = 0;
+    if (!copyBytes(image, record + PlayItem::kClipName, info.clipName, PlayItem::kClipNameLength) ||
+        !readBe32(image, record + PlayItem::kInTime, info.inTime) ||
+        !readBe32(image, record + PlayItem::kOutTime, info.outTime) ||
+        !readBe16(image, record + PlayItem::kLength, length)) {
+        return false;
+    }
     info.durationMs = playItemDurationMs(info.inTime, info.outTime);
     // The length counts the bytes after the length field; it is used as it stands, even when it
     // is shorter than the fields just read.
-    passRecord(cursor,
-               record + PlayItem::kAfterLengthField + readBe16(image, record + PlayItem::kLength));
+    passRecord(cursor, record + PlayItem::kAfterLengthField + length);
     return true;
 }
 

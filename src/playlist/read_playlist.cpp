@@ -1,6 +1,5 @@
 #include "playlist/read_playlist.hpp"
 
-#include <cassert>
 #include <cstring>
 
 #include "cues/recording_clock.hpp"
@@ -17,7 +16,7 @@ namespace {
 // PlayItems, the entry marks that lead them.
 struct Located {
     std::uint16_t count = 0;
-    FilePos firstPlayItem = 0;
+    ByteOffset firstPlayItem = 0;
     SceneTable scenes;
     std::optional<MarkTable> entryMarks;
 };
@@ -46,7 +45,7 @@ Continuation continuationAfter(Continuation start, std::uint32_t durationMs) {
 // The walk that decodes the records: where it stands among the scenes and the marks, and where
 // the PlayItem after the last one would start, should it continue that one's recording.
 struct Decoder {
-    ImageView image;
+    ByteView image;
     const Located& located;
     RecordCursor sceneCursor = {};
     RecordCursor markCursor = {};
@@ -65,26 +64,26 @@ void passEntryMark(Decoder& decoder) {
 
 // Where PlayItem `index` starts: a PlayItem that begins a recording takes the next dated scene
 // (each does when every PlayItem has a scene of its own; otherwise the PlayItem of the next entry
-// mark), and the others go on where the one before ended.
-Continuation startOf(Decoder& decoder, std::uint16_t index) {
+// mark), and the others go on where the one before ended. The checks gave each recording a
+// dated scene inside the image, so this does not fail; should it, the PlayItem fails.
+bool startOf(Decoder& decoder, std::uint16_t index, Continuation& start) {
     if (decoder.located.entryMarks && index != decoder.nextEntryMarkItem) {
-        return decoder.continued;
+        start = decoder.continued;
+        return true;
     }
     if (decoder.located.entryMarks) {
         passEntryMark(decoder);
     }
-    // The checks gave each recording a dated scene, so there is one.
-    FilePos scene = 0;
-    [[maybe_unused]] const bool dated =
-        nextDatedScene(decoder.image, decoder.located.scenes, decoder.sceneCursor, scene);
-    assert(dated);
-    return Continuation{sceneClock(decoder.image, scene), 0};
+    ByteOffset scene = 0;
+    start.ms = 0;
+    return nextDatedScene(decoder.image, decoder.located.scenes, decoder.sceneCursor, scene) &&
+           sceneClock(decoder.image, scene, start.clock);
 }
 
 // The last check, in the walk that decodes: each of the PlayItem records is inside the image
 // and its clip name makes a file name of its own in the current directory on every platform.
 // Last, so that the writer never meets a broken record half-way through its files.
-bool decodePlayItems(ImageView image, const Located& located, PlayItemTable& table) {
+bool decodePlayItems(ByteView image, const Located& located, PlayItemTable& table) {
     Decoder decoder{.image = image,
                     .located = located,
                     .sceneCursor = RecordCursor{0, located.scenes.firstScenePosition},
@@ -97,10 +96,11 @@ bool decodePlayItems(ImageView image, const Located& located, PlayItemTable& tab
     while (records.index < located.count) {
         const std::uint16_t index = records.index;
         PlayItemInfo info;
-        if (!readPlayItem(image, records, info) || !isPortableFileName(info.clipName)) {
+        Continuation start;
+        if (!readPlayItem(image, records, info) || !isPortableFileName(info.clipName) ||
+            !startOf(decoder, index, start)) {
             return false;
         }
-        const Continuation start = startOf(decoder, index);
         decoder.continued = continuationAfter(start, info.durationMs);
         PlayItemRecord& record = table.items[index];
         std::memcpy(record.clipName, info.clipName, kClipNameLength);
@@ -114,7 +114,7 @@ bool decodePlayItems(ImageView image, const Located& located, PlayItemTable& tab
 
 } // namespace
 
-PlaylistRead readPlaylist(ImageView image, PlayItemTable& table) {
+PlaylistRead readPlaylist(ByteView image, PlayItemTable& table) {
     PlaylistRead read;
     const auto refuse = [&read](ReadFailure failure) {
         read.failure = failure;
@@ -124,27 +124,30 @@ PlaylistRead readPlaylist(ImageView image, PlayItemTable& table) {
     if (!hasPlaylistMagic(image)) {
         return refuse(ReadFailure::NotPlaylist);
     }
-    if (!headerInside(image)) {
+    ByteOffset extensionData = 0;
+    ByteOffset playList = 0;
+    ByteOffset markBlock = 0;
+    if (!headerInside(image) || !locateExtensionData(image, extensionData) ||
+        !locatePlayList(image, playList) || !locatePlayListMark(image, markBlock)) {
         return refuse(ReadFailure::ExtensionData);
     }
-    const FilePos extensionData = locateExtensionData(image);
     if (!extensionDataInside(image, extensionData) || !checkExtensionData(image, extensionData)) {
         return refuse(ReadFailure::ExtensionData);
     }
-    const FilePos playList = locatePlayList(image);
-    if (!playItemCountInside(image, playList)) {
+    Located located;
+    if (!playItemCountInside(image, playList) ||
+        !readPlayItemCount(image, playList, located.count)) {
         return refuse(ReadFailure::NotPlaylist);
     }
-    Located located;
-    located.count = readPlayItemCount(image, playList);
     read.playItemCount = located.count;
 
-    const FilePos plex = locatePlexBlock(image, extensionData);
-    if (!plexHeadInside(image, plex) || !checkPlexHeader(image, plex)) {
+    ByteOffset plex = 0;
+    if (!locatePlexBlock(image, extensionData, plex) || !plexHeadInside(image, plex) ||
+        !checkPlexHeader(image, plex)) {
         return refuse(ReadFailure::PlexHeader);
     }
-    located.scenes = readSceneTable(image, plex);
-    if (!sceneTableSizeMatches(located.scenes) || !sceneRecordsInside(image, located.scenes)) {
+    if (!readSceneTable(image, plex, located.scenes) || !sceneTableSizeMatches(located.scenes) ||
+        !sceneRecordsInside(image, located.scenes)) {
         return refuse(ReadFailure::SceneTableSize);
     }
     // One dated scene a PlayItem pairs them in order. A recording that went on into further
@@ -152,8 +155,8 @@ PlaylistRead readPlaylist(ImageView image, PlayItemTable& table) {
     located.firstPlayItem = firstPlayItemPosition(playList);
     const std::uint16_t datedScenes = countDatedScenes(image, located.scenes);
     if (datedScenes != located.count) {
-        located.entryMarks = entryMarksLeadingScenes(
-            image, locatePlayListMark(image), located.firstPlayItem, located.count, datedScenes);
+        located.entryMarks = entryMarksLeadingScenes(image, markBlock, located.firstPlayItem,
+                                                     located.count, datedScenes);
         if (!located.entryMarks) {
             return refuse(ReadFailure::CountMismatch);
         }

@@ -32,6 +32,6 @@ struct PlaylistRead {
 // PlayItem takes the next dated scene when there is one a PlayItem; otherwise each entry mark's
 // PlayItem does, and the PlayItems up to the next entry mark continue its recording, starting
 // where the clips before them in it end.
-PlaylistRead readPlaylist(ImageView image, PlayItemTable& table);
+PlaylistRead readPlaylist(ByteView image, PlayItemTable& table);
 
 } // namespace datesrt

@@ -13,13 +13,13 @@ namespace datesrt {
 // only moves forward, one record at a time.
 struct RecordCursor {
     std::uint16_t index = 0;
-    FilePos position = 0;
+    ByteOffset position = 0;
 };
 
 // Moves the cursor past the record at it, to the next one at `next`; gives where the record it
 // passed starts.
-inline FilePos passRecord(RecordCursor& cursor, FilePos next) {
-    const FilePos record = cursor.position;
+inline ByteOffset passRecord(RecordCursor& cursor, ByteOffset next) {
+    const ByteOffset record = cursor.position;
     ++cursor.index;
     cursor.position = next;
     return record;
@@ -28,11 +28,11 @@ inline FilePos passRecord(RecordCursor& cursor, FilePos next) {
 // The next of a table's `count` records of `length` bytes each, at or after the cursor, for
 // which `wanted` holds, moving the cursor past it. False when the table ends first (the cursor
 // then stays at its end). The caller has checked that all `count` records are inside the image.
-inline bool nextRecordWhere(ImageView image, RecordCursor& cursor, std::uint16_t count,
-                            std::uint32_t length, bool (*wanted)(ImageView, FilePos),
-                            FilePos& found) {
+inline bool nextRecordWhere(ByteView image, RecordCursor& cursor, std::uint16_t count,
+                            std::uint32_t length, bool (*wanted)(ByteView, ByteOffset),
+                            ByteOffset& found) {
     while (cursor.index < count) {
-        const FilePos record = passRecord(cursor, cursor.position + length);
+        const ByteOffset record = passRecord(cursor, cursor.position + length);
         if (wanted(image, record)) {
             found = record;
             return true;

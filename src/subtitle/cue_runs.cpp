@@ -233,8 +233,8 @@ void putRunOf(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::
 }
 
 // Most blocks take 64 bytes or fewer (cue numbers of up to eight digits, two-digit hours), and
-// the bytes a copy stores past its block are stored again by the next: such blocks go as 64
-// bytes, the others as kBlockCopy, which costs the long clips some tenth more of their own work.
+// the bytes a copy stores past its block are stored again by the next: such blocks go as copies
+// of 64 bytes, the others as copies of kBlockCopy.
 inline void putRun(OutStream& stream, FileCue& file, std::uint32_t clockSecond, std::uint32_t run) {
     if (file.text.length <= 64) {
         putRunOf<64>(stream, file, clockSecond, run);

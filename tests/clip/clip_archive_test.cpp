@@ -17,7 +17,7 @@ enum class Content {
     ClipA,   // dated from 2021/01/17 17:33:17
     ClipB,   // dated from 2022/05/06 07:08:09
     Undated, // a clip without a recording date
-    Text,    // "old\r\n": a subtitle file of an earlier run, or any other file
+    Text,    // kOld: a subtitle file of an earlier run, or any other file
     Long,    // 9,000 runs, past the 4,096 kept in memory: its runs go through a scratch file
 };
 
@@ -61,7 +61,8 @@ inline void PrintTo(const ArchiveCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kOld = "old\r\n";
+// An earlier run's subtitle file: dates alone, so that it may be replaced.
+const std::string kOld = cueBlock(1, 0, 1000, "2020/02/02 10:00:00");
 
 const ArchiveCase kArchiveCases[] = {
     {"BesideTheClipFromAnotherFolder",
@@ -120,7 +121,8 @@ const ArchiveCase kArchiveCases[] = {
      "",
      {"-o"},
      {},
-     "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
+     "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] [--force] "
+     "CLIP-OR-FOLDER...\r\n",
      1},
     {"TwoCardsIntoOneFolderKeepTheFirst",
      {{"card1/00000.MTS", Content::ClipA},
@@ -133,6 +135,20 @@ const ArchiveCase kArchiveCases[] = {
      {{"card1/00000.MTS", "out/00000.srt", "out/00000.srt", Content::ClipA}},
      "card2/00000.MTS: out/00000.srt was written for card1/00000.MTS in this run, not again\r\n"
      "2 clips: 1 written, 1 failed\r\n",
+     1},
+    // The clash names the clip that wrote the file, not the one read last.
+    {"ThreeCardsTheClashNamesTheFirst",
+     {{"card1/00000.MTS", Content::ClipA},
+      {"card2/00001.MTS", Content::ClipB},
+      {"card3/00000.MTS", Content::ClipB}},
+     {"out"},
+     {},
+     "",
+     {"-o", "out", "card1/00000.MTS", "card2/00001.MTS", "card3/00000.MTS"},
+     {{"card1/00000.MTS", "out/00000.srt", "out/00000.srt", Content::ClipA},
+      {"card2/00001.MTS", "out/00001.srt", "out/00001.srt", Content::ClipB}},
+     "card3/00000.MTS: out/00000.srt was written for card1/00000.MTS in this run, not again\r\n"
+     "3 clips: 2 written, 1 failed\r\n",
      1},
     {"MtsAndM2tsOfOneNameInAFolder",
      {{"card/00000.MTS", Content::ClipA}, {"card/00000.m2ts", Content::ClipB}},

@@ -6,7 +6,7 @@
 //
 // Each row runs twice on Linux: as the program runs there, with an unnamed temporary file
 // (O_TMPFILE), and with the named ".part" file it falls back to where the folder's file system
-// has none, forced by strace failing the O_TMPFILE open of the folder (and only that open).
+// has none, forced by a preloaded library that fails every O_TMPFILE open (refusing_calls.cpp).
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 
@@ -70,12 +70,96 @@ const ModelSrt& theModel() {
     return model;
 }
 
-// In a row's files: the clip's bytes, and its subtitle file's.
+// Three seconds: a subtitle file of some 170 bytes, within a file-size limit of 512.
+const std::vector<ClipFrame>& threeSeconds() {
+    static const std::vector<ClipFrame> frames = datedSeconds(3);
+    return frames;
+}
+
+// In a row's files: the clip's bytes, and its subtitle file's; the short clip's, and its file's.
 constexpr const char* kClip = "<clip>";
 constexpr const char* kSrt = "<srt>";
+constexpr const char* kShortClip = "<short clip>";
+constexpr const char* kShortSrt = "<short srt>";
+
+// A row's file: the bytes its text stands for.
+std::string bytesOf(const std::string& text) {
+    if (text == kClip) {
+        return theClip();
+    }
+    if (text == kSrt) {
+        return theModel().file;
+    }
+    if (text == kShortClip) {
+        return textOf(muxClip(threeSeconds(), {}));
+    }
+    if (text == kShortSrt) {
+        return modelOf(threeSeconds()).file;
+    }
+    return text;
+}
 
 std::string line(const std::string& clip, const std::string& srt) {
     return clipLine(clip, srt, theModel());
+}
+
+// Subtitle files already there. An earlier run's (this program's or datesrt's), of other dates
+// than the clip's; and the user's own.
+const std::string kEarlierDates =
+    cueBlock(1, 0, 1000, "2020/02/02 10:00:00") + cueBlock(2, 1000, 1500, "2020/02/02 10:00:01");
+const std::string kTranslation = cueBlock(1, 0, 2000, "Happy birthday!");
+
+// The earlier run's file as an editor may have saved it: each CR LF a LF.
+std::string withLineFeeds(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// An earlier run's file of `size` bytes: cues of dates, then blank lines made of line feeds.
+std::string datesOfSize(std::size_t size) {
+    std::string text;
+    for (std::uint64_t n = 1;; ++n) {
+        const std::string block = cueBlock(n, (n - 1) * 1000, n * 1000, "2020/02/02 10:00:00");
+        if (text.size() + block.size() > size) {
+            break;
+        }
+        text += block;
+    }
+    text.resize(size, '\n');
+    return text;
+}
+
+constexpr std::size_t kLargestRead = std::size_t{16} << 20;
+
+// Files that hold more than dates, each kept.
+const std::vector<std::string>& moreThanDates() {
+    static const std::vector<std::string> files = {
+        // A second line of text, a translation under the date.
+        cueBlock(1, 0, 1000, "2020/02/02 10:00:00\r\nHappy birthday!"),
+        // Dates in another form.
+        cueBlock(1, 0, 1000, "2020-02-02 10:00:00"),
+        cueBlock(1, 0, 1000, "2020/02/02 10:00"),
+        cueBlock(1, 0, 1000, "2020/02/02 10:00:00 "),
+        cueBlock(1, 0, 1000, "2020/2/02 10:00:00"),
+        // A cue cut short, a cue without its number, a timing line of another form.
+        "1\r\n00:00:00,000 --> 00:00:01,000\r\n",
+        "00:00:00,000 --> 00:00:01,000\r\n2020/02/02 10:00:00\r\n",
+        "1\r\n00:00:00.000 --> 00:00:01.000\r\n2020/02/02 10:00:00\r\n",
+        // The dates, but more of them than are read.
+        datesOfSize(kLargestRead + 1),
+        // Not a subtitle file at all.
+        std::string("\x1a\x45\xdf\xa3\0\0", 6),
+    };
+    return files;
+}
+
+std::string notReplaced(const std::string& clip, const std::string& srt) {
+    return clip + ": " + srt + " is not a file of dates, not replaced; --force replaces it\r\n";
 }
 
 // How the subtitle file is made.
@@ -85,26 +169,20 @@ std::string makingName(Making making) {
     return making == Making::Unnamed ? "Unnamed" : "Named";
 }
 
-// strace failing the O_TMPFILE open of the current directory, and nothing else: -P limits the
-// injection to calls that name the folder as the program names it, ".".
 // LeakSanitizer stops a sanitized build's program that runs under ptrace, as strace runs it;
 // the program's own leak check is not what these runs look at. Other builds ignore the variable.
 constexpr const char* kNoLeakCheckUnderPtrace[] = {"-E", "ASAN_OPTIONS=detect_leaks=0"};
 
+// Before the program's words: the calls `refused` fail (refusing_calls.cpp, preloaded).
+std::vector<std::string> refusingWords(const std::string& refused) {
+    return {"env", std::string("LD_PRELOAD=") + DATESRT_REFUSING_CALLS, "DATESRT_REFUSE=" + refused,
+            // A sanitized build's runtime would otherwise insist on being the first library.
+            "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+// No unnamed files: the program falls back to the named file, as on FAT.
 std::vector<std::string> namedFallbackWords() {
-    return {"strace",
-            kNoLeakCheckUnderPtrace[0],
-            kNoLeakCheckUnderPtrace[1],
-            "-f",
-            "--quiet=attach,exit,path-resolution",
-            "-o",
-            "/dev/null",
-            "-P",
-            ".",
-            "-e",
-            "trace=openat,open",
-            "-e",
-            "inject=openat,open:error=EOPNOTSUPP"};
+    return refusingWords("tmpfile");
 }
 
 bool straceInstalled() {
@@ -120,7 +198,7 @@ struct Folder {
 
     void put(const std::string& name, const std::string& text, mode_t mode = 0644) const {
         std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-        out << (text == kClip ? theClip() : text);
+        out << bytesOf(text);
         out.close();
         ASSERT_TRUE(out.good()) << name;
         ASSERT_EQ(chmod((dir / name).c_str(), mode), 0) << name;
@@ -134,12 +212,18 @@ struct FileCase {
     // Around the program, which is "$@": the umask is 027 for every row.
     std::string shell = "exec \"$@\"";
     bool asUser = false;     // run as an ordinary user (Linux; under Wine, as root)
-    bool nativeOnly = false; // names Windows does not take
+    bool nativeOnly = false; // names Windows does not take, or calls refused
+    std::string refuse = {}; // the calls that fail besides the making's (refusing_calls.cpp)
     int status = 0;
     std::string out = {};
     std::string err = {};
     std::map<std::string, std::string> files = {}; // every file left, kClip and kSrt as they are
+    std::vector<std::string> others = {};          // and what else is left, not read (a FIFO)
     std::map<std::string, mode_t> modes = {};      // Linux only: Wine gives no permission bits
+    // Linux only too: owners and groups given after the files were made (and, for a row as the
+    // user, given to the user), and those expected at the end.
+    std::map<std::string, std::pair<uid_t, gid_t>> chowned = {};
+    std::map<std::string, std::pair<uid_t, gid_t>> owners = {};
 };
 
 inline void PrintTo(const FileCase& c, std::ostream* os) {
@@ -171,7 +255,8 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "00010.MTS: it would be its own subtitle file\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kClip}}},
-    // A link of the subtitle file's name is replaced, and what it leads to is not written.
+    // A link of the subtitle file's name is replaced, and what it leads to is neither read nor
+    // written. Wine shows a Unix link to the program as the file it leads to, not as a link.
     {.name = "LinkOfTheSubtitleFilesNameReplacedNotFollowed",
      .before =
          [](const Folder& f) {
@@ -180,8 +265,129 @@ const FileCase kFileCases[] = {
              fs::create_symlink("target", f.dir / "00010.srt");
          },
      .args = {"00010.MTS"},
+     .nativeOnly = true,
      .out = line("00010.MTS", "00010.srt"),
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"target", "the user's"}}},
+
+    // A destination that is a link to another clip's destination is a file of its own: the link
+    // is replaced, and the file it leads to stays as the first clip wrote it.
+    {.name = "LinkToAnotherClipsFileIsItsOwnDestination",
+     .before =
+         [](const Folder& f) {
+             f.put("a.MTS", kClip);
+             f.put("b.MTS", kShortClip);
+             fs::create_symlink("a.srt", f.dir / "b.srt");
+         },
+     .args = {"a.MTS", "b.MTS"},
+     .out = line("a.MTS", "a.srt") + clipLine("b.MTS", "b.srt", modelOf(threeSeconds())),
+     .err = "2 clips: 2 written, 0 failed\r\n",
+     .files = {{"a.MTS", kClip}, {"a.srt", kSrt}, {"b.MTS", kShortClip}, {"b.srt", kShortSrt}}},
+    // A file of the subtitle file's name is replaced only when it holds dates alone: an earlier
+    // run's is, the user's own subtitles are kept, and the clip fails, naming the file and
+    // --force, which replaces whatever is there.
+    {.name = "EarlierRunsFileReplacedUsersOwnKept",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kTranslation);
+             f.put("00011.MTS", kClip);
+             f.put("00011.srt", kEarlierDates);
+         },
+     .args = {"00010.MTS", "00011.MTS"},
+     .status = 1,
+     .out = line("00011.MTS", "00011.srt"),
+     .err = notReplaced("00010.MTS", "00010.srt") + "2 clips: 1 written, 1 failed\r\n",
+     .files = {{"00010.MTS", kClip},
+               {"00010.srt", kTranslation},
+               {"00011.MTS", kClip},
+               {"00011.srt", kSrt}}},
+    {.name = "ForceReplacesTheUsersOwn",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kTranslation);
+         },
+     .args = {"--force", "00010.MTS"},
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    {.name = "RerunOverItsOwnOutput",
+     .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
+     .args = {"00010.MTS"},
+     .shell = "\"$@\" >/dev/null && exec \"$@\"",
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    {.name = "FilesOfDatesAloneReplaced",
+     .before =
+         [](const Folder& f) {
+             for (const char* clip : {"a.MTS", "b.MTS", "c.MTS", "d.MTS", "e.MTS"}) {
+                 f.put(clip, kClip);
+             }
+             f.put("a.srt", "");
+             f.put("b.srt", withLineFeeds(kEarlierDates));
+             // Fields out of range take the digits they need; cues past 99 hours and blank
+             // lines between cues; no line end after the last.
+             f.put("c.srt", cueBlock(1, 0, 1000, "16665/165/165 165:165:165") +
+                                cueBlock(2, 360000000, 360000001, "0000/00/00 00:00:00") +
+                                "\r\n\r\n3\r\n1:00:00,000 --> 1:00:00,001\r\n2021/01/17 17:33:17");
+             f.put("d.srt", datesOfSize(kLargestRead));
+             f.put("e.srt", "\r\n\n");
+         },
+     .args = {"a.MTS", "b.MTS", "c.MTS", "d.MTS", "e.MTS"},
+     .out = line("a.MTS", "a.srt") + line("b.MTS", "b.srt") + line("c.MTS", "c.srt") +
+            line("d.MTS", "d.srt") + line("e.MTS", "e.srt"),
+     .err = "5 clips: 5 written, 0 failed\r\n",
+     .files = {{"a.MTS", kClip},
+               {"a.srt", kSrt},
+               {"b.MTS", kClip},
+               {"b.srt", kSrt},
+               {"c.MTS", kClip},
+               {"c.srt", kSrt},
+               {"d.MTS", kClip},
+               {"d.srt", kSrt},
+               {"e.MTS", kClip},
+               {"e.srt", kSrt}}},
+    {.name = "FilesOfMoreThanDatesKept",
+     .before =
+         [](const Folder& f) {
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 f.put("k" + std::to_string(i) + ".MTS", kClip);
+                 f.put("k" + std::to_string(i) + ".srt", moreThanDates()[i]);
+             }
+         },
+     .args = {"k0.MTS", "k1.MTS", "k2.MTS", "k3.MTS", "k4.MTS", "k5.MTS", "k6.MTS", "k7.MTS",
+              "k8.MTS", "k9.MTS"},
+     .status = 1,
+     .err =
+         [] {
+             std::string err;
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 const std::string n = "k" + std::to_string(i);
+                 err += notReplaced(n + ".MTS", n + ".srt");
+             }
+             return err + "10 clips: 0 written, 10 failed\r\n";
+         }(),
+     .files =
+         [] {
+             std::map<std::string, std::string> files;
+             for (std::size_t i = 0; i < moreThanDates().size(); ++i) {
+                 files["k" + std::to_string(i) + ".MTS"] = kClip;
+                 files["k" + std::to_string(i) + ".srt"] = moreThanDates()[i];
+             }
+             return files;
+         }()},
+    // A FIFO is not opened (the run would wait for a writer), and kept.
+    {.name = "FifoOfTheNameKept",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             ASSERT_EQ(mkfifo((f.dir / "00010.srt").c_str(), 0644), 0);
+         },
+     .args = {"00010.MTS"},
+     .nativeOnly = true,
+     .status = 1,
+     .err = notReplaced("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}},
+     .others = {"00010.srt"}},
 
     // The user's permission bits.
     {.name = "ReadOnlySubtitleFileKept",
@@ -197,11 +403,37 @@ const FileCase kFileCases[] = {
             "2 clips: 0 written, 2 failed\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", "old"}},
      .modes = {{"00010.srt", 0444}}},
+    // No write bit at all: kept by root too, who could write it.
+    {.name = "ReadOnlySubtitleFileKeptForRoot",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", "old", 0444);
+         },
+     .args = {"00010.MTS"},
+     .status = 1,
+     .err = "00010.MTS: 00010.srt is read-only, not replaced\r\n",
+     .files = {{"00010.MTS", kClip}, {"00010.srt", "old"}},
+     .modes = {{"00010.srt", 0444}}},
+    // The destination is the link, which is replaced; the read-only file it leads to is kept.
+    {.name = "LinkToAReadOnlyFileReplacedNotFollowed",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("target", "the user's", 0444);
+             fs::create_symlink("target", f.dir / "00010.srt");
+         },
+     .args = {"00010.MTS"},
+     .asUser = true,
+     .nativeOnly = true, // Wine takes a Linux link for the file it leads to
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"target", "the user's"}},
+     .modes = {{"00010.srt", 0640}, {"target", 0444}}},
     {.name = "PrivateSubtitleFileStaysPrivate",
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0600);
+             f.put("00010.srt", kEarlierDates, 0600);
          },
      .args = {"00010.MTS"},
      .asUser = true,
@@ -212,13 +444,41 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old", 0664);
+             f.put("00010.srt", kEarlierDates, 0664);
          },
      .args = {"00010.MTS"},
      .asUser = true,
      .out = line("00010.MTS", "00010.srt"),
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}},
      .modes = {{"00010.srt", 0664}}},
+    // A replaced file's owner and group, where the run may give them: root may.
+    {.name = "ReplacedFileKeepsItsOwnerAndGroup",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kEarlierDates, 0664);
+         },
+     .args = {"00010.MTS"},
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}},
+     .modes = {{"00010.srt", 0664}},
+     .chowned = {{"00010.srt", {1234, 5678}}},
+     .owners = {{"00010.srt", {1234, 5678}}}},
+    // An ordinary user may not give a group of which it is no member: the file is the user's
+    // own, its bits kept, and the clip is written all the same.
+    {.name = "ReplacedFileOfAnotherGroupBecomesTheUsers",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kEarlierDates, 0664);
+         },
+     .args = {"00010.MTS"},
+     .asUser = true,
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}},
+     .modes = {{"00010.srt", 0664}},
+     .chowned = {{"00010.srt", {kUser, 5678}}},
+     .owners = {{"00010.srt", {kUser, kUser}}}},
     {.name = "NewSubtitleFileTakesTheUmask",
      .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
      .args = {"00010.MTS"},
@@ -260,13 +520,49 @@ const FileCase kFileCases[] = {
      .before =
          [](const Folder& f) {
              f.put("00010.MTS", kClip);
-             f.put("00010.srt", "old");
+             f.put("00010.srt", kEarlierDates);
          },
      .args = {"00010.MTS"},
      .shell = "trap '' XFSZ; ulimit -f 1; exec \"$@\"",
      .status = 1,
      .err = "00010.MTS: cannot write 00010.srt\r\n",
-     .files = {{"00010.MTS", kClip}, {"00010.srt", "old"}}},
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}}},
+
+    // The file-size limit itself (no trap): the clip past it fails as a write, nothing is left
+    // of its file, and the next clip, within it, is written.
+    {.name = "FileSizeLimitFailsThatClipOnly",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kEarlierDates);
+             f.put("00011.MTS", kShortClip);
+         },
+     .args = {"00010.MTS", "00011.MTS"},
+     .shell = "ulimit -f 1; exec \"$@\"",
+     .nativeOnly = true, // SIGXFSZ is Linux's
+     .status = 1,
+     .out = clipLine("00011.MTS", "00011.srt", modelOf(threeSeconds())),
+     .err = "00010.MTS: cannot write 00010.srt\r\n2 clips: 1 written, 1 failed\r\n",
+     .files = {{"00010.MTS", kClip},
+               {"00010.srt", kEarlierDates},
+               {"00011.MTS", kShortClip},
+               {"00011.srt", kShortSrt}}},
+    // A commit that fails (the replaced file's permission bits cannot be given: fchmod refused)
+    // never puts the file in place: the earlier one stays, and nothing else is left. With the
+    // named making, this is the named file's commit.
+    {.name = "FailedCommitLeavesTheEarlierFile",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00010.srt", kEarlierDates, 0600);
+         },
+     .args = {"00010.MTS"},
+     .nativeOnly = true,
+     .refuse = "fchmod",
+     .status = 1,
+     .err = "00010.MTS: cannot write 00010.srt\r\n",
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}},
+     .modes = {{"00010.srt", 0600}}},
 
     // The console.
     {.name = "LostStandardOutputIsAFailure",
@@ -276,6 +572,57 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "datesrt-clip: cannot write to standard output\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    // Standard output is checked after each clip: the loss is said before the run's last line.
+    {.name = "LostStandardOutputSaidAsItIsLost",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00011.MTS", kClip);
+         },
+     .args = {"00010.MTS", "00011.MTS"},
+     .shell = "exec \"$@\" >/dev/full",
+     .status = 1,
+     .err = "datesrt-clip: cannot write to standard output\r\n2 clips: 2 written, 0 failed\r\n",
+     .files =
+         {{"00010.MTS", kClip}, {"00010.srt", kSrt}, {"00011.MTS", kClip}, {"00011.srt", kSrt}}},
+    // A pipe whose reader is gone (`datesrt-clip a b c | head -1`): SIGPIPE does not stop the
+    // run; the write fails, and every clip is still dated. The shell opens the FIFO for reading
+    // and writing, then for writing, and closes the reader: a pipe that nobody reads.
+    {.name = "ClosedPipeOnStandardOutput",
+     .before =
+         [](const Folder& f) {
+             f.put("00010.MTS", kClip);
+             f.put("00011.MTS", kClip);
+             f.put("00012.MTS", kClip);
+         },
+     .args = {"00010.MTS", "00011.MTS", "00012.MTS"},
+     .shell = "mkfifo .out && exec 3<>.out 4>.out 3<&- && rm .out && "
+              "exec \"$@\" >&4 4>&-",
+     .status = 1,
+     .err = "datesrt-clip: cannot write to standard output\r\n3 clips: 3 written, 0 failed\r\n",
+     .files = {{"00010.MTS", kClip},
+               {"00010.srt", kSrt},
+               {"00011.MTS", kClip},
+               {"00011.srt", kSrt},
+               {"00012.MTS", kClip},
+               {"00012.srt", kSrt}}},
+    // A SIGHUP ignored when the run starts (nohup) stays ignored: sent while the program waits
+    // in the read of its clip, a FIFO (open for reading once the signals are set up; under
+    // strace the program is its child), it does not stop the run.
+    {.name = "SighupIgnoredAtStartStaysIgnored",
+     .before =
+         [](const Folder& f) {
+             f.put("clip", kClip);
+             ASSERT_EQ(mkfifo((f.dir / "00010.MTS").c_str(), 0644), 0);
+         },
+     .args = {"00010.MTS"},
+     .shell = "trap '' HUP; \"$@\" & p=$!; exec 5>00010.MTS; "
+              "c=$(cat /proc/$p/task/$p/children); kill -HUP ${c:-$p}; "
+              "cat clip >&5; exec 5>&-; wait $p",
+     .nativeOnly = true,
+     .out = line("00010.MTS", "00010.srt"),
+     .files = {{"clip", kClip}, {"00010.srt", kSrt}},
+     .others = {"00010.MTS"}},
     {.name = "LostStandardOutputOfTheVersion",
      .args = {"--version"},
      .shell = "exec \"$@\" >/dev/full",
@@ -310,6 +657,12 @@ const FileCase kFileCases[] = {
      .nativeOnly = true,
      .out = line(std::string(251, 'a') + ".MTS", std::string(251, 'a') + ".srt"),
      .files = {{std::string(251, 'a') + ".MTS", kClip}, {std::string(251, 'a') + ".srt", kSrt}}},
+    // A name that begins with a dot keeps it: the dot starts the name, not an extension.
+    {.name = "NameOfADotAndTheExtension",
+     .before = [](const Folder& f) { f.put(".MTS", kClip); },
+     .args = {".MTS"},
+     .out = line(".MTS", ".MTS.srt"),
+     .files = {{".MTS", kClip}, {".MTS.srt", kSrt}}},
     {.name = "SubtitleFileNameTooLong",
      .args = {std::string(252, 'a')},
      .status = 1,
@@ -349,11 +702,16 @@ bool switchesUser(const FileCase& c) {
 class ClipFiles : public ClipRun,
                   public ::testing::WithParamInterface<std::tuple<FileCase, Making>> {
   protected:
-    // The row's run: under strace for the named file, as the user, through the shell.
+    // The row's run: with the calls refused that the making and the row refuse, as the user,
+    // through the shell.
     RunResult runRow(const FileCase& c, Making making) {
+        std::string refused = making == Making::Named ? "tmpfile" : "";
+        if (!c.refuse.empty()) {
+            refused += (refused.empty() ? "" : ",") + c.refuse;
+        }
         std::vector<std::string> words;
-        if (making == Making::Named) {
-            words = namedFallbackWords();
+        if (!refused.empty()) {
+            words = refusingWords(refused);
         }
         std::vector<std::string> program = clipProgramWords();
         if (switchesUser(c)) {
@@ -377,11 +735,8 @@ class ClipFiles : public ClipRun,
 
 TEST_P(ClipFiles, Run) {
     const auto& [c, making] = GetParam();
-    if (runsThroughRunner() && (making == Making::Named || c.nativeOnly)) {
+    if (runsThroughRunner() && (making == Making::Named || c.nativeOnly || !c.chowned.empty())) {
         GTEST_SKIP() << "the Windows build always makes a named file; the row is Linux's";
-    }
-    if (making == Making::Named && !straceInstalled()) {
-        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("strace");
     }
     if (switchesUser(c) && !setprivInstalled()) {
         DATESRT_SKIP_OR_FAIL_MISSING_TOOL("setpriv");
@@ -392,20 +747,29 @@ TEST_P(ClipFiles, Run) {
     if (switchesUser(c)) {
         giveToUser();
     }
+    for (const auto& [name, owner] : c.chowned) {
+        ASSERT_EQ(lchown((dir_ / name).c_str(), owner.first, owner.second), 0) << name;
+    }
     const RunResult result = runRow(c, making);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     std::map<std::string, std::string> files;
     for (const auto& [name, text] : c.files) {
-        files[name] = text == kClip ? theClip() : text == kSrt ? theModel().file : text;
+        files[name] = bytesOf(text);
     }
-    expectFiles(files, {});
+    expectFiles(files, c.others);
     if (!runsThroughRunner()) {
         for (const auto& [name, mode] : c.modes) {
             struct stat status {};
             ASSERT_EQ(lstat((dir_ / name).c_str(), &status), 0) << name;
             EXPECT_EQ(status.st_mode & 0777, mode) << "permission bits of " << name;
+        }
+        for (const auto& [name, owner] : c.owners) {
+            struct stat status {};
+            ASSERT_EQ(lstat((dir_ / name).c_str(), &status), 0) << name;
+            EXPECT_EQ(status.st_uid, owner.first) << "owner of " << name;
+            EXPECT_EQ(status.st_gid, owner.second) << "group of " << name;
         }
     }
 }
@@ -444,49 +808,72 @@ class ClipOutput : public ClipRun {};
 TEST_F(ClipOutput, IntoAnotherFolder) {
     fs::create_directory(dir_ / "STREAM");
     const std::string destination = (dir_ / "STREAM" / "00010.srt").string();
+    OutputFolder folder;
+    ASSERT_TRUE(openOutputFolder(folder, (dir_ / "STREAM").string().c_str()));
     OutputFile output;
-    ASSERT_EQ(createOutput(output, destination.c_str()), OutputFailure::None);
-    ASSERT_GE(std::fputs("cues", output.file), 0);
+    ASSERT_EQ(createOutput(output, folder, destination.c_str()), OutputFailure::None);
+    ASSERT_GE(std::fputs(kEarlierDates.c_str(), output.file), 0);
     ASSERT_TRUE(commitOutput(output));
-    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), "cues");
+    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), kEarlierDates);
     EXPECT_EQ(names(), std::vector<std::string>{"STREAM"});
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "STREAM"), fs::directory_iterator()), 1);
 
-    ASSERT_EQ(createOutput(output, destination.c_str()), OutputFailure::None);
+    ASSERT_EQ(createOutput(output, folder, destination.c_str()), OutputFailure::None);
     discardOutput(output);
-    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), "cues");
+    EXPECT_EQ(readFile(dir_ / "STREAM" / "00010.srt"), kEarlierDates);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "STREAM"), fs::directory_iterator()), 1);
 
-    EXPECT_EQ(createOutput(output, (dir_ / "STREAM" / "nul.x.srt").string().c_str()),
+    EXPECT_EQ(createOutput(output, folder, (dir_ / "STREAM" / "nul.x.srt").string().c_str()),
               OutputFailure::DeviceName);
-    EXPECT_EQ(createOutput(output, (dir_ / "missing" / "00010.srt").string().c_str()),
+    OutputFolder missing;
+    EXPECT_FALSE(openOutputFolder(missing, (dir_ / "missing").string().c_str()));
+    EXPECT_EQ(createOutput(output, missing, (dir_ / "missing" / "00010.srt").string().c_str()),
               OutputFailure::CannotCreate);
 }
 
-// The opens of files by name that strace saw: the name and the flags, one each.
-struct TracedOpen {
-    std::string name;
-    std::string flags;
-};
-
-std::vector<TracedOpen> tracedOpens(const std::string& log) {
-    std::vector<TracedOpen> opens;
+// The calls that strace saw on names of the scratch directory, as it shows them without their
+// results: opens, links and renames, each of a name relative to a folder's descriptor or to the
+// current folder (AT_FDCWD). Calls on absolute paths (the libraries, /proc) are left out. The
+// descriptor that the open of "." returned is shown as FOLDER, and a /proc/self/fd/N as
+// /proc/self/fd/FILE: their numbers depend on what the run inherited.
+std::vector<std::string> tracedCalls(const std::string& log) {
+    std::vector<std::string> calls;
+    std::string folder;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
-        const std::size_t call = line.find("openat(AT_FDCWD, \"");
-        if (call == std::string::npos) {
+        const std::size_t result = line.rfind(") = ");
+        std::size_t call = std::string::npos;
+        for (const char* name : {"openat(", "linkat(", "renameat(", "renameat2("}) {
+            call = std::min(call, line.find(name));
+        }
+        if (call == std::string::npos || result == std::string::npos || result < call) {
             continue;
         }
-        const std::size_t start = call + std::strlen("openat(AT_FDCWD, \"");
-        const std::size_t end = line.find("\", ", start);
-        if (end == std::string::npos) {
+        std::string text = line.substr(call, result + 1 - call);
+        if (text.find(", \"/") != std::string::npos &&
+            text.find("/proc/self/fd/") == std::string::npos) {
             continue;
         }
-        const std::size_t flagsEnd = line.find_first_of(",)", end + 3);
-        opens.push_back(
-            {line.substr(start, end - start), line.substr(end + 3, flagsEnd - end - 3)});
+        if (text.rfind("openat(AT_FDCWD, \".\", ", 0) == 0) {
+            folder = line.substr(result + 4,
+                                 line.find_first_not_of("0123456789", result + 4) - result - 4);
+        }
+        if (!folder.empty()) {
+            for (const std::string& at : {"(" + folder + ", ", ", " + folder + ", "}) {
+                for (std::size_t p = text.find(at); p != std::string::npos; p = text.find(at, p)) {
+                    text.replace(p, at.size(),
+                                 at.substr(0, at.size() - folder.size() - 2) + "FOLDER, ");
+                }
+            }
+        }
+        const std::size_t proc = text.find("/proc/self/fd/");
+        if (proc != std::string::npos) {
+            const std::size_t digits = proc + std::strlen("/proc/self/fd/");
+            text.replace(digits, text.find('"', digits) - digits, "FILE");
+        }
+        calls.push_back(text);
     }
-    return opens;
+    return calls;
 }
 
 // A clip of 9,000 runs, past the 4,096 the reader keeps in memory, so that its scratch file is
@@ -507,16 +894,18 @@ class ClipOpens : public ClipRun {
         ClipRun::TearDown();
     }
 
-    RunResult traced(std::vector<std::string> strace) {
-        for (const char* word : {kNoLeakCheckUnderPtrace[0], kNoLeakCheckUnderPtrace[1], "-f",
-                                 "--quiet=attach,exit,path-resolution", "-o"}) {
-            strace.emplace_back(word);
+    // The program under strace, after `before` (the words that refuse calls, or none).
+    RunResult traced(std::vector<std::string> before) {
+        for (const char* word : {"strace", kNoLeakCheckUnderPtrace[0], kNoLeakCheckUnderPtrace[1],
+                                 "-f", "--quiet=attach,exit,path-resolution", "-e",
+                                 "trace=openat,open,creat,linkat,renameat,renameat2", "-o"}) {
+            before.emplace_back(word);
         }
-        strace.push_back(log_.string());
+        before.push_back(log_.string());
         const std::vector<std::string> program = clipProgramWords();
-        strace.insert(strace.end(), program.begin(), program.end());
-        strace.emplace_back("00010.MTS");
-        return runCommand(dir_, strace);
+        before.insert(before.end(), program.begin(), program.end());
+        before.emplace_back("00010.MTS");
+        return runCommand(dir_, before);
     }
 
     void expectWritten(const RunResult& result) const {
@@ -530,163 +919,204 @@ class ClipOpens : public ClipRun {
     fs::path log_;
 };
 
-// Every open of a name in the folder: the clip's, read-only, and the folder's, for an unnamed
-// file each, the subtitle file and then the scratch file. The subtitle file is never opened by
-// its name, nor is any other.
-TEST_F(ClipOpens, UnnamedFilesAreTheOnlyOpensButTheClips) {
-    const RunResult result = traced({"strace", "-e", "trace=openat,open,creat"});
+// The clip is opened by its name, and so is its folder, once (FOLDER); every file after
+// that is made, linked and renamed relative to the folder: an unnamed file each for the
+// subtitle file and then the scratch file, the first linked under a fresh name and renamed into
+// place. The subtitle file is never opened by its name, nor is any other.
+TEST_F(ClipOpens, UnnamedFilesMadeInTheFolderOpenedOnce) {
+    const RunResult result = traced({});
     expectWritten(result);
-    std::vector<std::string> local;
-    for (const TracedOpen& open : tracedOpens(readFile(log_))) {
-        if (open.name.front() != '/') {
-            local.push_back(open.name + " " + open.flags);
-        }
-    }
-    EXPECT_EQ(local,
-              (std::vector<std::string>{"00010.MTS O_RDONLY", ". O_WRONLY|O_CLOEXEC|O_TMPFILE",
-                                        ". O_RDWR|O_CLOEXEC|O_TMPFILE"}));
-}
-
-// Without unnamed files (strace fails every O_TMPFILE open): each fresh name is opened once, as
-// it is created, and never again; the subtitle file's name is never opened. strace sees the
-// calls on these names alone (-P), and fails the first and the third, the O_TMPFILE opens.
-TEST_F(ClipOpens, NamedFilesAreOpenedOnlyAsTheyAreCreated) {
-    const RunResult result =
-        traced({"strace", "-P", ".", "-P", ".datesrt-clip.0.part", "-P",
-                "./.datesrt-clip-runs.0.part", "-P", "00010.srt", "-e", "trace=openat,open,creat",
-                "-e", "inject=openat:error=EOPNOTSUPP:when=1+2"});
-    expectWritten(result);
-    std::vector<std::string> opens;
-    for (const TracedOpen& open : tracedOpens(readFile(log_))) {
-        opens.push_back(open.name + " " + open.flags);
-    }
-    EXPECT_EQ(opens,
+    EXPECT_EQ(tracedCalls(readFile(log_)),
               (std::vector<std::string>{
-                  ". O_WRONLY|O_CLOEXEC|O_TMPFILE",
-                  ".datesrt-clip.0.part O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC",
-                  ". O_RDWR|O_CLOEXEC|O_TMPFILE",
-                  "./.datesrt-clip-runs.0.part O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC"}));
+                  "openat(AT_FDCWD, \"00010.MTS\", O_RDONLY)",
+                  "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
+                  "openat(FOLDER, \".\", O_WRONLY|O_CLOEXEC|O_TMPFILE, 0666)",
+                  "openat(FOLDER, \".\", O_RDWR|O_CLOEXEC|O_TMPFILE, 0600)",
+                  "linkat(AT_FDCWD, \"/proc/self/fd/FILE\", FOLDER, \".datesrt-clip.0.part\", "
+                  "AT_SYMLINK_FOLLOW)",
+                  "renameat(FOLDER, \".datesrt-clip.0.part\", FOLDER, \"00010.srt\")"}));
 }
 
-// A run stopped in the middle of a clip: the clip is a FIFO that the test has fed two thirds of,
-// so that the program waits in its read with both its files made, the subtitle file and the
-// scratch file of 9,000 runs. The stopping signals leave nothing of the run; SIGKILL, which no
-// program can catch, leaves at most the named file being written, and that does not stop the next
-// run. The user's earlier subtitle file stays as it was.
-class ClipStops : public ClipRun, public ::testing::WithParamInterface<std::tuple<int, Making>> {
-  protected:
-    // The program's pid: strace's child, when it runs under strace.
-    static pid_t programOf(pid_t started, Making making) {
-        if (making == Making::Unnamed) {
-            return started;
+// Without unnamed files (refused by the preloaded library, before the system sees them): each
+// fresh name is created once relative to the folder, and never opened again; the subtitle
+// file's name is never opened.
+TEST_F(ClipOpens, NamedFilesMadeInTheFolderOpenedOnce) {
+    const RunResult result = traced(namedFallbackWords());
+    expectWritten(result);
+    EXPECT_EQ(tracedCalls(readFile(log_)),
+              (std::vector<std::string>{
+                  "openat(AT_FDCWD, \"00010.MTS\", O_RDONLY)",
+                  "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
+                  "openat(FOLDER, \".datesrt-clip.0.part\", "
+                  "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, "
+                  "0666)",
+                  "openat(FOLDER, \".datesrt-clip-runs.0.part\", O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|"
+                  "O_CLOEXEC, 0600)",
+                  "renameat(FOLDER, \".datesrt-clip.0.part\", FOLDER, \"00010.srt\")"}));
+}
+
+// A run whose clip is a FIFO that the test feeds, so that the test can act while the program
+// waits in its read: started with its standard streams on pipes, the FIFO opened once the
+// program has opened its end (a program that never does fails the test rather than hang it).
+class HeldRead {
+  public:
+    HeldRead(const fs::path& dir, std::vector<std::string> words, const fs::path& fifo) {
+        int out[2] = {-1, -1};
+        int err[2] = {-1, -1};
+        if (pipe(out) != 0 || pipe(err) != 0) {
+            ADD_FAILURE() << "no pipes";
+            return;
         }
-        const std::string children =
-            "/proc/" + std::to_string(started) + "/task/" + std::to_string(started) + "/children";
-        for (int i = 0; i < 1000; ++i) {
-            std::ifstream in(children);
-            pid_t child = 0;
-            if (in >> child) {
-                return child;
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const std::string cwd = dir.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int null = open("/dev/null", O_RDONLY);
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+                std::signal(signal, SIG_DFL);
             }
+            if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
+                chdir(cwd.c_str()) != 0) {
+                _exit(127);
+            }
+            close(out[0]);
+            close(err[0]);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        // The program may end early, if it fails: then the writes fail rather than kill the test.
+        oldPipe_ = std::signal(SIGPIPE, SIG_IGN);
+        for (int i = 0; i < 1000 && fifo_ < 0; ++i) {
+            fifo_ = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fifo_ < 0) {
+                usleep(10000);
+            }
+        }
+        EXPECT_GE(fifo_, 0) << "the program did not open its clip";
+        if (fifo_ >= 0) {
+            fcntl(fifo_, F_SETFL, 0);
+        }
+    }
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+    ~HeldRead() {
+        if (fifo_ >= 0) {
+            close(fifo_);
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::signal(SIGPIPE, oldPipe_);
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Writes the clip's bytes [from, to) into the FIFO; false when the program stopped reading.
+    bool feed(const ClipBytes& clip, std::size_t from, std::size_t to) {
+        while (fifo_ >= 0 && from < to) {
+            const ssize_t n = ::write(fifo_, clip.data() + from, to - from);
+            if (n <= 0) {
+                return false;
+            }
+            from += static_cast<std::size_t>(n);
+        }
+        return from == to;
+    }
+
+    // Waits until the program holds `count` descriptors of files or folders in `dir` (deleted
+    // ones included), for at most ten seconds; how many it holds.
+    std::size_t waitHeld(const fs::path& dir, std::size_t count) const {
+        std::size_t held = 0;
+        for (int i = 0; i < 1000 && (held = filesHeld(dir)) < count; ++i) {
             usleep(10000);
         }
-        return 0;
+        return held;
     }
 
-    // The descriptors of `pid` open on files of the scratch directory (deleted ones included).
-    std::size_t filesHeld(pid_t pid) const {
+    // The end of the clip, and of the run: its status as runCommand gives it, both streams,
+    // and the wait status itself.
+    RunResult finish(int& waitStatus) {
+        if (fifo_ >= 0) {
+            close(fifo_);
+            fifo_ = -1;
+        }
+        RunResult result;
+        drain(out_, err_, result.out, result.err, 20000);
+        waitStatus = 0;
+        EXPECT_EQ(waitpid(pid_, &waitStatus, 0), pid_);
+        pid_ = -1;
+        result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+        return result;
+    }
+
+  private:
+    std::size_t filesHeld(const fs::path& dir) const {
         std::size_t count = 0;
         std::error_code error;
-        const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        const fs::path fds = "/proc/" + std::to_string(pid_) + "/fd";
         for (const fs::directory_entry& fd : fs::directory_iterator(fds, error)) {
             const std::string target = fs::read_symlink(fd.path(), error).string();
-            if (target.rfind(dir_.string() + "/", 0) == 0) {
+            if (target == dir.string() || target.rfind(dir.string() + "/", 0) == 0) {
                 ++count;
             }
         }
         return count;
     }
+
+    pid_t pid_ = -1;
+    int fifo_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    void (*oldPipe_)(int) = SIG_DFL;
 };
 
-TEST_P(ClipStops, RemoveWhatTheRunMade) {
-    const auto [stop, making] = GetParam();
-    if (runsThroughRunner()) {
-        GTEST_SKIP() << "signals of Linux";
-    }
-    if (making == Making::Named && !straceInstalled()) {
-        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("strace");
-    }
-    const ClipBytes clip = muxClip(datedSeconds(9000, 3600), {});
-    ASSERT_EQ(mkfifo((dir_ / "00010.MTS").c_str(), 0644), 0);
-    write("00010.srt", std::string("old"));
-
+// The words of a run of the program on `clip`, by the making.
+std::vector<std::string> programRun(Making making, const std::string& clip) {
     std::vector<std::string> words;
     if (making == Making::Named) {
         words = namedFallbackWords();
     }
     const std::vector<std::string> program = clipProgramWords();
     words.insert(words.end(), program.begin(), program.end());
-    words.emplace_back("00010.MTS");
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
+    words.push_back(clip);
+    return words;
+}
+
+// A run stopped in the middle of a clip: the clip is a FIFO that the test has fed two thirds of,
+// so that the program waits in its read with its folder and both its files open, the subtitle
+// file and the scratch file of 9,000 runs. The stopping signals leave nothing of the run;
+// SIGKILL, which no program can catch, leaves at most the named file being written, and that
+// does not stop the next run. The user's earlier subtitle file stays as it was.
+class ClipStops : public ClipRun, public ::testing::WithParamInterface<std::tuple<int, Making>> {};
+
+TEST_P(ClipStops, RemoveWhatTheRunMade) {
+    const auto [stop, making] = GetParam();
+    if (runsThroughRunner()) {
+        GTEST_SKIP() << "signals of Linux";
     }
-    argv.push_back(nullptr);
-    const std::string dir = dir_.string();
-    const pid_t started = fork();
-    ASSERT_GE(started, 0);
-    if (started == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-            std::signal(signal, SIG_DFL);
-        }
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
-            chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    // The program may end early, if it fails: then the writes fail rather than kill the test.
-    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
-    // Open once the program has opened its end (a program that never does fails the test
-    // rather than hang it).
-    int fifo = -1;
-    for (int i = 0; i < 1000 && fifo < 0; ++i) {
-        fifo = open((dir_ / "00010.MTS").c_str(), O_WRONLY | O_NONBLOCK);
-        if (fifo < 0) {
-            usleep(10000);
-        }
-    }
-    EXPECT_GE(fifo, 0) << "the program did not open its clip";
-    if (fifo >= 0) {
-        fcntl(fifo, F_SETFL, 0);
-    }
-    const std::size_t part = clip.size() * 2 / 3;
-    std::size_t done = 0;
-    while (fifo >= 0 && done < part) {
-        const ssize_t n = ::write(fifo, clip.data() + done, part - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    EXPECT_EQ(done, part);
-    const pid_t pid = programOf(started, making);
-    ASSERT_GT(pid, 0);
-    // The clip, the subtitle file and the scratch file.
-    for (int i = 0; i < 1000 && filesHeld(pid) < 3; ++i) {
-        usleep(10000);
-    }
-    EXPECT_EQ(filesHeld(pid), 3u);
-    kill(pid, stop);
+    const ClipBytes clip = muxClip(datedSeconds(9000, 3600), {});
+    ASSERT_EQ(mkfifo((dir_ / "00010.MTS").c_str(), 0644), 0);
+    write("00010.srt", kEarlierDates);
+
+    HeldRead run(dir_, programRun(making, "00010.MTS"), dir_ / "00010.MTS");
+    EXPECT_TRUE(run.feed(clip, 0, clip.size() * 2 / 3));
+    // The clip, its folder, the subtitle file and the scratch file.
+    EXPECT_EQ(run.waitHeld(dir_, 4), 4u);
+    kill(run.pid(), stop);
     int wstatus = 0;
-    ASSERT_EQ(waitpid(started, &wstatus, 0), started);
-    close(fifo);
-    std::signal(SIGPIPE, oldPipe);
+    run.finish(wstatus);
     EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == stop) << "wait status " << wstatus;
 
-    std::map<std::string, std::string> left{{"00010.srt", "old"}};
+    std::map<std::string, std::string> left{{"00010.srt", kEarlierDates}};
     if (stop == SIGKILL && making == Making::Named) {
         left[".datesrt-clip.0.part"] = "";
     }
@@ -695,13 +1125,7 @@ TEST_P(ClipStops, RemoveWhatTheRunMade) {
     // A later run, with the clip whole.
     fs::remove(dir_ / "00010.MTS");
     write("00010.MTS", clip);
-    std::vector<std::string> again = program;
-    again.emplace_back("00010.MTS");
-    if (making == Making::Named) {
-        const std::vector<std::string> strace = namedFallbackWords();
-        again.insert(again.begin(), strace.begin(), strace.end());
-    }
-    const RunResult result = runCommand(dir_, again);
+    const RunResult result = runCommand(dir_, programRun(making, "00010.MTS"));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     left["00010.srt"] = modelOf(datedSeconds(9000, 3600)).file;
@@ -721,6 +1145,57 @@ INSTANTIATE_TEST_SUITE_P(Clips, ClipStops,
                          ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                                             ::testing::Values(Making::Unnamed, Making::Named)),
                          stopName);
+
+// A folder swapped for a link while its clip is read: tree/sub is renamed and a link to
+// ../victim put in its place, after the program opened the clip and its folder and before it
+// has read the clip to the end. The subtitle file goes into the folder that was opened, now
+// tree/moved, under its name; victim/x.srt, another's file, is not touched, and nothing of the
+// run is left in victim/. The clip is long enough that its scratch file is made after the swap.
+class ClipSwaps : public ClipRun, public ::testing::WithParamInterface<Making> {};
+
+TEST_P(ClipSwaps, WriteIntoTheFolderOpened) {
+    const Making making = GetParam();
+    if (runsThroughRunner()) {
+        GTEST_SKIP() << "the swap is Linux's rename; Windows holds the folder against one";
+    }
+    const std::vector<ClipFrame> frames = datedSeconds(9000, 3600);
+    const ClipBytes clip = muxClip(frames, {});
+    fs::create_directories(dir_ / "tree" / "sub");
+    fs::create_directory(dir_ / "victim");
+    write("victim/x.srt", std::string("the victim's"));
+    ASSERT_EQ(mkfifo((dir_ / "tree" / "sub" / "x.MTS").c_str(), 0644), 0);
+
+    HeldRead run(dir_, programRun(making, "tree/sub/x.MTS"), dir_ / "tree" / "sub" / "x.MTS");
+    // The first tenth: fewer runs than fill the buffer, so no scratch file yet.
+    EXPECT_TRUE(run.feed(clip, 0, clip.size() / 10));
+    // The clip, its folder and the subtitle file.
+    EXPECT_EQ(run.waitHeld(dir_, 3), 3u);
+    fs::rename(dir_ / "tree" / "sub", dir_ / "tree" / "moved");
+    fs::create_directory_symlink("../victim", dir_ / "tree" / "sub");
+    EXPECT_TRUE(run.feed(clip, clip.size() / 10, clip.size()));
+    int wstatus = 0;
+    const RunResult result = run.finish(wstatus);
+
+    const ModelSrt model = modelOf(frames);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, clipLine("tree/sub/x.MTS", "tree/sub/x.srt", model));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(dir_ / "victim" / "x.srt"), "the victim's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "victim"), fs::directory_iterator()), 1);
+    EXPECT_EQ(readFile(dir_ / "tree" / "moved" / "x.srt"), model.file);
+    std::vector<std::string> moved;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "tree" / "moved")) {
+        moved.push_back(entry.path().filename().string());
+    }
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(moved, (std::vector<std::string>{"x.MTS", "x.srt"}));
+    EXPECT_EQ(fs::read_symlink(dir_ / "tree" / "sub"), "../victim");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipSwaps, ::testing::Values(Making::Unnamed, Making::Named),
+                         [](const ::testing::TestParamInfo<Making>& info) {
+                             return makingName(info.param);
+                         });
 
 } // namespace
 } // namespace datesrt::test

@@ -779,9 +779,10 @@ TEST_F(ClipRun, SeveralClipsOneFailing) {
     fs::create_directory(dir_ / "STREAM");
     write("STREAM/00001.MTS", muxClip(firstFrames, {}));
     write("00002.MTS", muxClip(datedFrames(v, {}), {}));
-    write("00002.srt", ClipBytes{'o', 'l', 'd'});
+    const std::string earlier = cueBlock(1, 0, 1000, "2020/02/02 10:00:00");
+    write("00002.srt", earlier);
     write("00003.m2ts", muxClip(thirdFrames, {}));
-    write("00003.srt", ClipBytes{'o', 'l', 'd'});
+    write("00003.srt", earlier);
 
     const ModelSrt one = modelSrt(modelFrames(firstFrames, kFirstPts, first), kFirstPts);
     const ModelSrt three = modelSrt(modelFrames(thirdFrames, kFirstPts, third), kFirstPts);
@@ -791,7 +792,7 @@ TEST_F(ClipRun, SeveralClipsOneFailing) {
     EXPECT_EQ(result.err, failureLine("00002.MTS", "no recording date in it") +
                               "3 clips: 2 written, 1 failed\r\n");
     EXPECT_EQ(result.status, 1);
-    expectFiles({{"00002.srt", "old"}, {"00003.srt", three.file}},
+    expectFiles({{"00002.srt", earlier}, {"00003.srt", three.file}},
                 {"STREAM", "00002.MTS", "00003.m2ts"});
     EXPECT_EQ(read("STREAM/00001.srt"), one.file);
 }
@@ -826,7 +827,7 @@ inline void PrintTo(const OptionCase& c, std::ostream* os) {
 const OptionCase kOptionCases[] = {
     {"Help",
      {"--help"},
-     "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n"
+     "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...\r\n"
      "Writes the recording date and time that an AVCHD camcorder stores in each frame of a "
      "clip\r\n"
      "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, "
@@ -842,9 +843,14 @@ const OptionCase kOptionCases[] = {
      "reason,\r\n"
      "its earlier subtitle file stays as it was, the others are still written, and the "
      "status\r\n"
-     "is 1. No file is written twice in one run. The manual page lists every message.\r\n"
+     "is 1. No file is written twice in one run. An existing file of a subtitle file's name "
+     "is\r\n"
+     "replaced only when it holds dates alone (an earlier run's), else kept, and its clip "
+     "fails.\r\n"
+     "The manual page lists every message.\r\n"
      "\r\n"
      "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)\r\n"
+     "  --force               replace a file of a subtitle file's name whatever it holds\r\n"
      "  --                    the arguments after it are clips, even those beginning with "
      "-\r\n"
      "  --help                show this help and exit\r\n"
@@ -855,13 +861,14 @@ const OptionCase kOptionCases[] = {
     {"UnknownOption",
      {"-v", "00010.MTS"},
      "",
-     "datesrt-clip: unknown option -v\r\nUsage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
+     "datesrt-clip: unknown option -v\r\nUsage: datesrt-clip [-o DIR] [--force] "
+     "CLIP-OR-FOLDER...\r\n",
      1},
-    {"NoClip", {}, "", "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n", 1},
+    {"NoClip", {}, "", "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...\r\n", 1},
     {"NoClipAfterTheOptions",
      {"-o", ".", "--"},
      "",
-     "Usage: datesrt-clip [-o DIR] CLIP-OR-FOLDER...\r\n",
+     "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...\r\n",
      1},
 };
 
