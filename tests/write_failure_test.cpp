@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -37,6 +38,8 @@ struct WriteFailureCase {
     std::size_t limitBlocks; // the limit in the shell's blocks of 512 bytes
     std::string named;       // the file the failure names
     std::size_t printed;     // the PlayItems whose lines are printed, the named file's the last
+    // Bytes changed after the playlist is laid out (a BCD digit that the writer cannot give).
+    std::function<void(BuiltPlaylist&)> patch;
 };
 
 void PrintTo(const WriteFailureCase& c, std::ostream* os) {
@@ -47,7 +50,11 @@ class WriteFailure : public WholeRun, public ::testing::WithParamInterface<Write
 
 TEST_P(WriteFailure, NamesTheFileAtThePlayItemWhereItFailed) {
     const WriteFailureCase& c = GetParam();
-    write("input.mpls", buildPlaylist(c.desc).bytes);
+    BuiltPlaylist built = buildPlaylist(c.desc);
+    if (c.patch) {
+        c.patch(built);
+    }
+    write("input.mpls", built.bytes);
     const std::size_t limit = c.limitBlocks * 512;
 
     const RunResult result =
@@ -102,17 +109,41 @@ std::vector<WriteFailureCase> writeFailureCases() {
         // "playlist.srt" of two PlayItems, 35 KB, stays in the buffer until its close; each item
         // file, 17.4 KB, fits 24 KiB.
         {"PlaylistSrtFoundAtItsClose", recordings({5 * kMinute, 5 * kMinute}), 48, "playlist.srt",
-         2},
-        // Its first write, of the first 56 or 60 KiB, goes out when the buffer cannot take the
-        // next cue: in the fourth PlayItem's cues, bytes 53,004 to 70,893 of "playlist.srt". It
+         2, nullptr},
+        // Its first write, of its first 60 KiB, goes out when the buffer cannot take the next
+        // cue: in the fourth PlayItem's cues, bytes 53,004 to 70,893 of "playlist.srt". It
         // fails at 32 KiB, and the fifth PlayItem is never visited.
         {"PlaylistSrtFoundBetweenPlayItems",
          recordings({5 * kMinute, 5 * kMinute, 5 * kMinute, 5 * kMinute, 5 * kMinute}), 64,
-         "playlist.srt", 4},
+         "playlist.srt", 4, nullptr},
         // The second PlayItem's own file, 35 KB, fails at its close, 16 KiB in; "playlist.srt",
         // still all in its buffer, goes out when the run stops, cut at the limit too.
         {"ItemFileFoundAtItsClose", recordings({kMinute, 10 * kMinute, kMinute}), 32, "00002.srt",
-         2},
+         2, nullptr},
+        // The limit at 600 KiB: "playlist.srt" goes out in nine writes of 60 KiB (552,960
+        // bytes), then takes the whole buffer, 520 KiB, and its next write, up to the file's
+        // 1 MiB, fails. That write goes out at the first cue that does not fit, and the
+        // PlayItems are laid out so that this falls on a PlayItem's start: the first PlayItem,
+        // 7 s whose scene's month digit is out of range (0xA0, shown as 100), makes each of its
+        // blocks a byte longer, so that the last cue of the eleventh PlayItem (cue 17,976) starts
+        // at byte 1,085,376, and its run's room (the block, and the copy of 64 bytes its last
+        // block is stored as) ends exactly at the buffer's end: it fits, and the twelfth
+        // PlayItem's first cue makes the write. A room checked a byte early, a copy of 96 bytes,
+        // or the whole buffer taken one write early or late moves the failure to another
+        // PlayItem.
+        {"PlaylistSrtLargeWriteAtAPlayItemsStart",
+         [] {
+             std::vector<std::uint32_t> lengths = {7000};
+             lengths.insert(lengths.end(), 9, 30 * kMinute);
+             lengths.insert(lengths.end(), {1769000, 10 * kMinute, 30 * kMinute});
+             PlaylistDesc desc = recordings(lengths);
+             desc.scenes[0].month = 100;
+             return desc;
+         }(),
+         1200, "playlist.srt", 12,
+         [](BuiltPlaylist& built) {
+             built.bytes[built.at.scenes[0] + kSceneDateOffset + 2] = 0xA0;
+         }},
     };
 }
 
