@@ -203,17 +203,22 @@ def stream_frames(path, stream):
     return codec, [line.split(",")[5].strip() for line in lines if not line.startswith("#")]
 
 
-def expect_copied(source, output, what):
-    """The picture and the sound are the clips' own: the same codecs, the same pictures and the
-    same sound packets, frame for frame. Encoding them again would change both."""
-    for stream in ("v", "a"):
+def expect_copied(source, output, what, kinds=("v", "a")):
+    """The picture and the sound (or the `kinds` named) are the clips' own: the same codecs,
+    the same pictures and the same sound packets, frame for frame. Encoding them again would
+    change both."""
+    for stream in kinds:
         codec, frames = stream_frames(output, stream)
         expect(codec == source[stream][0],
                f"{what}: the {stream} stream is {codec}, the clips' {source[stream][0]}")
         expect(frames == source[stream][1],
                f"{what}: the {stream} stream's frames are not the clips' frames")
-    print(f"  {what}: {source['v'][0]} and {source['a'][0]} copied, "
-          f"{len(source['v'][1])} pictures and {len(source['a'][1])} sound packets as the clips'")
+    if kinds == ("v", "a"):
+        print(f"  {what}: {source['v'][0]} and {source['a'][0]} copied, "
+              f"{len(source['v'][1])} pictures and {len(source['a'][1])} sound packets as the "
+              f"clips'")
+    else:
+        print(f"  {what}: {source['v'][0]} copied, {len(source['v'][1])} pictures as the clips'")
 
 
 # --- Pictures -------------------------------------------------------------------------------
@@ -494,7 +499,19 @@ def check_mp4(commands, folder, scratch, clips):
     output = folder / "00001.mp4"
     wrote = read_cues(folder / "00001.srt")
     expect_same_cues(subtitle_cues(output, "mov_text"), wrote, output.name)
-    expect_copied(clip_frames([folder / "00001.m2ts"]), output, output.name)
+    source = clip_frames([folder / "00001.m2ts"])
+    expect_copied(source, output, output.name, kinds=("v",))
+    # The sound as browsers play it in MP4: AAC, not the clip's AC-3, and as long as the clip's
+    # but for the encoder's padding of its last frames (some 0.13 s).
+    codec, packets = stream_frames(output, "a")
+    expect(codec == "aac", f"{output.name}: the sound is {codec}, not AAC")
+    seconds = [float(run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                          "stream=duration", "-of", "csv=p=0", str(path)]).decode().split()[0])
+               for path in (folder / "00001.m2ts", output)]
+    expect(abs(seconds[0] - seconds[1]) < 0.25,
+           f"{output.name}: {seconds[1]} s of sound, the clip's {seconds[0]} s")
+    print(f"  {output.name}: the sound is AAC, {len(packets)} packets, {seconds[1]:.2f} s as the "
+          f"clip's {source['a'][0]} {seconds[0]:.2f} s")
     expect_default_track(output, scratch, wrote)
 
 
