@@ -214,9 +214,58 @@ FolderResult addFolder(ClipList& list, const char* folder,
     return result;
 }
 
+namespace {
+
+bool idBefore(const FileId& a, const FileId& b) {
+    return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
+}
+
+int byId(const void* a, const void* b) {
+    const FileId& left = *static_cast<const FileId*>(a);
+    const FileId& right = *static_cast<const FileId*>(b);
+    return idBefore(left, right) ? -1 : idBefore(right, left) ? 1 : 0;
+}
+
+} // namespace
+
+void indexClips(ClipList& list) {
+    std::free(list.sortedIds);
+    list.sortedIds = nullptr;
+    list.sortedCount = 0;
+    if (list.count == 0) {
+        return;
+    }
+    auto* ids = static_cast<FileId*>(std::malloc(list.count * sizeof(FileId)));
+    if (ids == nullptr) {
+        return;
+    }
+    std::size_t known = 0;
+    for (std::size_t i = 0; i < list.count; ++i) {
+        if (list.clips[i].known) {
+            ids[known++] = list.clips[i].id;
+        }
+    }
+    std::qsort(ids, known, sizeof(FileId), byId);
+    list.sortedIds = ids;
+    list.sortedCount = known;
+}
+
+bool isListedClip(const ClipList& list, const FileId& id) {
+    if (list.sortedIds == nullptr) {
+        for (std::size_t i = 0; i < list.count; ++i) {
+            if (list.clips[i].known && sameFile(list.clips[i].id, id)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return std::bsearch(&id, list.sortedIds, list.sortedCount, sizeof(FileId), byId) != nullptr;
+}
+
 void releaseClipList(ClipList& list) {
     std::free(list.names);
     std::free(list.clips);
+    std::free(list.sortedIds);
     list = ClipList{};
 }
 

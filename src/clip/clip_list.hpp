@@ -29,6 +29,8 @@ struct ClipList {
     ClipEntry* clips = nullptr;
     std::size_t count = 0;
     std::size_t capacity = 0;
+    FileId* sortedIds = nullptr; // the clips' identities in order (indexClips), or none yet
+    std::size_t sortedCount = 0;
 };
 
 enum class AddResult {
@@ -54,6 +56,13 @@ FolderResult addFolder(ClipList& list, const char* folder,
 inline const char* clipName(const ClipList& list, std::size_t i) {
     return list.names + list.clips[i].name;
 }
+
+// Once every clip is in the list: their identities in order, so that isListedClip takes a
+// search, not a look at every clip. Without the memory for it, isListedClip looks at each.
+void indexClips(ClipList& list);
+
+// Whether the file `id` is one of the list's clips.
+bool isListedClip(const ClipList& list, const FileId& id);
 
 void releaseClipList(ClipList& list);
 

@@ -73,12 +73,14 @@ void say(OutStream& stream, const char* text) {
 void sayName(OutStream& stream, const char* name) {
     char chunk[256];
     std::size_t used = 0;
-    for (const char* p = name; *p != '\0'; ++p) {
+    for (const char* p = name; *p != '\0';) {
+        const NamePiece piece = nextNamePiece(p);
         if (used + kMaxNameByteText > sizeof chunk) {
             put(stream, chunk, used);
             used = 0;
         }
-        used += putNameByte(chunk + used, *p);
+        used += putNamePiece(chunk + used, p, piece);
+        p += piece.bytes;
     }
     put(stream, chunk, used);
 }
@@ -250,6 +252,14 @@ bool processClip(Run& run, std::size_t index) {
     if (isOpenFile(file, srtName)) {
         std::fclose(file);
         failClip(clip, "it would be its own subtitle file");
+        return false;
+    }
+    // Nor may it replace another clip of the run, by the identities gathered before any file
+    // was written (a link there is replaced itself, and is no clip).
+    FileId destinationId;
+    if (nameIdOf(srtName, destinationId) && isListedClip(run.clips, destinationId)) {
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is a clip of this run, not replaced");
         return false;
     }
     OutputFolder folder;
@@ -439,7 +449,7 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    removeOutputOnSignals();
+    removeOutputOnSignals(clearProgressOnStop);
     ClipArgs args;
     int status = readOptions(argc, argv, args);
     if (status < 0) {
@@ -447,6 +457,7 @@ int runClips(int argc, char** argv) {
         run.outputDir = args.outputDir;
         run.force = args.force;
         status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
+        indexClips(run.clips);
         beginProgress(progress, run.clips.count);
         std::size_t written = 0;
         for (std::size_t i = 0; i < run.clips.count; ++i) {
