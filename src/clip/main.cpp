@@ -73,12 +73,14 @@ void say(OutStream& stream, const char* text) {
 void sayName(OutStream& stream, const char* name) {
     char chunk[256];
     std::size_t used = 0;
-    for (const char* p = name; *p != '\0'; ++p) {
+    for (const char* p = name; *p != '\0';) {
+        const NamePiece piece = nextNamePiece(p);
         if (used + kMaxNameByteText > sizeof chunk) {
             put(stream, chunk, used);
             used = 0;
         }
-        used += putNameByte(chunk + used, *p);
+        used += putNamePiece(chunk + used, p, piece);
+        p += piece.bytes;
     }
     put(stream, chunk, used);
 }
@@ -453,7 +455,7 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    removeOutputOnSignals();
+    removeOutputOnSignals(clearProgressOnStop);
     ClipArgs args;
     int status = readOptions(argc, argv, args);
     if (status < 0) {

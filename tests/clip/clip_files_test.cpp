@@ -741,6 +741,30 @@ const FileCase kFileCases[] = {
      .out = line("a\\x0ab\\x1b[2J.MTS", "a\\x0ab\\x1b[2J.srt"),
      .err = "\\x1b]0;x\\x07\\x7f.MTS: cannot open\r\n2 clips: 1 written, 1 failed\r\n",
      .files = {{"a\nb\x1b[2J.MTS", kClip}, {"a\nb\x1b[2J.srt", kSrt}}},
+    // Bytes that are no UTF-8 character, and the C1 control characters in UTF-8, are escaped
+    // too: a lone 0x9b is a terminal's command start. Valid characters of two to four bytes, the
+    // largest included, are shown as they are.
+    {.name = "BytesNotOfUtf8Escaped",
+     .before =
+         [](const Folder& f) {
+             f.put("a\x9b"
+                   "2J\xc2\x9b\xe4\xb8.MTS",
+                   kClip);
+         },
+     .args = {"a\x9b"
+              "2J\xc2\x9b\xe4\xb8.MTS",
+              "\xc3\xa9\xe6\x97\xa5\xf4\x8f\xbf\xbf\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff.MTS"},
+     .nativeOnly = true,
+     .status = 1,
+     .out = line("a\\x9b2J\\xc2\\x9b\\xe4\\xb8.MTS", "a\\x9b2J\\xc2\\x9b\\xe4\\xb8.srt"),
+     .err = "\xc3\xa9\xe6\x97\xa5\xf4\x8f\xbf\xbf\\xc0\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80"
+            "\\x80\\xff.MTS: cannot open\r\n2 clips: 1 written, 1 failed\r\n",
+     .files = {{"a\x9b"
+                "2J\xc2\x9b\xe4\xb8.MTS",
+                kClip},
+               {"a\x9b"
+                "2J\xc2\x9b\xe4\xb8.srt",
+                kSrt}}},
     // 255 bytes is the longest file name; a longer one is refused before the clip is opened
     // (which would fail: there is none).
     {.name = "LongestSubtitleFileName",
@@ -773,6 +797,28 @@ const FileCase kFileCases[] = {
             "Con .x.MTS: a Windows device name\r\nSTREAM/lpt9: a Windows device name\r\n"
             "AUX: a Windows device name\r\n5 clips: 0 written, 5 failed\r\n",
      .files = {{"NUL.MTS", kClip}, {"com1.mts", kClip}}},
+    // COM and LPT with a superscript one, two or three (UTF-8); another superscript, a degree
+    // sign or the Latin-1 byte of a superscript one is a name like any other.
+    {.name = "SuperscriptDeviceNamesRefused",
+     .before =
+         [](const Folder& f) {
+             f.put("COM\xC2\xB9.MTS", kClip);
+             f.put("COM\xC2\xB0.MTS", kClip);
+             f.put("COM\xB9.MTS", kClip);
+         },
+     .args = {"COM\xC2\xB9.MTS", "lpt\xC2\xB2", "Lpt\xC2\xB3 .x.MTS", "COM\xC2\xB0.MTS",
+              "COM\xE2\x81\xB4.MTS", "COM\xB9.MTS"},
+     .nativeOnly = true,
+     .status = 1,
+     .out = line("COM\xC2\xB0.MTS", "COM\xC2\xB0.srt") + line("COM\\xb9.MTS", "COM\\xb9.srt"),
+     .err = "COM\xC2\xB9.MTS: a Windows device name\r\nlpt\xC2\xB2: a Windows device name\r\n"
+            "Lpt\xC2\xB3 .x.MTS: a Windows device name\r\nCOM\xE2\x81\xB4.MTS: cannot open\r\n"
+            "6 clips: 2 written, 4 failed\r\n",
+     .files = {{"COM\xC2\xB9.MTS", kClip},
+               {"COM\xC2\xB0.MTS", kClip},
+               {"COM\xC2\xB0.srt", kSrt},
+               {"COM\xB9.MTS", kClip},
+               {"COM\xB9.srt", kSrt}}},
     {.name = "NamesLikeDevicesWritten",
      .before =
          [](const Folder& f) {
