@@ -73,12 +73,14 @@ void say(OutStream& stream, const char* text) {
 void sayName(OutStream& stream, const char* name) {
     char chunk[256];
     std::size_t used = 0;
-    for (const char* p = name; *p != '\0'; ++p) {
+    for (const char* p = name; *p != '\0';) {
+        const NamePiece piece = nextNamePiece(p);
         if (used + kMaxNameByteText > sizeof chunk) {
             put(stream, chunk, used);
             used = 0;
         }
-        used += putNameByte(chunk + used, *p);
+        used += putNamePiece(chunk + used, p, piece);
+        p += piece.bytes;
     }
     put(stream, chunk, used);
 }
@@ -395,6 +397,12 @@ void sayRepeated(const char* clip, const char* earlier) {
     endLine(standardError());
 }
 
+void sayPassedOver(const char* name) {
+    sayName(standardError(), name);
+    say(standardError(), ": not a regular file, passed over");
+    endLine(standardError());
+}
+
 // Every clip of the arguments into the run's list; false when one of them failed already (a
 // folder without clips, or one that could not be read).
 bool gatherClips(Run& run, int first, int argc, char** argv) {
@@ -402,7 +410,7 @@ bool gatherClips(Run& run, int first, int argc, char** argv) {
     for (int i = first; i < argc; ++i) {
         const char* arg = argv[i];
         if (isFolder(arg)) {
-            const FolderResult folder = addFolder(run.clips, arg, sayRepeated);
+            const FolderResult folder = addFolder(run.clips, arg, sayRepeated, sayPassedOver);
             if (folder.noMemory) {
                 failClip(arg, "out of memory");
                 return false;
@@ -447,7 +455,7 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    removeOutputOnSignals();
+    removeOutputOnSignals(clearProgressOnStop);
     ClipArgs args;
     int status = readOptions(argc, argv, args);
     if (status < 0) {
