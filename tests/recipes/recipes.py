@@ -916,6 +916,48 @@ def check_play_mpv_joined(commands, folder, scratch, clips):
     expect(wrong, "plain mpv showed the joined clip's dates right too: the clip does not show "
                   "what the option is for")
     print(f"  without the option: {len(wrong)} pictures wrong, the first {wrong[0]}")
+    mkv_of_joined(folder, scratch)
+
+
+def wrong_in_file(path):
+    """ffprobe's judge of a file made from a dated clip: each picture, at its own time in the
+    file, against the cue of the file's subtitle track there. Returns the pictures whose own
+    MDPM date is not that cue's text, as text, and the number of pictures."""
+    cues = subtitle_cues(path, "subrip")
+    pictures = sorted((round(float(packet["pts_time"]) * 1000),
+                       mdpm_date(packet_bytes(packet["data"])))
+                      for packet in probe(path, "-select_streams", "v", "-show_entries",
+                                          "packet=pts_time,data", "-show_data")["packets"])
+    wrong = [f"the picture at {ms} ms: its own date {date}, the cue there {cue_at(cues, ms)!r}"
+             for ms, date in pictures if cue_at(cues, ms) != date]
+    return wrong, len(pictures)
+
+
+def mkv_of_joined(folder, scratch):
+    """The README's Matroska recipe, on one recording alone and on the joined clip: on the one
+    recording every picture comes with its own date; on the joined clip ffmpeg moves the later
+    recordings off their dates, as the README says."""
+    commands = readme_recipes(README.read_text())["mkv"]
+    for label, frames in (("one recording", JOINED_RECORDINGS[:1]), ("the joined clip", None)):
+        where = scratch / f"mkv-{label.replace(' ', '-')}"
+        where.mkdir()
+        if frames:
+            run([str(MAKE_CLIP), "00001.m2ts", str(scratch / "clip-cache"), str(frames[0][0]),
+                 *frames[0][1].split()], cwd=where)
+        else:
+            shutil.copy(folder / "00001.MTS", where / "00001.m2ts")
+        run([str(DATESRT.parent / "datesrt-clip"), "00001.m2ts"], cwd=where)
+        run_recipe(f"mkv on {label}", commands, where)
+        wrong, pictures = wrong_in_file(where / "00001.mkv")
+        if frames:
+            expect(not wrong, f"00001.mkv of one recording: " + "; ".join(wrong[:5]))
+            print(f"  00001.mkv of one recording: each of its {pictures} pictures, at its time "
+                  "in the file, with its own date in the subtitle track")
+        else:
+            expect(wrong, "00001.mkv of the joined clip has every picture with its own date: "
+                          "the README says ffmpeg moves the later recordings off their dates")
+            print(f"  00001.mkv of the joined clip: {len(wrong)} of its {pictures} pictures "
+                  f"off their dates, the first {wrong[0]}")
 
 
 def check_webvtt(commands, folder, scratch, clips):
