@@ -363,6 +363,31 @@ bool isOpenFile(std::FILE* file, const char* path) {
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+std::uint64_t inputSize(std::FILE* file) {
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size) {
+    const int descriptor = ::fileno(file);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(descriptor, out + done, size - done, static_cast<off_t>(pos + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 void removeOutputOnSignals(void (*beforeStop)()) {
     alsoOnStop = beforeStop;
     for (const int signal : kStopSignals) {

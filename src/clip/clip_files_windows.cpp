@@ -298,6 +298,30 @@ std::FILE* createScratchFile(const OutputFolder& folder) {
     return nullptr;
 }
 
+std::uint64_t inputSize(std::FILE* file) {
+    const long long size = _filelengthi64(_fileno(file));
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        const std::uint64_t place = pos + done;
+        at.Offset = static_cast<DWORD>(place);
+        at.OffsetHigh = static_cast<DWORD>(place >> 32);
+        const std::size_t left = size - done;
+        const DWORD wanted = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000;
+        DWORD got = 0;
+        if (ReadFile(handle, out + done, wanted, &got, &at) == 0 || got == 0) {
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
 bool isOpenFile(std::FILE* file, const char* path) {
     BY_HANDLE_FILE_INFORMATION open{};
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));

@@ -29,7 +29,13 @@ bool endsWithInAnyCase(const char* name, std::size_t length, const char* ending)
 
 bool isClipName(const char* name) {
     const std::size_t length = std::strlen(name);
-    return endsWithInAnyCase(name, length, ".mts") || endsWithInAnyCase(name, length, ".m2ts");
+    constexpr const char* kEndings[] = {".mts", ".m2ts", ".dv", ".dif", ".avi", ".mov"};
+    for (const char* ending : kEndings) {
+        if (endsWithInAnyCase(name, length, ending)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Room for `extra` more of `size` bytes each in a block of `capacity` of them.
@@ -52,7 +58,7 @@ bool reserve(void*& block, std::size_t& capacity, std::size_t used, std::size_t 
 }
 
 // The name at the end of the list, its identity not read yet.
-bool appendName(ClipList& list, const char* path, std::size_t length) {
+bool appendName(ClipList& list, const char* path, std::size_t length, bool inFolder) {
     void* names = list.names;
     void* clips = list.clips;
     const bool room = reserve(names, list.namesCapacity, list.namesUsed, length + 1, 1) &&
@@ -63,7 +69,7 @@ bool appendName(ClipList& list, const char* path, std::size_t length) {
         return false;
     }
     std::memcpy(list.names + list.namesUsed, path, length + 1);
-    list.clips[list.count++] = {list.namesUsed, {}, false, false};
+    list.clips[list.count++] = {list.namesUsed, {}, false, false, inFolder};
     list.namesUsed += length + 1;
     return true;
 }
@@ -142,7 +148,7 @@ std::size_t popFolder(Walk& walk) {
 // A name of the walk's path that is no clip to read (a FIFO, a socket, a device, a link to
 // one): kept in the list to be said, and dropped, when the list is sorted.
 void appendPassedOver(Walk& walk, std::size_t length) {
-    walk.noMemory = !appendName(walk.list, walk.path, length);
+    walk.noMemory = !appendName(walk.list, walk.path, length, true);
     if (!walk.noMemory) {
         walk.list.clips[walk.list.count - 1].passedOver = true;
     }
@@ -174,7 +180,7 @@ void readFolder(Walk& walk, std::size_t length) {
             pushFolder(walk, length + nameLength);
         } else if (isClipName(walk.path + length)) {
             if (kind == EntryKind::File) {
-                walk.noMemory = !appendName(walk.list, walk.path, length + nameLength);
+                walk.noMemory = !appendName(walk.list, walk.path, length + nameLength, true);
             } else if (kind == EntryKind::Other) {
                 appendPassedOver(walk, length + nameLength);
             }
@@ -195,7 +201,7 @@ void walkTree(Walk& walk, std::size_t length) {
 } // namespace
 
 AddResult addClip(ClipList& list, const char* path, std::size_t& earlier) {
-    if (!appendName(list, path, std::strlen(path))) {
+    if (!appendName(list, path, std::strlen(path), false)) {
         return AddResult::NoMemory;
     }
     if (keepLast(list, earlier)) {

@@ -1,7 +1,8 @@
 // The clips of a run, gathered before the first is read so that the progress line can say how
 // many there are: each clip given by name as it was given, whatever its name, and for each
 // folder given the clips of it and of all its subfolders, in the byte order of their paths. A
-// clip is a file whose name ends in ".mts" or ".m2ts" in any case. In the walk, names that
+// clip is a file whose name ends in ".mts" or ".m2ts" (AVCHD), or ".dv", ".dif", ".avi" or
+// ".mov" (DV), in any case. In the walk, names that
 // begin with "." (hidden files, a card's system folders) are passed over, and so are symbolic
 // links to folders, so that a link back up the tree cannot make the walk endless, and files
 // that are not regular files. The same clip
@@ -22,6 +23,7 @@ struct ClipEntry {
     FileId id;
     bool known = false;      // `id` was read (a clip that cannot be looked at fails when read)
     bool passedOver = false; // while a folder is walked: a clip's name on no regular file
+    bool inFolder = false;   // found in a folder's walk, not named by the run's arguments
 };
 
 struct ClipList {
@@ -58,6 +60,11 @@ struct FolderResult {
 FolderResult addFolder(ClipList& list, const char* folder,
                        void (*repeated)(const char* clip, const char* earlier),
                        void (*passedOver)(const char* name));
+
+// Whether clip `i` was found in a folder's walk.
+inline bool foundInFolder(const ClipList& list, std::size_t i) {
+    return list.clips[i].inFolder;
+}
 
 inline const char* clipName(const ClipList& list, std::size_t i) {
     return list.names + list.clips[i].name;

@@ -39,8 +39,10 @@ bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
         DateRun next;
         const bool more = nextRun(store, next);
         const std::uint64_t startMs = frameTimeMs(runs, run.firstPts);
-        const std::uint64_t endMs = more ? frameTimeMs(runs, next.firstPts)
-                                         : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs);
+        const std::uint64_t lastEndMs =
+            runs.haveNextStart ? frameTimeMs(runs, runs.nextStart)
+                               : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs);
+        const std::uint64_t endMs = more ? frameTimeMs(runs, next.firstPts) : lastEndMs;
         // A run that the next one follows within its millisecond is shown by no player: it has
         // no cue, and no cue is of no length.
         if (endMs > startMs) {

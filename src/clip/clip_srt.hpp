@@ -1,7 +1,8 @@
 // A clip's subtitle file: one cue for each run of frames that show one date-time, from the
-// run's first frame to the next run's first frame; the last run ends one frame interval after
-// the clip's last frame. A run whose next one starts in the same millisecond has no cue. The cue
-// blocks are those of the playlist's files.
+// run's first frame to the next run's first frame; the last run ends where a next frame would
+// start (one frame interval after the clip's last frame, or where the reader says). A run whose
+// next one starts in the same millisecond has no cue. The cue blocks are those of the playlist's
+// files.
 #pragma once
 
 #include <cstdint>

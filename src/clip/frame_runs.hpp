@@ -124,6 +124,11 @@ struct FrameRunsState {
     bool joinPending = false; // the recording after a jump has yet to show its first frame
     bool haveStart = false;
     bool haveDate = false;
+
+    // Where a frame after the last would start, when the reader knows it (a DV frame's end);
+    // else the last cue ends one frame interval after the last frame.
+    bool haveNextStart = false;
+    Ticks nextStart = 0;
 };
 
 // The runs: their state, the arrays its counts say how much of is in use, and the store.

@@ -14,6 +14,7 @@
 #include "clip/clip_srt.hpp"
 #include "clip/ts_scan.hpp"
 #include "cues/recording_clock.hpp"
+#include "dv/dv_reader.hpp"
 #include "output/console_stream.hpp"
 #include "output/device_names.hpp"
 #include "output/text_format.hpp"
@@ -35,11 +36,14 @@ constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER
 constexpr const char* kHelp[] = {
     kUsage,
     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip",
-    "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, beside",
-    "the clip (or in DIR), whatever the current folder. A folder stands for every clip in it and",
-    "in its folders (names ending in .mts or .m2ts in any case; names beginning with a dot and",
-    "links to folders passed over). A damaged clip is read on past the bytes out of step, which",
-    "are counted on standard error; clips joined end to end make one timeline.",
+    "(.MTS, .m2ts), or a DV or Digital8 camcorder in each DV frame (raw .dv, .dif; AVI; "
+    "QuickTime),",
+    "as SRT subtitles: the clip's name without its extension plus .srt, beside the clip (or in",
+    "DIR), whatever the current folder. A clip is told by its bytes, not its name. A folder",
+    "stands for every clip in it and in its folders (names ending in .mts, .m2ts, .dv, .dif, .avi",
+    "or .mov in any case; names beginning with a dot and links to folders passed over, and so",
+    "is an AVI or QuickTime file without DV). A damaged clip is read on past the bytes out of",
+    "step, which are counted on standard error; clips joined end to end make one timeline.",
     "One line per clip written; a clip that fails is named on standard error with the reason,",
     "its earlier subtitle file stays as it was, the others are still written, and the status",
     "is 1. No file is written twice in one run. An existing file of a subtitle file's name is",
@@ -128,6 +132,79 @@ void reportSkipped(const char* clip, std::uint64_t skipped) {
 }
 
 constexpr char kNoScratchFile[] = "cannot write a scratch file beside its subtitle file";
+
+// ---------------------------------------------------------------------------------------------
+// DV: raw DV, AVI and QuickTime files, told by their first bytes, read by the DV reader, whose
+// frames go into the same runs as a transport stream's.
+
+DvReader dvReader;
+
+// Reads for the DV reader; `progress` false while the file is only looked at.
+struct DvInput {
+    std::FILE* file = nullptr;
+    bool progress = false;
+};
+
+bool readDvInput(void* context, std::uint64_t pos, std::uint8_t* out, std::size_t size) {
+    const DvInput& input = *static_cast<const DvInput*>(context);
+    if (!readInputAt(input.file, pos, out, size)) {
+        return false;
+    }
+    if (input.progress) {
+        advanceProgress(progress, size);
+    }
+    return true;
+}
+
+// Each frame into the runs, its start as its PTS (and its decode time: DV has no reordering);
+// the last cue ends where the frame after the last would start.
+void takeDvFrame(void* context, const DvFrame& frame) {
+    FrameRuns& runs = *static_cast<FrameRuns*>(context);
+    FrameSlot slot;
+    slot.pts = frame.start;
+    slot.dts = frame.start;
+    slot.clock = frame.date.clock;
+    slot.dated = frame.date.dated;
+    addFrame(runs, slot);
+    runs.haveNextStart = true;
+    runs.nextStart = frame.end;
+}
+
+// The container the clip's first bytes say: DV in one, or Unknown for anything else (a
+// transport stream, which its own reader takes).
+DvContainer containerOfClip(std::FILE* file) {
+    std::uint8_t start[kDvSniff];
+    const std::uint64_t size = inputSize(file);
+    const std::uint32_t length = size < kDvSniff ? static_cast<std::uint32_t>(size) : kDvSniff;
+    if (length == 0 || !readInputAt(file, 0, start, length)) {
+        return DvContainer::Unknown;
+    }
+    return dvContainerOf(ByteView{start, length});
+}
+
+// Reads the whole DV file into the runs, and closes it; the failure's text, or nullptr.
+const char* scanDv(std::FILE* file, const char* clip, std::size_t index) {
+    startClipProgress(progress, index, clip, file);
+    beginClipScan(scan);
+    DvInput input{file, true};
+    const DvSource source{&input, readDvInput, inputSize(file)};
+    const DvResult result = readDv(dvReader, source, DvFrameSink{&scan.frames, takeDvFrame});
+    std::fclose(file);
+    finishFrames(scan.frames);
+    switch (result.failure) {
+    case DvFailure::None:
+        return scan.frames.store.failed ? kNoScratchFile : nullptr;
+    case DvFailure::NotDv:
+        return "no DV video in it";
+    case DvFailure::NoFrame:
+        return "no whole DV frame in it";
+    case DvFailure::NoDate:
+        return "no recording date in it";
+    case DvFailure::Read:
+        break;
+    }
+    return "cannot read";
+}
 
 // Reads the whole clip through the scan, and closes it; the failure's text, or nullptr.
 const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
@@ -231,7 +308,7 @@ bool destinationFree(const Run& run, const char* clip, const char* destination,
 
 // The subtitle file is made before the clip is read, so that a clip that cannot have one is not
 // read in vain; its reasons come before any about the clip's contents.
-bool processClip(Run& run, std::size_t index) {
+bool processClip(Run& run, std::size_t index, bool& passedOver) {
     const char* clip = clipName(run.clips, index);
     char srtName[kMaxDestination];
     if (!destinationOf(clip, run.outputDir, srtName)) {
@@ -247,6 +324,28 @@ bool processClip(Run& run, std::size_t index) {
     if (file == nullptr) {
         failClip(clip, "cannot open");
         return false;
+    }
+    // An AVI or QuickTime file without DV video (a phone's, a camera's MP4) found in a folder
+    // is not a clip of this run; named by the arguments, it fails.
+    const DvContainer container = containerOfClip(file);
+    if (container == DvContainer::Avi || container == DvContainer::QuickTime) {
+        DvInput input{file, false};
+        const DvSource source{&input, readDvInput, inputSize(file)};
+        const DvFailure probe = probeDv(dvReader, source).failure;
+        if (probe == DvFailure::NotDv && foundInFolder(run.clips, index)) {
+            std::fclose(file);
+            clearProgress(progress);
+            sayName(standardError(), clip);
+            say(standardError(), ": no DV video in it, passed over");
+            endLine(standardError());
+            passedOver = true;
+            return true;
+        }
+        if (probe != DvFailure::None) {
+            std::fclose(file);
+            failClip(clip, probe == DvFailure::NotDv ? "no DV video in it" : "cannot read");
+            return false;
+        }
     }
     // x.srt would be replaced by its own subtitles (x.SRT too, on Windows).
     if (isOpenFile(file, srtName)) {
@@ -292,7 +391,8 @@ bool processClip(Run& run, std::size_t index) {
     // found takes files, which the current one need not (a run started in a folder of another
     // user's, or on a card mounted read-only, with -o).
     setScratchFolder(scan.frames.store, folder);
-    const char* failure = scanClip(file, clip, index + 1);
+    const char* failure = container == DvContainer::Unknown ? scanClip(file, clip, index + 1)
+                                                            : scanDv(file, clip, index + 1);
     if (failure != nullptr) {
         releaseClipScan(scan);
         failClip(clip, failure);
@@ -439,12 +539,18 @@ bool gatherClips(Run& run, int first, int argc, char** argv) {
     return allFound;
 }
 
-// "50 clips: 49 written, 1 failed"
-void reportRun(std::size_t clips, std::size_t written) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%llu clips: %llu written, %llu failed",
-                  static_cast<unsigned long long>(clips), static_cast<unsigned long long>(written),
-                  static_cast<unsigned long long>(clips - written));
+// "50 clips: 47 written, 1 failed, 2 passed over": files passed over are said only when there
+// are some.
+void reportRun(std::size_t clips, std::size_t written, std::size_t passed) {
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "%llu clips: %llu written, %llu failed",
+                                     static_cast<unsigned long long>(clips),
+                                     static_cast<unsigned long long>(written),
+                                     static_cast<unsigned long long>(clips - written - passed));
+    if (passed > 0 && length > 0 && static_cast<std::size_t>(length) < sizeof line) {
+        std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
+                      ", %llu passed over", static_cast<unsigned long long>(passed));
+    }
     say(standardError(), line);
     endLine(standardError());
 }
@@ -466,9 +572,11 @@ int runClips(int argc, char** argv) {
         indexClips(run.clips);
         beginProgress(progress, run.clips.count);
         std::size_t written = 0;
+        std::size_t passed = 0;
         for (std::size_t i = 0; i < run.clips.count; ++i) {
-            if (processClip(run, i)) {
-                ++written;
+            bool passedOver = false;
+            if (processClip(run, i, passedOver)) {
+                ++(passedOver ? passed : written);
             } else {
                 status = 1;
             }
@@ -481,7 +589,7 @@ int runClips(int argc, char** argv) {
         }
         clearProgress(progress);
         if (run.clips.count > 1) {
-            reportRun(run.clips.count, written);
+            reportRun(run.clips.count, written, passed);
         }
         releaseWritten(run.written);
         releaseClipList(run.clips);

@@ -252,8 +252,8 @@ void readPart(DvRun& run, AviWalk& walk, std::uint64_t pos, std::uint64_t end) {
         if (chunk.form == kHdrl && walk.streams == 0) {
             readHeaderList(run, walk, chunk.pos + RiffLayout::kListHeader, listEnd);
         } else if (chunk.form == kMovi) {
-            if (!walk.haveStream) {
-                run.result.failure = DvFailure::NotDv;
+            if (!walk.haveStream || run.reader.probing) {
+                run.result.failure = walk.haveStream ? DvFailure::None : DvFailure::NotDv;
                 walk.stopped = true;
                 return;
             }

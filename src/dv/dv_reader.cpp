@@ -158,6 +158,19 @@ void readDifFrames(DvRun& run) {
     }
 }
 
+namespace {
+
+void dropFrame(void* /*context*/, const DvFrame& /*frame*/) {}
+
+} // namespace
+
+DvResult probeDv(DvReader& reader, const DvSource& source) {
+    reader.probing = true;
+    const DvResult result = readDv(reader, source, DvFrameSink{nullptr, dropFrame});
+    reader.probing = false;
+    return result;
+}
+
 DvResult readDv(DvReader& reader, const DvSource& source, const DvFrameSink& sink) {
     DvResult result;
     beginWindow(reader.window, source);
@@ -176,6 +189,9 @@ DvResult readDv(DvReader& reader, const DvSource& source, const DvFrameSink& sin
         result.failure = DvFailure::NotDv;
         return result;
     case DvContainer::Dif:
+        if (reader.probing) {
+            return result;
+        }
         readDifFrames(run);
         break;
     case DvContainer::Avi:
@@ -187,7 +203,7 @@ DvResult readDv(DvReader& reader, const DvSource& source, const DvFrameSink& sin
     }
     if (reader.window.failed) {
         result.failure = DvFailure::Read;
-    } else if (result.failure != DvFailure::None) {
+    } else if (result.failure != DvFailure::None || reader.probing) {
         // The container's reader has said why.
     } else if (result.frames == 0) {
         result.failure = DvFailure::NoFrame;

@@ -82,6 +82,7 @@ struct TableCursor {
 };
 
 struct DvReader {
+    bool probing = false; // probeDv: the frames are not read
     DvWindow window;
     FrameTallies tallies;
     // QuickTime: the sample sizes, chunk offsets, samples per chunk and sample durations.
@@ -94,5 +95,10 @@ struct DvReader {
 // Reads the whole file, handing each frame to `sink` as it is read. Frames are handed also when
 // the file fails in the end for want of a date; none when it is not DV.
 DvResult readDv(DvReader& reader, const DvSource& source, const DvFrameSink& sink);
+
+// Whether the file holds DV video, from its headers alone: the container, and NotDv for one
+// that is not DV or an AVI or QuickTime file without a DV video stream (a phone's video); or
+// Read. No frame is read or counted.
+DvResult probeDv(DvReader& reader, const DvSource& source);
 
 } // namespace datesrt

@@ -477,7 +477,9 @@ void readQuickTimeFrames(DvRun& run) {
     for (std::uint64_t pos = moov.body; findAtom(run, pos, moov.end, kTrak, trak); pos = trak.end) {
         DvTrack track;
         if (takeTrack(run, trak, track)) {
-            readSamples(run, track);
+            if (!run.reader.probing) {
+                readSamples(run, track);
+            }
             return;
         }
     }

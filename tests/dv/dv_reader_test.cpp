@@ -452,6 +452,39 @@ TEST(DvReader, SourceFailureIsAReadFailure) {
     EXPECT_LE(outcome.frames.size(), 4U);
 }
 
+// The probe hands on no frame, and says NotDv for an AVI or QuickTime file without DV video.
+TEST(DvReader, ProbeTellsDvFromTheHeaders) {
+    struct Row {
+        const char* name;
+        DvBytes bytes;
+        DvContainer container;
+        DvFailure failure;
+    };
+    const std::vector<std::optional<DvDate>> dates = repeated(kSony, 2);
+    const Row rows[] = {
+        {"raw", joined(framesOf(dates, false)), DvContainer::Dif, DvFailure::None},
+        {"avi", makeAvi(framesOf(dates, false), {}), DvContainer::Avi, DvFailure::None},
+        {"avi of another codec", makeAvi(framesOf(dates, false), {.handler = "H264"}),
+         DvContainer::Avi, DvFailure::NotDv},
+        {"mov", makeMov(framesOf(dates, false), {}), DvContainer::QuickTime, DvFailure::None},
+        {"phone", makePhoneMov(), DvContainer::QuickTime, DvFailure::NotDv},
+        {"other", DvBytes(600, 0x47), DvContainer::Unknown, DvFailure::NotDv},
+    };
+    static auto reader = std::make_unique<DvReader>();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Memory memory{&row.bytes, ~std::uint64_t{0}};
+        const DvResult result = probeDv(*reader, DvSource{&memory, readMemory, row.bytes.size()});
+        EXPECT_EQ(result.container, row.container);
+        EXPECT_EQ(result.failure, row.failure);
+        EXPECT_EQ(result.frames, 0U);
+        // The reader reads every frame after a probe.
+        if (row.failure == DvFailure::None) {
+            EXPECT_EQ(readBytes(row.bytes).frames.size(), 2U);
+        }
+    }
+}
+
 TEST(DvReader, ContainerIsToldByContent) {
     const auto containerOf = [](const DvBytes& bytes) {
         return dvContainerOf(ByteView{bytes.data(), static_cast<std::uint32_t>(bytes.size())});
