@@ -36,8 +36,7 @@ constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER
 constexpr const char* kHelp[] = {
     kUsage,
     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip",
-    "(.MTS, .m2ts), or a DV or Digital8 camcorder in each DV frame (raw .dv, .dif; AVI; "
-    "QuickTime),",
+    "(.MTS, .m2ts), or a DV or Digital8 camcorder in each DV frame (.dv, .dif, AVI, QuickTime),",
     "as SRT subtitles: the clip's name without its extension plus .srt, beside the clip (or in",
     "DIR), whatever the current folder. A clip is told by its bytes, not its name. A folder",
     "stands for every clip in it and in its folders (names ending in .mts, .m2ts, .dv, .dif, .avi",

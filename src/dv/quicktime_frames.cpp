@@ -343,6 +343,22 @@ bool loadChunkRun(DvRun& run, ChunkRuns& runs) {
     return true;
 }
 
+// Chunk `c`'s place in the file, from "stco" or "co64".
+bool chunkOffset(DvRun& run, const DvTrack& track, std::uint32_t c, std::uint64_t& pos) {
+    ByteView view;
+    ByteOffset at = 0;
+    if (!tableEntry(run, run.reader.offsets, c, view, at)) {
+        return false;
+    }
+    if (track.largeOffsets) {
+        return readBe64(view, at, pos);
+    }
+    std::uint32_t shortPos = 0;
+    const bool inside = readBe32(view, at, shortPos);
+    pos = shortPos;
+    return inside;
+}
+
 void readSamples(DvRun& run, const DvTrack& track) {
     DvReader& reader = run.reader;
     SampleWalk walk{track, {}, 0, false, 0, 0, 0, false};
@@ -361,16 +377,9 @@ void readSamples(DvRun& run, const DvTrack& track) {
                 return;
             }
         }
-        ByteView view;
-        ByteOffset at = 0;
         std::uint64_t pos = 0;
-        std::uint32_t shortPos = 0;
-        if (!tableEntry(run, reader.offsets, c, view, at) ||
-            !(track.largeOffsets ? readBe64(view, at, pos) : readBe32(view, at, shortPos))) {
+        if (!chunkOffset(run, track, c, pos)) {
             return;
-        }
-        if (!track.largeOffsets) {
-            pos = shortPos;
         }
         const std::uint32_t inChunk =
             runs.perChunk < sampleCount - sample ? runs.perChunk : sampleCount - sample;

@@ -990,7 +990,7 @@ const OptionCase kOptionCases[] = {
      {"--help"},
      "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...\r\n"
      "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip\r\n"
-     "(.MTS, .m2ts), or a DV or Digital8 camcorder in each DV frame (raw .dv, .dif; AVI; "
+     "(.MTS, .m2ts), or a DV or Digital8 camcorder in each DV frame (.dv, .dif, AVI, "
      "QuickTime),\r\n"
      "as SRT subtitles: the clip's name without its extension plus .srt, beside the clip (or in\r\n"
      "DIR), whatever the current folder. A clip is told by its bytes, not its name. A folder\r\n"
