@@ -135,10 +135,10 @@ export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 # of the fixtures derived from it. The rest of the suite is native code that ran in .ci/run.
 whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|OutputNameRun|WriteFailure|RealShapeRun|MplsReaders|FfmpegReads))\.'
 (limit_file_size && ctest --test-dir build --output-on-failure --no-tests=error -R "$whole_runs")
-# The suite's tests that start datesrt-clip, the same way: its test clip writer's clips, and
-# every byte of the console and the files compared with its plain model of the rule.
+# The suite's tests that start datesrt-clip, the same way: its test clip writer's clips and DV
+# files, and every byte of the console and the files compared with its plain model of the rule.
 clip_program=$PWD/build-windows/datesrt-clip.exe
-clip_runs='^([A-Za-z]+/)?(Clip(Cases|Run|Refusals|Options|Files)|ManyRuns|DamagedClips|JoinedClips)\.'
+clip_runs='^([A-Za-z]+/)?(Clip(Cases|Run|Refusals|Options|Files)|DvRuns|ManyRuns|DamagedClips|JoinedClips)\.'
 (limit_file_size && DATESRT_CLIP_PROGRAM=$clip_program ctest --test-dir build \
     --output-on-failure --no-tests=error -R "$clip_runs")
 

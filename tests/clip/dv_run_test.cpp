@@ -237,11 +237,15 @@ TEST_F(ClipRun, DvFolderWithAPhoneVideo) {
     write("c.avi", makeAvi(dvFrames(std::vector<std::optional<DvDate>>(3, sony), false), {}));
     write("d.txt", std::string("not a clip"));
     const RunResult result = run({"."});
+    // The walk joins the folder and a name with the system's separator: under the runner
+    // (Wine), Windows'.
+    const std::string dot = runsThroughRunner() ? ".\\" : "./";
     const ModelSrt a = dvModel(evenModel(std::vector<std::optional<DvDate>>(5, sony), 3003));
     const ModelSrt c = dvModel(evenModel(std::vector<std::optional<DvDate>>(3, sony), 3003));
-    EXPECT_EQ(result.out, clipLine("./a.dv", "./a.srt", a) + clipLine("./c.avi", "./c.srt", c));
-    EXPECT_EQ(result.err, "./b.MOV: no DV video in it, passed over\r\n"
-                          "3 clips: 2 written, 0 failed, 1 passed over\r\n");
+    EXPECT_EQ(result.out,
+              clipLine(dot + "a.dv", dot + "a.srt", a) + clipLine(dot + "c.avi", dot + "c.srt", c));
+    EXPECT_EQ(result.err, dot + "b.MOV: no DV video in it, passed over\r\n"
+                                "3 clips: 2 written, 0 failed, 1 passed over\r\n");
     EXPECT_EQ(result.status, 0);
     expectFiles({{"a.srt", a.file}, {"c.srt", c.file}}, {"a.dv", "b.MOV", "c.avi", "d.txt"});
 }
