@@ -1,8 +1,9 @@
-// libFuzzer target: any byte string is a DV file, read by the DV reader from memory twice with
-// one reader, with its promises checked: the counts it reports are the frames it handed on;
-// its failure agrees with them; times run from 0 and never back; every date handed on exists;
-// no more frames than the file has room for (a frame takes at least a chunk header's 8 bytes);
-// the second reading hands on the same frames as the first (nothing of a file stays behind).
+// libFuzzer target: any byte string is a DV file, probed, then read by the DV reader from memory
+// twice with one reader, with its promises checked: the probe reads no frame and tells DV as the
+// reading does; the counts the reader reports are the frames it handed on; its failure agrees
+// with them; times run from 0 and never back; every date handed on exists; no more frames than
+// the file has room for (a frame takes at least a chunk header's 8 bytes); the second reading
+// hands on the same frames as the first (nothing of a file stays behind).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -122,9 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(file.get(), data, size);
     }
     const Memory memory{file.get(), size};
+    const datesrt::DvResult probe = datesrt::probeDv(
+        *reader, datesrt::DvSource{const_cast<Memory*>(&memory), readMemory, memory.size});
+    require(probe.frames == 0 && (probe.failure == datesrt::DvFailure::None ||
+                                  probe.failure == datesrt::DvFailure::NotDv),
+            "the probe reads no frame and tells DV or not");
     Handed first;
     const datesrt::DvResult result = readOnce(memory, first);
     check(result, first, size);
+    require(probe.container == result.container &&
+                (probe.failure == datesrt::DvFailure::NotDv) ==
+                    (result.failure == datesrt::DvFailure::NotDv),
+            "the probe tells DV as the reading does");
     Handed second;
     const datesrt::DvResult again = readOnce(memory, second);
     require(again.failure == result.failure && again.container == result.container &&
