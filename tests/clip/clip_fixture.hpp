@@ -110,6 +110,24 @@ struct ModelSrt {
     unsigned cues = 0;
 };
 
+// The most common step from one of the sorted `times` to the next; of two equally common, the
+// smaller. `none` when there is no step.
+inline std::int64_t mostCommonStep(const std::vector<std::int64_t>& times, std::int64_t none) {
+    std::map<std::int64_t, unsigned> steps;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        ++steps[times[i] - times[i - 1]];
+    }
+    std::int64_t step = none;
+    unsigned best = 0;
+    for (const auto& [ticks, count] : steps) {
+        if (count > best) {
+            best = count;
+            step = ticks;
+        }
+    }
+    return step;
+}
+
 // The rule, the plain way: all frames sorted by PTS, times from `zero`, runs of equal texts.
 inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
     std::stable_sort(frames.begin(), frames.end(),
@@ -118,18 +136,7 @@ inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
     for (const ModelFrame& frame : frames) {
         times.push_back((frame.pts - zero) / 90);
     }
-    std::map<std::int64_t, unsigned> steps;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        ++steps[times[i] - times[i - 1]];
-    }
-    std::int64_t interval = 1000;
-    unsigned best = 0;
-    for (const auto& [step, count] : steps) {
-        if (count > best) {
-            best = count;
-            interval = step;
-        }
-    }
+    const std::int64_t interval = mostCommonStep(times, 1000);
     struct Run {
         std::int64_t start;
         std::string text;
@@ -298,17 +305,7 @@ inline std::vector<ModelFrame> joinedModelFrames(const std::vector<JoinedRecordi
         lastPlaced = shown.back();
         if (r == 0) {
             std::sort(shown.begin(), shown.end());
-            std::map<std::int64_t, int> steps;
-            for (std::size_t i = 1; i < shown.size(); ++i) {
-                ++steps[shown[i] - shown[i - 1]];
-            }
-            int best = 0;
-            for (const auto& [ticks, count] : steps) {
-                if (count > best) {
-                    best = count;
-                    interval = ticks;
-                }
-            }
+            interval = mostCommonStep(shown, interval);
         }
     }
     return out;
