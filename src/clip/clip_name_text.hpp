@@ -6,14 +6,11 @@
 
 #include <cstddef>
 
+#include "names/name_bytes.hpp"
+
 namespace datesrt {
 
 inline constexpr std::size_t kMaxNameByteText = 4; // "\x1b"
-
-inline bool isControlByte(char byte) {
-    const auto c = static_cast<unsigned char>(byte);
-    return c < 0x20 || c == 0x7F;
-}
 
 // The bytes `byte` takes on the console: 1, or 4 for a control character.
 inline std::size_t nameByteLength(char byte) {
