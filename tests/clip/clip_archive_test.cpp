@@ -358,6 +358,8 @@ RunResult runAsUser(const fs::path& cwd, const std::vector<std::string>& args) {
 class ClipArchive : public ClipRun, public ::testing::WithParamInterface<ArchiveCase> {};
 
 TEST_P(ClipArchive, WritesEachFileOnceWhereItBelongs) {
+    DATESRT_SKIP_UNDER_RUNNER("the Windows build joins the paths it makes with \\; .ci/windows.sh "
+                              "runs a folder, -o and a clash of names beside the Linux build");
     const ArchiveCase& c = GetParam();
     const EncodedVideo v = video();
     DATESRT_REQUIRE_CLIP_TOOLS();

@@ -279,6 +279,7 @@ const FileCase kFileCases[] = {
              fs::create_symlink("a.srt", f.dir / "b.srt");
          },
      .args = {"a.MTS", "b.MTS"},
+     .nativeOnly = true, // Wine takes a Linux link for the file it leads to
      .out = line("a.MTS", "a.srt") + clipLine("b.MTS", "b.srt", modelOf(threeSeconds())),
      .err = "2 clips: 2 written, 0 failed\r\n",
      .files = {{"a.MTS", kClip}, {"a.srt", kSrt}, {"b.MTS", kShortClip}, {"b.srt", kShortSrt}}},
@@ -882,6 +883,7 @@ class ClipOpens : public ClipRun {
   protected:
     void SetUp() override {
         ClipRun::SetUp();
+        DATESRT_SKIP_UNDER_RUNNER("the system calls traced are the Linux build's");
         if (!straceInstalled()) {
             DATESRT_SKIP_OR_FAIL_MISSING_TOOL("strace");
         }
