@@ -6,7 +6,9 @@
 # subtitle file beside the clip; that the tracks marked default are shown by mpv with no
 # subtitle file beside; and, on test clips of a Sony card's lengths, that the join keeps every
 # clip's first picture within a picture of its first cue in playlist.srt; and, on clips dated by
-# datesrt-clip, that their join keeps each clip's dates where its pictures are.
+# datesrt-clip, that their join keeps each clip's dates where its pictures are; and that mpv,
+# told to carry its clock on over the joins of a clip of joined recordings, shows every picture
+# with its own date, the cue of the clip's subtitle file at its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

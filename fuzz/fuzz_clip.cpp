@@ -2,9 +2,10 @@
 // size the input's first byte picks and in one piece, with the reader's promises checked: runs
 // in rising order from the clip's start, the last frame at or after the last run. A clip read
 // in one piece goes on through to its subtitle file, in a scratch directory, as datesrt-clip
-// writes it: the file must be the plain model's of the runs read in pieces (one cue a run, to
-// the next run or one frame interval past the last frame, the date-time text), and the
-// directory must hold that file alone afterwards (no scratch file of the runs, no fresh file).
+// writes it: the file must be the plain model's of the runs read in pieces (tests/cue_model.hpp's
+// clipCueFile: one cue a run, to the next run or one frame interval past the last frame, none for
+// a run the next follows within its millisecond, the date-time text), and the directory must hold
+// that file alone afterwards (no scratch file of the runs, no fresh file).
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "clip/clip_srt.hpp"
 #include "clip/frame_runs.hpp"
 #include "clip/ts_scan.hpp"
+#include "cue_model.hpp"
 #include "scratch.hpp"
 #include "srt_text.hpp"
 
@@ -75,21 +77,12 @@ Outcome readRuns(datesrt::ClipScan& clip) {
 }
 
 // The subtitle file of the runs, the plain way.
-std::string modelSrt(const Outcome& outcome) {
-    std::string file;
+datesrt::test::ClipCues modelCues(const Outcome& outcome) {
+    std::vector<datesrt::test::ClipDateRun> runs;
     for (std::size_t i = 0; i < outcome.runClocks.size(); ++i) {
-        const std::uint64_t end = i + 1 < outcome.runStartMs.size()
-                                      ? outcome.runStartMs[i + 1]
-                                      : outcome.lastMs + outcome.intervalMs;
-        file += datesrt::test::cueBlock(i + 1, outcome.runStartMs[i], end,
-                                        datesrt::test::dateTimeText(outcome.runClocks[i]));
+        runs.push_back({outcome.runStartMs[i], datesrt::test::dateTimeText(outcome.runClocks[i])});
     }
-    return file;
-}
-
-bool sameClock(const datesrt::RecordingClock& a, const datesrt::RecordingClock& b) {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-           a.minute == b.minute && a.second == b.second;
+    return datesrt::test::clipCueFile(runs, outcome.lastMs, outcome.intervalMs);
 }
 
 // The clip read in one piece, written out, against the model of the runs read in pieces.
@@ -110,13 +103,14 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
     require(datesrt::createOutput(output, folder, "clip.srt") == datesrt::OutputFailure::None,
             "the subtitle file can be made");
     require(datesrt::writeClipSrt(clip.frames, output, summary), "the subtitle file is written");
-    require(summary.cues == split.runClocks.size(), "a cue a run");
-    require(sameClock(summary.first, split.runClocks.front()) &&
-                sameClock(summary.last, split.runClocks.back()),
-            "the summary names the first and last run's date-times");
+    const datesrt::test::ClipCues model = modelCues(split);
+    require(summary.cues == model.cues, "a cue a run of some length");
+    require(datesrt::test::dateTimeText(summary.first) == model.first &&
+                datesrt::test::dateTimeText(summary.last) == model.last,
+            "the summary names the first and last cue's date-times");
     std::ifstream in("clip.srt", std::ios::binary);
     const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    require(file == modelSrt(split), "the subtitle file is the model's of the runs");
+    require(file == model.file, "the subtitle file is the model's of the runs");
     datesrt::releaseClipScan(clip);
     std::size_t entries = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(".")) {

@@ -63,6 +63,10 @@ inline std::vector<ClipNameCase> clipNameCases() {
         {"Lpt9WithBlank", 0, "lpt9 ", false},
         {"AuxWithTwoDots", 0, "AUX..", false},
         {"Prn", 0, "PRN  ", false},
+        // COM and LPT with a superscript digit one to three, in UTF-8 (C2 B9, C2 B2, C2 B3).
+        {"Com1Superscript", 0, "COM\xC2\xB9", false},
+        {"Com2SuperscriptMixedCase", 1, "cOm\xC2\xB2", false},
+        {"Lpt3Superscript", 0, "LPT\xC2\xB3", false},
         // At the second PlayItem: not even the first PlayItem's file may be written.
         {"NulInLaterClip", 1, "NUL.x", false},
         // Names that only look like devices, and bytes that stay as they are.

@@ -510,13 +510,17 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
     const ClipBytes patSection = section(0x00, 1, patBody);
     pat.insert(pat.end(), patSection.begin(), patSection.end());
     ClipBytes pmt{0x00};
-    const ClipBytes pmtSection = section(0x02, 1, pmtBody);
+    ClipBytes pmtSection = section(0x02, 1, pmtBody);
+    if (options.pmtCrcWrong) {
+        pmtSection.back() ^= 1;
+    }
     pmt.insert(pmt.end(), pmtSection.begin(), pmtSection.end());
 
     const std::int64_t first = static_cast<std::int64_t>(options.firstPts);
     std::int64_t audioPts = first - options.audioLead;
     std::size_t nextAudio = 0;
-    // A display set at each whole second from the first picture to the last.
+    // A display set at each whole second from the first (pgsLead before the first picture) to the
+    // last picture.
     std::int64_t lastPts = 0;
     for (const ClipFrame& frame : frames) {
         lastPts = std::max(lastPts, frame.pts);
@@ -540,10 +544,11 @@ ClipBytes muxClip(const std::vector<ClipFrame>& frames, const MuxOptions& option
             mux.put(options.audioPid, pes);
         }
         // Like the sound, the subtitles go a little ahead of the picture.
-        for (; options.pgs && nextSet * std::int64_t{90000} <= std::min(lastPts, frame.dts + 9000);
+        for (; options.pgs && nextSet * std::int64_t{90000} - options.pgsLead <=
+                                  std::min(lastPts, frame.dts + 9000);
              ++nextSet) {
             const std::uint64_t pts =
-                static_cast<std::uint64_t>(first + nextSet * std::int64_t{90000});
+                static_cast<std::uint64_t>(first - options.pgsLead + nextSet * std::int64_t{90000});
             for (const ClipBytes& segment : pgsDisplaySet(nextSet, nextSet % 2 == 0)) {
                 ClipBytes pgs = pesHeader(0xBD, pts, std::nullopt, segment.size());
                 pgs.insert(pgs.end(), segment.begin(), segment.end());

@@ -124,6 +124,8 @@ struct MuxOptions {
     // Added to the audio's PTS as written, not to where its packets are muxed: a stream far from
     // the video in PTS, muxed beside it.
     std::int64_t audioPtsShift = 0;
+    // The PMT's CRC with one bit flipped, as in a damaged copy.
+    bool pmtCrcWrong = false;
     // The PAT lists program 0 (the network information table, PID 0x0010) before the program.
     bool nitInPat = false;
     // Descriptors of the program and of the audio stream in the PMT, and the audio stream
@@ -136,6 +138,8 @@ struct MuxOptions {
     // (pgsDisplaySet).
     bool pgs = true;
     std::uint16_t pgsPid = 0x1200;
+    // The first display set this many ticks before the first picture (then one a second).
+    std::int64_t pgsLead = 0;
 };
 
 // PGS segment types: presentation composition, window definition, palette, object, end.

@@ -5,6 +5,9 @@
 // entry mark's PlayItem does, and the PlayItems up to the next entry mark continue its recording,
 // their clocks that many seconds on as the earlier PlayItems' milliseconds add up to, their cues
 // turning the second where the recording's clock turns it.
+//
+// And a plain model of a clip's timeline (datesrt-clip): its frames in decode order, as their
+// timestamps and dates, to the recordings, the one timeline and the cues.
 #pragma once
 
 #include "playlist_writer.hpp"
@@ -15,6 +18,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +175,217 @@ inline RunOutput modelRun(const PlaylistDesc& desc) {
         items.push_back({item.clip, (item.outTime - item.inTime) / 45, starts[i]});
     }
     return modelCues(items, dated);
+}
+
+// A clip's frame as its reader hands it on, in decode order: its PTS and, where its PES packet
+// has one, its DTS, each as the 33-bit counter gives it (taken modulo 2^33), and its own date-time
+// text if it has one.
+struct ClipModelFrame {
+    std::uint64_t pts = 0;
+    std::optional<std::uint64_t> dts;
+    std::optional<std::string> date;
+};
+
+// A frame on the clip's one timeline, in 90 kHz ticks; `recording` counts from 0 at each join,
+// `index` is its place in decode order.
+struct PlacedFrame {
+    std::int64_t pts = 0;
+    std::optional<std::string> date;
+    std::size_t recording = 0;
+    std::size_t index = 0;
+};
+
+namespace model {
+
+inline constexpr std::int64_t kPtsModulus = std::int64_t{1} << 33;
+inline constexpr std::int64_t kTenSeconds = 900000;
+
+// The value of the 33-bit `value` nearest to `near`.
+inline std::int64_t nearestTo(std::int64_t near, std::uint64_t value) {
+    std::int64_t step = (static_cast<std::int64_t>(value % kPtsModulus) - near) % kPtsModulus;
+    step = (step + kPtsModulus) % kPtsModulus;
+    return near + (step >= kPtsModulus / 2 ? step - kPtsModulus : step);
+}
+
+// The most common of the counted steps, the smaller of two equally common; `none` when none.
+inline std::int64_t mostCommon(const std::map<std::int64_t, unsigned>& steps, std::int64_t none) {
+    std::int64_t best = none;
+    unsigned bestCount = 0;
+    for (const auto& [step, count] : steps) {
+        if (count > bestCount) { // the map's order makes the first of equal counts the smaller
+            best = step;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+} // namespace model
+
+// The rule of the clip's timeline, the plain way. Each frame's decode time is its DTS, or its PTS
+// without one, each counted on from the frame before in decode order; its PTS is the one nearest
+// its decode time. Within a recording the decode time never goes back and never goes ahead by
+// more than ten seconds. A frame that breaks that from the last frame taken, or from which the
+// next frame breaks it, does not fit. It is damaged when the next frame carries on from the last
+// frame taken and, with s the last frame's own step from the one taken before it in its
+// recording: for a frame that broke the rule itself, the next frame does not carry on from it or
+// lies nearer to two steps s after the last frame taken than to one step s after it; for one that
+// the next frame broke the rule from, it lies further from one step s after the last frame taken
+// than the next frame from two. A damaged frame keeps its date and is shown at the last frame's
+// PTS plus half the decode time from the last frame to the next. Otherwise it is taken, and when
+// it broke the rule itself it starts a new recording. Each recording's frames are shown in PTS
+// order (file order among equal PTS); every recording after the first is moved so that its earliest
+// frame comes one frame interval after the latest frame before it, the interval the most common
+// step forward between consecutive frames within the recordings before it (the smaller of two
+// equally common; 90,000 ticks when there is none). The frames come back in presentation order.
+inline std::vector<PlacedFrame> placeClipFrames(const std::vector<ClipModelFrame>& decodeOrder) {
+    const std::size_t n = decodeOrder.size();
+    std::vector<std::int64_t> decode(n);
+    std::vector<std::int64_t> shown(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ClipModelFrame& f = decodeOrder[i];
+        const std::uint64_t raw = f.dts.value_or(f.pts);
+        decode[i] = i == 0 ? static_cast<std::int64_t>(raw % model::kPtsModulus)
+                           : model::nearestTo(decode[i - 1], raw);
+        shown[i] = model::nearestTo(decode[i], f.pts);
+    }
+    const auto inStep = [](std::int64_t from, std::int64_t to) {
+        return to >= from && to - from <= model::kTenSeconds;
+    };
+    std::vector<std::vector<PlacedFrame>> recordings(1);
+    std::size_t last = 0;  // the last frame taken
+    bool haveStep = false; // of it from the one taken before it in its recording
+    std::int64_t lastStep = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlacedFrame frame{shown[i], decodeOrder[i].date, 0, i};
+        if (i == 0) {
+            recordings.back().push_back(frame);
+            continue;
+        }
+        const bool fits = inStep(decode[last], decode[i]);
+        const bool hasNext = i + 1 < n;
+        const std::int64_t next = hasNext ? decode[i + 1] : 0;
+        if (fits && (!hasNext || inStep(decode[i], next))) {
+            // taken below
+        } else if (hasNext && inStep(decode[last], next) &&
+                   (fits ? haveStep && std::abs(decode[i] - decode[last] - lastStep) >
+                                           std::abs(next - decode[last] - 2 * lastStep)
+                         : !inStep(decode[i], next) ||
+                               (haveStep && std::abs(next - decode[last] - 2 * lastStep) <
+                                                std::abs(next - decode[i] - lastStep)))) {
+            PlacedFrame outlier = frame;
+            outlier.pts = shown[last] + (next - decode[last]) / 2;
+            recordings.back().push_back(outlier);
+            continue;
+        } else if (!fits) {
+            recordings.emplace_back();
+            recordings.back().push_back(frame);
+            last = i;
+            haveStep = false;
+            continue;
+        }
+        recordings.back().push_back(frame);
+        haveStep = true;
+        lastStep = decode[i] - decode[last];
+        last = i;
+    }
+    std::vector<PlacedFrame> out;
+    std::map<std::int64_t, unsigned> steps;
+    for (std::size_t r = 0; r < recordings.size(); ++r) {
+        std::vector<PlacedFrame>& frames = recordings[r];
+        std::stable_sort(frames.begin(), frames.end(),
+                         [](const PlacedFrame& a, const PlacedFrame& b) { return a.pts < b.pts; });
+        const std::int64_t offset =
+            r == 0 ? 0 : out.back().pts + model::mostCommon(steps, 90000) - frames.front().pts;
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            frames[k].pts += offset;
+            frames[k].recording = r;
+            if (k > 0 && frames[k].pts > frames[k - 1].pts) {
+                ++steps[frames[k].pts - frames[k - 1].pts];
+            }
+            out.push_back(frames[k]);
+        }
+    }
+    return out;
+}
+
+// The clip's start: the earliest frame of its first recording, or the earliest of its sound
+// streams' first PTS (unwrapped near the picture) when that is earlier.
+inline std::int64_t clipTimeZero(const std::vector<PlacedFrame>& placed,
+                                 const std::vector<std::int64_t>& soundStarts = {}) {
+    std::int64_t zero = placed.front().pts;
+    for (const PlacedFrame& frame : placed) {
+        if (frame.recording == 0) {
+            zero = std::min(zero, frame.pts);
+        }
+    }
+    for (const std::int64_t start : soundStarts) {
+        zero = std::min(zero, start);
+    }
+    return zero;
+}
+
+// A clip's subtitle file and what its console line tells of it.
+struct ClipCues {
+    std::string file;
+    std::string first; // the first and last cue's date-time texts
+    std::string last;
+    unsigned cues = 0;
+};
+
+// A run of frames that show one date-time: its first frame's time in milliseconds.
+struct ClipDateRun {
+    std::uint64_t startMs = 0;
+    std::string text;
+};
+
+// The file of the runs: a cue a run, from its start to the next run's start, the last to one
+// frame interval after the last frame; a run that the next one follows within its millisecond has
+// no cue.
+inline ClipCues clipCueFile(const std::vector<ClipDateRun>& runs, std::uint64_t lastMs,
+                            std::uint64_t intervalMs) {
+    ClipCues out;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::uint64_t end = i + 1 < runs.size() ? runs[i + 1].startMs : lastMs + intervalMs;
+        if (end == runs[i].startMs) {
+            continue;
+        }
+        out.file += cueBlock(++out.cues, runs[i].startMs, end, runs[i].text);
+        if (out.first.empty()) {
+            out.first = runs[i].text;
+        }
+        out.last = runs[i].text;
+    }
+    return out;
+}
+
+// The file of frames on one timeline (presentation order), timed from `zero`: a frame without a
+// date shows the one before it, frames before the first date none; each change of the date-time
+// starts a run. The frame interval is the most common step forward, in milliseconds, between
+// consecutive frames within a recording (1000 when there is none).
+inline ClipCues clipCues(const std::vector<PlacedFrame>& placed, std::int64_t zero) {
+    std::vector<std::uint64_t> times;
+    for (const PlacedFrame& frame : placed) {
+        times.push_back(static_cast<std::uint64_t>(frame.pts - zero) / 90);
+    }
+    std::map<std::int64_t, unsigned> steps;
+    for (std::size_t i = 1; i < placed.size(); ++i) {
+        if (placed[i].recording == placed[i - 1].recording && times[i] > times[i - 1]) {
+            ++steps[static_cast<std::int64_t>(times[i] - times[i - 1])];
+        }
+    }
+    std::vector<ClipDateRun> runs;
+    std::optional<std::string> shown;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (placed[i].date) {
+            shown = placed[i].date;
+        }
+        if (shown && (runs.empty() || runs.back().text != *shown)) {
+            runs.push_back({times[i], *shown});
+        }
+    }
+    return clipCueFile(runs, times.empty() ? 0 : times.back(),
+                       static_cast<std::uint64_t>(model::mostCommon(steps, 1000)));
 }
 
 } // namespace datesrt::test

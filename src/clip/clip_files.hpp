@@ -116,8 +116,9 @@ std::FILE* createScratchFile(const OutputFolder& folder);
 bool isOpenFile(std::FILE* file, const char* path);
 
 // Has SIGINT, SIGTERM and SIGHUP remove the named file being written, if any, before they end
-// the run as they would have; and SIGPIPE and SIGXFSZ ignored, so that a write to a closed pipe,
-// or past the file-size limit, fails rather than end the run.
-void removeOutputOnSignals();
+// the run as they would have, after `beforeStop` (async-signal-safe) if given; and SIGPIPE and
+// SIGXFSZ ignored, so that a write to a closed pipe, or past the file-size limit, fails rather
+// than end the run.
+void removeOutputOnSignals(void (*beforeStop)() = nullptr);
 
 } // namespace datesrt

@@ -27,6 +27,7 @@ int descriptorOf(const OutputFolder& folder) {
 char pendingName[kOutputNameSize];
 volatile std::sig_atomic_t pendingFolder = -1;
 volatile std::sig_atomic_t havePending = 0;
+void (*alsoOnStop)() = nullptr; // set once, before the handlers
 
 void notePending(int folder, const char* name) {
     std::memcpy(pendingName, name, std::strlen(name) + 1);
@@ -47,6 +48,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 extern "C" void removeAndStop(int signal) {
     if (havePending != 0) {
         ::unlinkat(pendingFolder, pendingName, 0);
+    }
+    if (alsoOnStop != nullptr) {
+        alsoOnStop();
     }
     ::raise(signal);
 }
@@ -359,7 +363,8 @@ bool isOpenFile(std::FILE* file, const char* path) {
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-void removeOutputOnSignals() {
+void removeOutputOnSignals(void (*beforeStop)()) {
+    alsoOnStop = beforeStop;
     for (const int signal : kStopSignals) {
         // A signal the run was started with ignored (nohup) stays ignored.
         struct sigaction old {};

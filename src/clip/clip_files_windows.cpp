@@ -39,10 +39,15 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 // its name goes at once and the file with the last handle, when the process ends.
 SRWLOCK namesLock = SRWLOCK_INIT;
 
+void (*alsoOnStop)() = nullptr; // set once, before the handlers
+
 extern "C" void removeAndStop(int signal) {
     AcquireSRWLockExclusive(&namesLock);
     if (havePending != 0) {
         DeleteFileA(pendingName);
+    }
+    if (alsoOnStop != nullptr) {
+        alsoOnStop();
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -314,7 +319,8 @@ bool isOpenFile(std::FILE* file, const char* path) {
     return same;
 }
 
-void removeOutputOnSignals() {
+void removeOutputOnSignals(void (*beforeStop)()) {
+    alsoOnStop = beforeStop;
     for (const int signal : kStopSignals) {
         if (std::signal(signal, removeAndStop) == SIG_IGN) {
             std::signal(signal, SIG_IGN);

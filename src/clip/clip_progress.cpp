@@ -1,6 +1,7 @@
 #include "clip/clip_progress.hpp"
 #include "clip/clip_name_text.hpp"
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr std::uint64_t kIntervalMs = 250;
 constexpr std::size_t kDefaultWidth = 80; // when the terminal does not say
-constexpr std::size_t kMinWidth = 20;
 constexpr std::size_t kMaxLine = 512;
 
 #ifdef _WIN32
@@ -46,6 +46,11 @@ std::uint64_t sizeOf(std::FILE* file) {
     return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
+// Past stdio, for a signal's handler.
+void writeStandardError(const char* bytes, std::size_t length) {
+    _write(2, bytes, static_cast<unsigned>(length));
+}
+
 #else
 
 bool stderrIsTerminal(std::size_t& width) {
@@ -66,6 +71,18 @@ std::uint64_t nowMs() {
            static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
+// Past stdio, for a signal's handler: write is async-signal-safe.
+void writeStandardError(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, bytes, length);
+        if (written <= 0) {
+            return;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
 std::uint64_t sizeOf(std::FILE* file) {
     struct stat info;
     if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0) {
@@ -76,6 +93,10 @@ std::uint64_t sizeOf(std::FILE* file) {
 
 #endif
 
+// The columns a signal that stops the run blanks: never fewer than the line on the terminal
+// has, set before a longer line is written and cleared after the line is.
+volatile std::sig_atomic_t columnsToClear = 0;
+
 void put(char* to, std::size_t& used, const char* text, std::size_t length) {
     std::memcpy(to + used, text, length);
     used += length;
@@ -84,8 +105,9 @@ void put(char* to, std::size_t& used, const char* text, std::size_t length) {
 // "[index/total] clip percent %", no longer than the terminal is wide less one column, so that
 // neither it nor the spaces that clear it wrap onto a second line. Each byte is taken for at
 // least one column, which holds for UTF-8 and Shift_JIS alike. A name too long keeps its end,
-// where the clip's own name is; control characters show as on every other line, \x1b, and are
-// counted at their 4 columns.
+// where the clip's own name is; the bytes escaped on every other line show as there, \x1b, and
+// are counted at their 4 columns. A terminal too narrow for the name and its "..." gets
+// "[index/total] percent %", then "percent %" alone, then nothing.
 std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
     unsigned percent = 0;
     if (progress.size > 0) {
@@ -93,42 +115,60 @@ std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
         percent = static_cast<unsigned>(read * 100 / progress.size);
     }
     char head[48];
-    const int headLength = std::snprintf(head, sizeof head, "[%llu/%llu] ",
-                                         static_cast<unsigned long long>(progress.index),
-                                         static_cast<unsigned long long>(progress.total));
+    const auto headLength = static_cast<std::size_t>(std::snprintf(
+        head, sizeof head, "[%llu/%llu] ", static_cast<unsigned long long>(progress.index),
+        static_cast<unsigned long long>(progress.total)));
     char tail[16];
-    const int tailLength = std::snprintf(tail, sizeof tail, " %u %%", percent);
-    const std::size_t fixed =
-        static_cast<std::size_t>(headLength) + static_cast<std::size_t>(tailLength);
-    const std::size_t width = progress.width < kMinWidth  ? kDefaultWidth
+    const auto tailLength =
+        static_cast<std::size_t>(std::snprintf(tail, sizeof tail, " %u %%", percent));
+    const std::size_t fixed = headLength + tailLength;
+    const std::size_t width = progress.width == 0         ? kDefaultWidth
                               : progress.width > kMaxLine ? kMaxLine
                                                           : progress.width;
-    const std::size_t room = width - 1 > fixed + 4 ? width - 1 - fixed : 4;
+    const std::size_t limit = width - 1;
+    std::size_t used = 0;
+    if (limit < fixed + 4) {
+        // No room for a name: the tail without its blank, after the head if that fits.
+        if (limit >= fixed - 1) {
+            put(line, used, head, headLength);
+        }
+        if (limit >= tailLength - 1) {
+            put(line, used, tail + 1, tailLength - 1);
+        }
+        return used;
+    }
+    const std::size_t room = limit - fixed;
     const char* name = progress.clip;
     std::size_t nameLength = 0; // as shown
-    for (const char* p = name; *p != '\0'; ++p) {
-        nameLength += nameByteLength(*p);
+    for (const char* p = name; *p != '\0';) {
+        const NamePiece piece = nextNamePiece(p);
+        nameLength += shownLength(piece);
+        p += piece.bytes;
     }
     bool cut = false;
     if (nameLength > room) {
         while (nameLength > room - 3) {
-            nameLength -= nameByteLength(*name++);
+            const NamePiece piece = nextNamePiece(name);
+            nameLength -= shownLength(piece);
+            name += piece.bytes;
         }
-        // Not from the middle of a UTF-8 character.
-        while (*name != '\0' && (static_cast<unsigned char>(*name) & 0xC0) == 0x80) {
+        // Not from the middle of a UTF-8 character, where a name's pieces are its bytes.
+        while (!kNamesAreUtf8 && *name != '\0' &&
+               (static_cast<unsigned char>(*name) & 0xC0) == 0x80) {
             ++name;
         }
         cut = true;
     }
-    std::size_t used = 0;
-    put(line, used, head, static_cast<std::size_t>(headLength));
+    put(line, used, head, headLength);
     if (cut) {
         put(line, used, "...", 3);
     }
-    for (const char* p = name; *p != '\0'; ++p) {
-        used += putNameByte(line + used, *p);
+    for (const char* p = name; *p != '\0';) {
+        const NamePiece piece = nextNamePiece(p);
+        used += putNamePiece(line + used, p, piece);
+        p += piece.bytes;
     }
-    put(line, used, tail, static_cast<std::size_t>(tailLength));
+    put(line, used, tail, tailLength);
     return used;
 }
 
@@ -143,9 +183,11 @@ void show(Progress& progress, std::uint64_t now) {
     for (std::size_t i = length; i < progress.shownLength; ++i) {
         out[used++] = ' ';
     }
+    const std::size_t shown = length > progress.shownLength ? length : progress.shownLength;
+    columnsToClear = static_cast<std::sig_atomic_t>(shown);
     std::fwrite(out, 1, used, stderr);
     std::fflush(stderr);
-    progress.shownLength = length > progress.shownLength ? length : progress.shownLength;
+    progress.shownLength = shown;
     progress.shownAtMs = now;
     progress.everShown = true;
 }
@@ -192,6 +234,23 @@ void clearProgress(Progress& progress) {
     std::fwrite(out, 1, used, stderr);
     std::fflush(stderr);
     progress.shownLength = 0;
+    columnsToClear = 0;
+}
+
+void clearProgressOnStop() {
+    static const char kSpaces[] =
+        "                                                                ";
+    const auto columns = static_cast<std::size_t>(columnsToClear);
+    if (columns == 0) {
+        return;
+    }
+    writeStandardError("\r", 1);
+    for (std::size_t left = columns; left > 0;) {
+        const std::size_t piece = left < sizeof kSpaces - 1 ? left : sizeof kSpaces - 1;
+        writeStandardError(kSpaces, piece);
+        left -= piece;
+    }
+    writeStandardError("\r", 1);
 }
 
 } // namespace datesrt

@@ -2,8 +2,9 @@
 // rewritten in place, says which clip is being read, how far as a share of its size, and which
 // of the run's clips it is: "[3/50] 2011/STREAM/00002.MTS 45 %". It is rewritten at most four
 // times a second, whatever the size of the clips, and cleared before any other line is
-// printed, so that what stays on the screen is the run's own lines. A pipe, a file or a CI log
-// gets nothing of it.
+// printed, so that what stays on the screen is the run's own lines, and when a signal stops the
+// run. A pipe, a file or a CI log gets nothing of it. It keeps within the terminal's width, the
+// narrowest too.
 //
 // The first clip's line is shown at once; after that a line is shown when a quarter of a second
 // has passed since the last one, at a clip's start or as its bytes are read.
@@ -46,5 +47,9 @@ inline void advanceProgress(Progress& progress, std::size_t bytes) {
 
 // Clears the line, if one is shown, before another line is printed.
 void clearProgress(Progress& progress);
+
+// Clears the line on the terminal, if there is one, from the handler of a signal that stops the
+// run: it writes past stdio and changes nothing else.
+void clearProgressOnStop();
 
 } // namespace datesrt

@@ -33,7 +33,6 @@ bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
     if (!beginReadingRuns(store) || !nextRun(store, run)) {
         return false;
     }
-    summary.first = run.clock;
     summary.cues = 0;
     FileCue cue;
     for (;;) {
@@ -42,8 +41,15 @@ bool putCues(OutStream& out, FrameRuns& runs, ClipSrtSummary& summary) {
         const std::uint64_t startMs = frameTimeMs(runs, run.firstPts);
         const std::uint64_t endMs = more ? frameTimeMs(runs, next.firstPts)
                                          : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs);
-        putCue(out, cue, run.clock, startMs, endMs);
-        ++summary.cues;
+        // A run that the next one follows within its millisecond is shown by no player: it has
+        // no cue, and no cue is of no length.
+        if (endMs > startMs) {
+            if (summary.cues == 0) {
+                summary.first = run.clock;
+            }
+            putCue(out, cue, run.clock, startMs, endMs);
+            ++summary.cues;
+        }
         if (!more) {
             break;
         }

@@ -1,6 +1,7 @@
 // A clip's subtitle file: one cue for each run of frames that show one date-time, from the
 // run's first frame to the next run's first frame; the last run ends one frame interval after
-// the clip's last frame. The cue blocks are those of the playlist's files.
+// the clip's last frame. A run whose next one starts in the same millisecond has no cue. The cue
+// blocks are those of the playlist's files.
 #pragma once
 
 #include <cstdint>

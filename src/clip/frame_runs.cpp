@@ -39,7 +39,11 @@ void countTickStep(FrameRuns& runs, Ticks ticks) {
     }
 }
 
+// Only steps forward are frame intervals: frames shown at one time tell no frame rate.
 void countStep(FrameRuns& runs, Ticks from, Ticks ticks) {
+    if (ticks <= 0) {
+        return;
+    }
     countTickStep(runs, ticks);
     const std::uint8_t residue = residueOf(from);
     for (std::size_t i = 0; i < runs.stepKinds; ++i) {
@@ -116,31 +120,26 @@ void showFrame(FrameRuns& runs, const FrameSlot& frame) {
     storeRun(runs.store, DateRun{pts, clock});
 }
 
-} // namespace
-
-void beginFrameRuns(FrameRuns& runs) {
-    releaseRuns(runs.store);
-    static_cast<FrameRunsState&>(runs) = FrameRunsState{};
+// Whether a decode time `to` carries on from `from` within one recording.
+bool inStep(Ticks from, Ticks to) {
+    return to >= from && to - from <= kJumpAhead;
 }
 
-void noteStreamStart(FrameRuns& runs, Ticks pts) {
-    if (!runs.joined) {
-        noteStart(runs, pts);
-    }
+Ticks distance(Ticks a, Ticks b) {
+    return a < b ? b - a : a - b;
 }
 
-void addFrame(FrameRuns& runs, const FrameSlot& frame) {
-    if (runs.haveDecoded) {
-        const Ticks step = frame.pts - runs.lastDecoded;
-        if (step < -kJumpBack || step > kJumpAhead) {
-            // The recording before has shown all its frames; the next one is placed by its own.
-            finishFrames(runs);
-            runs.joined = true;
-            runs.joinPending = true;
-        }
+// Shows the frames in the window.
+void showWindow(FrameRuns& runs) {
+    for (std::size_t i = 0; i < runs.windowCount; ++i) {
+        showFrame(runs, runs.window[i]);
     }
-    runs.haveDecoded = true;
-    runs.lastDecoded = frame.pts;
+    runs.windowCount = 0;
+}
+
+// A frame of the current recording into the window; the one of the smallest PTS leaves it when
+// it is full.
+void takeFrame(FrameRuns& runs, const FrameSlot& frame) {
     if (!runs.joined) {
         noteStart(runs, frame.pts);
     }
@@ -160,17 +159,95 @@ void addFrame(FrameRuns& runs, const FrameSlot& frame) {
     --runs.windowCount;
 }
 
-void finishFrames(FrameRuns& runs) {
-    for (std::size_t i = 0; i < runs.windowCount; ++i) {
-        showFrame(runs, runs.window[i]);
+// A frame whose decode time the next frames go on from, in the current recording or as the first
+// of a new one.
+void acceptFrame(FrameRuns& runs, const FrameSlot& frame, bool newRecording) {
+    runs.haveDecodeStep = runs.haveDecoded && !newRecording;
+    runs.decodeStep = frame.dts - runs.lastDecoded;
+    runs.haveDecoded = true;
+    runs.lastDecoded = frame.dts;
+    runs.lastDecodedPts = frame.pts;
+    takeFrame(runs, frame);
+}
+
+// Whether a frame that does not fit (its decode time `dts`) is damaged, as the frame after it
+// (`next`) tells. It is when the next frame carries on from the last frame taken and lies where
+// the frame's damage would put it rather than where a new start would: for a frame that jumped
+// from the last frame taken, when the next frame does not carry on from it, or lies nearer to two
+// decode steps after the last frame taken than to one step after the frame; for a frame that
+// fits but that the next frame jumps from, when the frame lies further from one step after the
+// last frame taken than the next frame lies from two. The steps are the last frame taken's own.
+bool isOutlier(const FrameRuns& runs, Ticks dts, Ticks next) {
+    const Ticks last = runs.lastDecoded;
+    if (!inStep(last, next)) {
+        return false;
     }
-    runs.windowCount = 0;
+    const Ticks step = runs.decodeStep;
+    if (!inStep(last, dts)) {
+        return !inStep(dts, next) || (runs.haveDecodeStep &&
+                                      distance(next - last, 2 * step) < distance(next - dts, step));
+    }
+    return runs.haveDecodeStep && distance(dts - last, step) > distance(next - last, 2 * step);
+}
+
+// Decides the held frame, with the frame after it when there is one.
+void decideHeld(FrameRuns& runs, const FrameSlot* next) {
+    const FrameSlot& frame = runs.held;
+    runs.holding = false;
+    if (!runs.haveDecoded) {
+        acceptFrame(runs, frame, false);
+        return;
+    }
+    const bool fits = inStep(runs.lastDecoded, frame.dts);
+    const bool nextFits = next == nullptr || inStep(frame.dts, next->dts);
+    if (!(fits && nextFits) && next != nullptr && isOutlier(runs, frame.dts, next->dts)) {
+        // Shown halfway between its neighbours; the next frames go on from the one before it.
+        FrameSlot outlier = frame;
+        outlier.pts = runs.lastDecodedPts + (next->dts - runs.lastDecoded) / 2;
+        takeFrame(runs, outlier);
+    } else if (fits) {
+        acceptFrame(runs, frame, false);
+    } else {
+        // A new recording: the one before has shown all its frames, and this one is placed by
+        // its own first frame shown.
+        showWindow(runs);
+        runs.joined = true;
+        runs.joinPending = true;
+        acceptFrame(runs, frame, true);
+    }
+}
+
+} // namespace
+
+void beginFrameRuns(FrameRuns& runs) {
+    releaseRuns(runs.store);
+    static_cast<FrameRunsState&>(runs) = FrameRunsState{};
+}
+
+void noteStreamStart(FrameRuns& runs, Ticks pts) {
+    if (!runs.joined) {
+        noteStart(runs, pts);
+    }
+}
+
+// Each frame is held until the next one comes: only with it can a frame that does not fit be
+// told from the first of a new recording.
+void addFrame(FrameRuns& runs, const FrameSlot& frame) {
+    if (runs.holding) {
+        decideHeld(runs, &frame);
+    }
+    runs.held = frame;
+    runs.holding = true;
+}
+
+void finishFrames(FrameRuns& runs) {
+    if (runs.holding) {
+        decideHeld(runs, nullptr);
+    }
+    showWindow(runs);
 }
 
 std::uint64_t frameIntervalMs(const FrameRuns& runs) {
-    if (runs.stepKinds == 0) {
-        return 1000;
-    }
     // floor((p + ticks - start) / 90) - floor((p - start) / 90) is floor((r + ticks) / 90),
     // where r is (p - start) modulo 90.
     const Ticks startResidue = residueOf(runs.start);
@@ -183,6 +260,9 @@ std::uint64_t frameIntervalMs(const FrameRuns& runs) {
             return static_cast<std::uint64_t>(r + step.ticks) / kPtsTicksPerMillisecond;
         };
         const std::uint64_t ms = msOf(runs.steps[i]);
+        if (ms == 0) {
+            continue;
+        }
         std::uint64_t count = 0;
         for (std::size_t j = 0; j < runs.stepKinds; ++j) {
             if (msOf(runs.steps[j]) == ms) {
@@ -194,7 +274,7 @@ std::uint64_t frameIntervalMs(const FrameRuns& runs) {
             bestCount = count;
         }
     }
-    return bestMs;
+    return bestCount > 0 ? bestMs : 1000;
 }
 
 bool beginReadingRuns(RunStore& store) {

@@ -11,12 +11,21 @@
 // stream's first packet; that is known only at the end, so runs keep their first frame's PTS
 // and become times when the file is written.
 //
-// Two recordings joined end to end (cat a.MTS b.MTS, copy /b) show as a jump of the video's PTS
-// from one frame to the next in file order: back by more than a second, or ahead by more than
-// ten. There the timeline carries on as players carry it: the earliest-shown frame after the
-// jump follows the latest-shown frame before it by one frame interval (the most common step
-// between frames within a recording so far), and the later frames keep their distances from
-// it. The clip's start is taken from the PTS before the first jump. Memory stays the same for any
+// The frames come with their decode time as well (the DTS, or the PTS where a PES packet carries
+// no DTS): within a recording it only goes up. A frame whose decode time goes back at all, or
+// ahead by more than ten seconds, from the last frame taken in file order, or from which the next
+// frame's does, does not fit: either its timestamps are damaged, or a new recording starts there
+// (two recordings joined end to end: cat a.MTS b.MTS, copy /b). The frame after it tells which.
+// The jump is no join, and that one frame an outlier, when the next frame carries on from the
+// last frame taken (not back, at most ten seconds ahead) and lies where that frame's damage would
+// put it rather than where a new start would (isOutlier in frame_runs.cpp). An outlier keeps its
+// date and its place in decode order and is shown halfway between its neighbours, at the PTS of the
+// last frame taken plus half the decode time from it to the next frame; nothing else moves.
+// Otherwise a frame whose decode time jumped starts a new recording, as does one that jumped at the
+// clip's end. The timeline carries on over a join as players carry it: the earliest-shown frame
+// after it follows the latest-shown frame before it by one frame interval (the most common step
+// between frames within the recordings so far), and the later frames keep their distances from it.
+// The clip's start is taken from the frames before the first join. Memory stays the same for any
 // clip: the runs wait in a fixed buffer that spills to a scratch file once it is full (past an hour
 // of a camcorder's one run a second).
 #pragma once
@@ -38,6 +47,7 @@ inline constexpr std::int64_t kPtsTicksPerMillisecond = 90;
 
 struct FrameSlot {
     Ticks pts = 0;
+    Ticks dts = 0; // the decode time: the DTS, or the PTS where the PES packet has no DTS
     RecordingClock clock;
     bool dated = false;
 };
@@ -77,9 +87,9 @@ inline constexpr std::size_t kMaxStepKinds = 512;
 
 inline constexpr std::size_t kReorderWindow = 32;
 
-// A jump of the video's PTS between frames in file order that starts a new recording.
-inline constexpr Ticks kJumpBack = 90000;   // more than a second back
-inline constexpr Ticks kJumpAhead = 900000; // more than ten seconds ahead
+// The decode time's step from one frame to the next in file order within a recording: not back,
+// and at most ten seconds ahead.
+inline constexpr Ticks kJumpAhead = 900000;
 
 // How often a step of so many ticks occurs, whatever its frames' place in their millisecond.
 struct TickStepCount {
@@ -92,23 +102,28 @@ struct FrameRunsState {
     // The window holds the frames of one recording: it is emptied at a jump.
     std::size_t windowCount = 0;
 
-    bool haveDecoded = false;
-    Ticks lastDecoded = 0;     // the PTS of the last frame in file order
-    bool joined = false;       // a jump has been met
-    bool joinPending = false;  // the recording after a jump has yet to show its first frame
+    Ticks lastDecoded = 0;    // the decode time of the last frame taken in file order
+    Ticks lastDecodedPts = 0; // and its PTS
+    Ticks decodeStep = 0;     // from the frame taken before it in its recording
+    FrameSlot held;           // the last frame come, until the frame after it tells whether it fits
     Ticks recordingOffset = 0; // added to the PTS of the current recording's frames
 
     std::uint64_t framesShown = 0;
     Ticks lastPts = 0; // the last frame shown
-    bool haveStart = false;
-    Ticks start = 0; // the clip's start: the smallest PTS so far
+    Ticks start = 0;   // the clip's start: the smallest PTS so far
 
     std::size_t stepKinds = 0;
     std::size_t tickStepKinds = 0;
     TickStepCount commonStep; // the most common of the tick steps; of two, the smaller
 
-    bool haveDate = false;
     RecordingClock current; // the date-time the last frame showed
+    bool haveDecoded = false;
+    bool haveDecodeStep = false;
+    bool holding = false;     // a frame is held
+    bool joined = false;      // a jump has been met
+    bool joinPending = false; // the recording after a jump has yet to show its first frame
+    bool haveStart = false;
+    bool haveDate = false;
 };
 
 // The runs: their state, the arrays its counts say how much of is in use, and the store.
@@ -129,7 +144,8 @@ void noteStreamStart(FrameRuns& runs, Ticks pts);
 // The next frame in decode order.
 void addFrame(FrameRuns& runs, const FrameSlot& frame);
 
-// Shows the frames still in the window; after it the runs can be read.
+// Takes a frame still held, and shows the frames still in the window; after it the runs can be
+// read.
 void finishFrames(FrameRuns& runs);
 
 // The cue time of a PTS, in milliseconds from the clip's start.
@@ -137,8 +153,9 @@ inline std::uint64_t frameTimeMs(const FrameRuns& runs, Ticks pts) {
     return static_cast<std::uint64_t>(pts - runs.start) / kPtsTicksPerMillisecond;
 }
 
-// The most common step between consecutive frames' times, in milliseconds (the smaller of two
-// equally common ones); 1000 for a clip of one frame.
+// The most common step forward between consecutive frames' times within a recording, in
+// milliseconds (the smaller of two equally common ones); 1000 when there is none (a clip of one
+// frame, or of frames all shown at one time).
 std::uint64_t frameIntervalMs(const FrameRuns& runs);
 
 // Reads the runs back in order, after finishFrames: beginReadingRuns once, then nextRun until it

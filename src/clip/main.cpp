@@ -73,12 +73,14 @@ void say(OutStream& stream, const char* text) {
 void sayName(OutStream& stream, const char* name) {
     char chunk[256];
     std::size_t used = 0;
-    for (const char* p = name; *p != '\0'; ++p) {
+    for (const char* p = name; *p != '\0';) {
+        const NamePiece piece = nextNamePiece(p);
         if (used + kMaxNameByteText > sizeof chunk) {
             put(stream, chunk, used);
             used = 0;
         }
-        used += putNameByte(chunk + used, *p);
+        used += putNamePiece(chunk + used, p, piece);
+        p += piece.bytes;
     }
     put(stream, chunk, used);
 }
@@ -252,6 +254,14 @@ bool processClip(Run& run, std::size_t index) {
         failClip(clip, "it would be its own subtitle file");
         return false;
     }
+    // Nor may it replace another clip of the run, by the identities gathered before any file
+    // was written (a link there is replaced itself, and is no clip).
+    FileId destinationId;
+    if (nameIdOf(srtName, destinationId) && isListedClip(run.clips, destinationId)) {
+        std::fclose(file);
+        failSrt(clip, ": ", srtName, " is a clip of this run, not replaced");
+        return false;
+    }
     OutputFolder folder;
     if (!destinationFree(run, clip, srtName, folder)) {
         std::fclose(file);
@@ -387,6 +397,12 @@ void sayRepeated(const char* clip, const char* earlier) {
     endLine(standardError());
 }
 
+void sayPassedOver(const char* name) {
+    sayName(standardError(), name);
+    say(standardError(), ": not a regular file, passed over");
+    endLine(standardError());
+}
+
 // Every clip of the arguments into the run's list; false when one of them failed already (a
 // folder without clips, or one that could not be read).
 bool gatherClips(Run& run, int first, int argc, char** argv) {
@@ -394,7 +410,7 @@ bool gatherClips(Run& run, int first, int argc, char** argv) {
     for (int i = first; i < argc; ++i) {
         const char* arg = argv[i];
         if (isFolder(arg)) {
-            const FolderResult folder = addFolder(run.clips, arg, sayRepeated);
+            const FolderResult folder = addFolder(run.clips, arg, sayRepeated, sayPassedOver);
             if (folder.noMemory) {
                 failClip(arg, "out of memory");
                 return false;
@@ -439,7 +455,7 @@ int runClips(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    removeOutputOnSignals();
+    removeOutputOnSignals(clearProgressOnStop);
     ClipArgs args;
     int status = readOptions(argc, argv, args);
     if (status < 0) {
@@ -447,6 +463,7 @@ int runClips(int argc, char** argv) {
         run.outputDir = args.outputDir;
         run.force = args.force;
         status = gatherClips(run, args.firstClip, argc, argv) ? 0 : 1;
+        indexClips(run.clips);
         beginProgress(progress, run.clips.count);
         std::size_t written = 0;
         for (std::size_t i = 0; i < run.clips.count; ++i) {

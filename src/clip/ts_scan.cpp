@@ -44,15 +44,18 @@ constexpr std::uint32_t kLength = 5;
 } // namespace PmtStream
 
 // PES: 00 00 01, the stream id, a 2-byte length, then for most streams a flags byte (10 in its
-// top bits), the PTS and DTS flags, the header's length, and the PTS as 5 bytes.
+// top bits), the PTS and DTS flags, the header's length, the PTS as 5 bytes and the DTS as 5
+// more.
 namespace PesLayout {
 constexpr FilePos kStreamId = 3;
 constexpr FilePos kMarkers = 6;
 constexpr FilePos kFlags = 7;
 constexpr FilePos kHeaderLength = 8;
 constexpr FilePos kPts = 9;
+constexpr FilePos kDts = 14;
 constexpr std::uint32_t kPtsLength = 5;
 constexpr std::uint8_t kHasPts = 0x80;
+constexpr std::uint8_t kHasDts = 0x40; // with kHasPts
 } // namespace PesLayout
 
 constexpr std::uint16_t kPidMask = 0x1FFF;
@@ -105,11 +108,13 @@ bool hasOptionalHeader(std::uint8_t streamId) {
 struct PesStart {
     bool valid = false;
     bool hasPts = false;
-    std::uint64_t pts = 0;     // 33 bits
+    bool hasDts = false;
+    std::uint64_t pts = 0; // 33 bits each
+    std::uint64_t dts = 0;
     std::size_t dataStart = 0; // where the stream's own bytes begin in the payload
 };
 
-// The 33-bit PTS in its 5 bytes: 3 bits, 15 and 15, each group followed by a marker bit.
+// A 33-bit PTS or DTS in its 5 bytes: 3 bits, 15 and 15, each group followed by a marker bit.
 std::uint64_t readPts(ImageView payload, FilePos pos) {
     const std::uint64_t high = (readU8(payload, pos) >> 1) & 0x07u;
     const std::uint64_t middle = readBe16(payload, pos + 1) >> 1;
@@ -138,6 +143,10 @@ PesStart readPesStart(ImageView payload) {
     if ((readU8(payload, kFlags) & kHasPts) != 0 && kPts + kPtsLength <= pes.dataStart) {
         pes.hasPts = true;
         pes.pts = readPts(payload, kPts);
+        if ((readU8(payload, kFlags) & kHasDts) != 0 && kDts + kPtsLength <= pes.dataStart) {
+            pes.hasDts = true;
+            pes.dts = readPts(payload, kDts);
+        }
     }
     return pes;
 }
@@ -151,23 +160,26 @@ Ticks unwrapNear(Ticks near, std::uint64_t pts) {
                                         : static_cast<Ticks>(step));
 }
 
-// A video frame's PTS, unwrapped against the frame before. The first one also places the
-// other streams' first PTS that came before it.
-Ticks unwrapVideoPts(ClipScan& scan, std::uint64_t pts) {
+// A video frame's decode time, unwrapped against the frame before, and its PTS against its decode
+// time. The first one also places the sound streams' first PTS that came before it.
+void unwrapFrameTimes(ClipScan& scan, const PesStart& pes) {
+    const std::uint64_t decode = pes.hasDts ? pes.dts : pes.pts;
+    scan.videoDts =
+        scan.haveVideoPts ? unwrapNear(scan.videoDts, decode) : static_cast<Ticks>(decode);
+    scan.videoPts = unwrapNear(scan.videoDts, pes.pts);
+    scan.frame.dts = scan.videoDts;
+    scan.frame.pts = scan.videoPts;
     if (scan.haveVideoPts) {
-        scan.videoPts = unwrapNear(scan.videoPts, pts);
-        return scan.videoPts;
+        return;
     }
     scan.haveVideoPts = true;
-    scan.videoPts = static_cast<Ticks>(pts);
     for (std::size_t i = 0; i < scan.waitingCount; ++i) {
         noteStreamStart(scan.frames, unwrapNear(scan.videoPts, scan.waitingStarts[i]));
     }
     scan.waitingCount = 0;
-    return scan.videoPts;
 }
 
-void noteOtherStart(ClipScan& scan, std::uint64_t pts) {
+void noteSoundStart(ClipScan& scan, std::uint64_t pts) {
     if (scan.haveVideoPts) {
         noteStreamStart(scan.frames, unwrapNear(scan.videoPts, pts));
     } else if (scan.waitingCount < kWaitingStarts) {
@@ -208,55 +220,6 @@ bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::siz
     return true;
 }
 
-// The first program's PMT PID; the PAT is read once.
-void readPat(ClipScan& scan) {
-    using namespace PsiLayout;
-    const ImageView section = viewOf(scan.section.bytes, scan.section.used);
-    if (!contains(section, 0, kFirstProgram + kCrc) || readU8(section, kTableId) != kPatTableId) {
-        return;
-    }
-    const ImageView table = viewOf(section.data, section.size - kCrc);
-    for (FilePos pos = kFirstProgram; contains(table, pos, PatEntry::kLength);
-         pos += PatEntry::kLength) {
-        const std::uint16_t program = readBe16(table, pos + PatEntry::kProgramNumber);
-        const std::uint16_t pid = pidAt(table, pos + PatEntry::kPmtPid);
-        // Program 0 gives the network information table's PID, not a PMT.
-        if (program != 0 && pid != kPatPid) {
-            scan.roles[kPatPid] = PidRole::None;
-            scan.roles[pid] = PidRole::Pmt;
-            return;
-        }
-    }
-}
-
-// The streams of the first PMT: the first H.264 stream is the video, every other stream takes
-// part in the clip's start.
-void readPmt(ClipScan& scan, std::uint16_t pmtPid) {
-    using namespace PsiLayout;
-    const ImageView section = viewOf(scan.section.bytes, scan.section.used);
-    if (!contains(section, 0, kFirstStream + kCrc) || readU8(section, kTableId) != kPmtTableId) {
-        return;
-    }
-    scan.roles[pmtPid] = PidRole::None;
-    // The stream entries end at the CRC; a program info or descriptor length that points past
-    // them leaves no stream after it. Positions stay below 2^16: no sum wraps.
-    const ImageView table = viewOf(section.data, section.size - kCrc);
-    for (FilePos pos = kFirstStream + lengthAt(table, kProgramInfoLength);
-         contains(table, pos, PmtStream::kLength);
-         pos += PmtStream::kLength + lengthAt(table, pos + PmtStream::kInfoLength)) {
-        const std::uint16_t pid = pidAt(table, pos + PmtStream::kPid);
-        if (scan.roles[pid] != PidRole::None) {
-            continue;
-        }
-        if (readU8(table, pos + PmtStream::kStreamType) == kH264StreamType && !scan.haveVideo) {
-            scan.roles[pid] = PidRole::Video;
-            scan.haveVideo = true;
-        } else {
-            scan.roles[pid] = PidRole::Other;
-        }
-    }
-}
-
 // The kept bytes end at the first slice, or where the room ends: the frame's date is read.
 void readFrameDate(ClipScan& scan, std::size_t size) {
     scan.frame.dated = findFrameDate(scan.prefix, size, scan.scratch, scan.frame.clock);
@@ -284,6 +247,135 @@ void endFrame(ClipScan& scan) {
     scan.inFrame = false;
 }
 
+// Whether a sound stream's type: MPEG-1 and -2 audio, AAC (ADTS, LATM), and the Blu-ray types
+// of LPCM, AC-3, DTS, TrueHD, E-AC-3, DTS-HD and their secondary streams. Only the picture and
+// the sound take part in the clip's start, as in players: not the subtitles (a camcorder's
+// presentation graphics, 0x90, may start before the picture), nor other streams.
+bool isSoundType(std::uint8_t type) {
+    switch (type) {
+    case 0x03:
+    case 0x04:
+    case 0x0F:
+    case 0x11:
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x83:
+    case 0x84:
+    case 0x85:
+    case 0x86:
+    case 0x87:
+    case 0xA1:
+    case 0xA2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The CRC-32 of MPEG sections (polynomial 0x04C11DB7, first bit the highest, starting at all
+// ones): over a whole section with its CRC it is 0.
+bool crcIsRight(ImageView section) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (FilePos pos = 0; contains(section, pos, 1); ++pos) {
+        crc ^= std::uint32_t{readU8(section, pos)} << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) != 0 ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc == 0;
+}
+
+// Whether the gathered section, of the table id wanted and long enough, is to be read: the first
+// such table; a later one when it differs from the one in force and its CRC is right. It is kept
+// as the one in force.
+bool takeTable(TakenTable& taken, ImageView section, std::uint8_t tableId, std::size_t least) {
+    if (!contains(section, 0, static_cast<std::uint32_t>(least)) ||
+        readU8(section, PsiLayout::kTableId) != tableId) {
+        return false;
+    }
+    if (taken.size != 0) {
+        const bool repeated =
+            taken.size == section.size && std::memcmp(taken.bytes, section.data, section.size) == 0;
+        if (repeated || !crcIsRight(section)) {
+            return false;
+        }
+    }
+    std::memcpy(taken.bytes, section.data, section.size);
+    taken.size = section.size;
+    return true;
+}
+
+// The first program's PMT PID.
+void readPat(ClipScan& scan) {
+    using namespace PsiLayout;
+    const ImageView section = viewOf(scan.patSection.bytes, scan.patSection.used);
+    if (!takeTable(scan.pat, section, kPatTableId, kFirstProgram + kCrc)) {
+        return;
+    }
+    const ImageView table = viewOf(section.data, section.size - kCrc);
+    for (FilePos pos = kFirstProgram; contains(table, pos, PatEntry::kLength);
+         pos += PatEntry::kLength) {
+        const std::uint16_t program = readBe16(table, pos + PatEntry::kProgramNumber);
+        const std::uint16_t pid = pidAt(table, pos + PatEntry::kPmtPid);
+        // Program 0 gives the network information table's PID, not a PMT.
+        if (program != 0 && pid != kPatPid) {
+            if (pid != scan.pmtPid) {
+                if (scan.pmtPid != kPatPid) {
+                    scan.roles[scan.pmtPid] = PidRole::None;
+                }
+                scan.roles[pid] = PidRole::Pmt;
+                scan.pmtPid = pid;
+                scan.pmtSection.active = false;
+                scan.rolesChanged = true;
+            }
+            return;
+        }
+    }
+}
+
+// The streams of the PMT: its first H.264 stream is the video; the sound streams of the first
+// PMT take part in the clip's start. A later PMT that puts the video on another PID ends the
+// frame being read there.
+void readPmt(ClipScan& scan) {
+    using namespace PsiLayout;
+    const ImageView section = viewOf(scan.pmtSection.bytes, scan.pmtSection.used);
+    const bool first = scan.pmt.size == 0;
+    if (!takeTable(scan.pmt, section, kPmtTableId, kFirstStream + kCrc)) {
+        return;
+    }
+    // The stream entries end at the CRC; a program info or descriptor length that points past
+    // them leaves no stream after it. Positions stay below 2^16: no sum wraps.
+    const ImageView table = viewOf(section.data, section.size - kCrc);
+    bool found = false;
+    std::uint16_t video = kPatPid;
+    for (FilePos pos = kFirstStream + lengthAt(table, kProgramInfoLength);
+         contains(table, pos, PmtStream::kLength);
+         pos += PmtStream::kLength + lengthAt(table, pos + PmtStream::kInfoLength)) {
+        const std::uint16_t pid = pidAt(table, pos + PmtStream::kPid);
+        const std::uint8_t type = readU8(table, pos + PmtStream::kStreamType);
+        const PidRole role = scan.roles[pid];
+        if (type == kH264StreamType && !found &&
+            (role == PidRole::None || role == PidRole::Video)) {
+            video = pid;
+            found = true;
+        } else if (first && role == PidRole::None && isSoundType(type)) {
+            scan.roles[pid] = PidRole::Sound;
+        }
+    }
+    if (scan.haveVideo && (!found || video != scan.videoPid)) {
+        endFrame(scan);
+        scan.keeping = false;
+        scan.roles[scan.videoPid] = PidRole::None;
+    }
+    if (found) {
+        scan.roles[video] = PidRole::Video;
+        scan.videoPid = video;
+        scan.haveVideo = true;
+    }
+    scan.rolesChanged = true;
+}
+
 void readVideo(ClipScan& scan, const std::uint8_t* payload, std::size_t size, bool unitStart) {
     if (!unitStart) {
         if (scan.keeping) {
@@ -306,20 +398,20 @@ void readVideo(ClipScan& scan, const std::uint8_t* payload, std::size_t size, bo
     scan.inFrame = true;
     scan.keeping = true;
     scan.frame = FrameSlot{};
-    scan.frame.pts = unwrapVideoPts(scan, pes.pts);
+    unwrapFrameTimes(scan, pes);
     scan.prefixUsed = 0;
     scan.sliceSearch = 0;
     keepFrameBytes(scan, payload + pes.dataStart, size - pes.dataStart);
 }
 
-void readOther(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, std::size_t size,
+void readSound(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, std::size_t size,
                bool unitStart) {
     if (!unitStart) {
         return;
     }
     const PesStart pes = readPesStart(viewOf(payload, size));
     if (pes.hasPts) {
-        noteOtherStart(scan, pes.pts);
+        noteSoundStart(scan, pes.pts);
         scan.roles[pid] = PidRole::None;
     }
 }
@@ -334,7 +426,7 @@ std::uint8_t readMaskOf(PidRole role, bool keeping) {
         return keeping ? ReadMask::kAll : ReadMask::kUnitStarts;
     case PidRole::Pat:
     case PidRole::Pmt:
-    case PidRole::Other:
+    case PidRole::Sound:
         break;
     }
     return ReadMask::kAll;
@@ -380,20 +472,20 @@ void readPayload(ClipScan& scan, const std::uint8_t* packet) {
     const std::size_t size = kTransportPacket - start;
     switch (role) {
     case PidRole::Pat:
-        if (gatherSection(scan.section, payload, size, unitStart)) {
+        if (gatherSection(scan.patSection, payload, size, unitStart)) {
             readPat(scan);
         }
         break;
     case PidRole::Pmt:
-        if (gatherSection(scan.section, payload, size, unitStart)) {
-            readPmt(scan, pid);
+        if (gatherSection(scan.pmtSection, payload, size, unitStart)) {
+            readPmt(scan);
         }
         break;
     case PidRole::Video:
         readVideo(scan, payload, size, unitStart);
         break;
-    case PidRole::Other:
-        readOther(scan, pid, payload, size, unitStart);
+    case PidRole::Sound:
+        readSound(scan, pid, payload, size, unitStart);
         break;
     case PidRole::None:
         break;
@@ -401,13 +493,13 @@ void readPayload(ClipScan& scan, const std::uint8_t* packet) {
 }
 
 // One transport packet that wantsReading. What it reads may change which packets are read
-// next: a PAT or PMT gives the PIDs their roles, another stream's first PTS ends its reading,
-// the video's first slice ends its frame's bytes.
+// next: a new PAT or PMT gives the PIDs their roles, a sound stream's first PTS ends its
+// reading, the video's first slice ends its frame's bytes.
 void readPacket(ClipScan& scan, const std::uint8_t* packet) {
     const std::uint16_t pid = pidAt(viewOf(packet, kTransportPacket), TsLayout::kPidHigh);
-    const PidRole role = scan.roles[pid];
     readPayload(scan, packet);
-    if (role == PidRole::Pat || role == PidRole::Pmt) {
+    if (scan.rolesChanged) {
+        scan.rolesChanged = false;
         setReadMasks(scan);
     } else {
         scan.readMasks[pid] = readMaskOf(scan.roles[pid], scan.keeping);

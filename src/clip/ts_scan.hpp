@@ -1,6 +1,9 @@
 // The clip's transport stream, read as it streams past: its packets, the PAT and PMT that name
 // the streams, and the PES packets of the H.264 stream, whose frames' first bytes are searched
-// for their recording date.
+// for their recording date. The PAT and PMT are read wherever they come: a later recording
+// joined on (cat a.MTS b.MTS) may put its video on another PID. The first of each is taken as it
+// is; a later one that differs is taken when its CRC is right, so that one damaged copy cannot
+// move the video away.
 //
 // A clip is a series of 188-byte transport packets, each starting with the sync byte 0x47;
 // ".MTS" and ".m2ts" clips put 4 bytes before each (192-byte BDAV packets). The bytes come in
@@ -74,12 +77,18 @@ struct SectionBuffer {
     bool active = false; // a section has begun and is not complete
 };
 
+// A table as last taken, to tell a repeat of it from a new one.
+struct TakenTable {
+    std::uint8_t bytes[kMaxSection];
+    std::size_t size = 0; // 0 until one is taken
+};
+
 enum class PidRole : std::uint8_t {
     None,  // not read
     Pat,   // the program association table
     Pmt,   // the program map table
     Video, // the H.264 stream
-    Other, // another stream of the PMT, until its first PTS
+    Sound, // a sound stream of the first PMT, until its first PTS
 };
 
 enum class ClipFailure : std::uint8_t {
@@ -95,7 +104,7 @@ enum class ClipFailure : std::uint8_t {
 // as far as it goes.
 inline constexpr std::size_t kFramePrefix = std::size_t{32} * 1024;
 
-// Other streams' first PTS kept until the video's first: a camcorder's clip has one or two such
+// Sound streams' first PTS kept until the video's first: a camcorder's clip has one or two such
 // streams; beyond this many they take no part in the clip's start.
 inline constexpr std::size_t kWaitingStarts = 16;
 
@@ -116,8 +125,14 @@ struct ClipScanState {
 
     PidRole roles[kPidCount] = {PidRole::Pat}; // kPatPid, the others None
     std::uint8_t readMasks[kPidCount] = {};    // from the roles, and for the video from `keeping`
-    SectionBuffer section;                     // of the PAT, then of the PMT
+    bool rolesChanged = false;                 // by the table just read: the masks follow
+    std::uint16_t pmtPid = kPatPid;            // kPatPid until a PAT names the PMT's
+    std::uint16_t videoPid = kPatPid;          // while haveVideo
     bool haveVideo = false;
+    SectionBuffer patSection;
+    SectionBuffer pmtSection;
+    TakenTable pat; // the PAT and the PMT in force
+    TakenTable pmt;
 
     // The frame whose first bytes are being kept (in `prefix`).
     bool inFrame = false;
@@ -126,10 +141,11 @@ struct ClipScanState {
     std::size_t prefixUsed = 0;
     std::size_t sliceSearch = 0; // where the search for the first slice goes on
 
-    // The video's PTS are unwrapped each against the one before; another stream's first PTS is
-    // unwrapped against the video's, and moves nothing of it. Those that come before the
-    // video's first wait for it.
+    // The video's decode times are unwrapped each against the one before, a PTS against its
+    // frame's decode time; a sound stream's first PTS is unwrapped against the video's last PTS,
+    // and moves nothing of it. Those that come before the video's first wait for it.
     bool haveVideoPts = false;
+    Ticks videoDts = 0; // the last video decode time, unwrapped
     Ticks videoPts = 0; // the last video PTS, unwrapped
     std::size_t waitingCount = 0;
 };

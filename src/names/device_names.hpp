@@ -9,7 +9,8 @@
 namespace datesrt {
 
 // Whether Windows takes this file name for a device: the bytes before its first '.', trailing
-// blanks dropped and case ignored, are CON, PRN, AUX, NUL, COM0..COM9 or LPT0..LPT9.
+// blanks dropped and case ignored, are CON, PRN, AUX, NUL, COM0..COM9 or LPT0..LPT9, or COM or
+// LPT with a superscript digit one to three (COM¹, LPT³) in UTF-8, which Windows also takes.
 bool isWindowsDeviceName(std::string_view name);
 
 } // namespace datesrt

@@ -18,8 +18,10 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +195,27 @@ bool straceInstalled() {
 
 constexpr uid_t kUser = 65534; // nobody: the permission rows run as an ordinary user
 
+// A socket's file at `path`, left there with no one listening.
+void makeSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.c_str(), path.string().size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);
+}
+
+// "d/d/.../d", `depth` folders deep.
+std::string deepFolder(int depth) {
+    std::string path = "d";
+    for (int i = 1; i < depth; ++i) {
+        path += "/d";
+    }
+    return path;
+}
+
 struct Folder {
     fs::path dir;
 
@@ -219,6 +242,7 @@ struct FileCase {
     std::string err = {};
     std::map<std::string, std::string> files = {}; // every file left, kClip and kSrt as they are
     std::vector<std::string> others = {};          // and what else is left, not read (a FIFO)
+    std::map<std::string, std::string> below = {}; // every file in the folders, by its path
     std::map<std::string, mode_t> modes = {};      // Linux only: Wine gives no permission bits
     // Linux only too: owners and groups given after the files were made (and, for a row as the
     // user, given to the user), and those expected at the end.
@@ -255,6 +279,36 @@ const FileCase kFileCases[] = {
      .status = 1,
      .err = "00010.MTS: it would be its own subtitle file\r\n",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kClip}}},
+    // Nor another clip of the run, in either order, a hard link of one included: decided on the
+    // clips as they were before anything was written, so the clip is not replaced first and
+    // then read as its own subtitle file; --force replaces no clip either.
+    {.name = "SubtitleFileThatIsAnotherClipOfTheRun",
+     .before =
+         [](const Folder& f) {
+             f.put("x.MTS", kClip);
+             f.put("x.srt", kShortClip);
+             f.put("y.MTS", kShortClip);
+             fs::create_hard_link(f.dir / "x.MTS", f.dir / "y.srt");
+         },
+     .args = {"--force", "x.MTS", "x.srt", "y.MTS"},
+     .status = 1,
+     .err = "x.MTS: x.srt is a clip of this run, not replaced\r\n"
+            "x.srt: it would be its own subtitle file\r\n"
+            "y.MTS: y.srt is a clip of this run, not replaced\r\n"
+            "3 clips: 0 written, 3 failed\r\n",
+     .files = {{"x.MTS", kClip}, {"x.srt", kShortClip}, {"y.MTS", kShortClip}, {"y.srt", kClip}}},
+    {.name = "SubtitleFileThatIsALaterClipOfTheRun",
+     .before =
+         [](const Folder& f) {
+             f.put("x.MTS", kClip);
+             f.put("x.srt", kShortClip);
+         },
+     .args = {"x.srt", "x.MTS"},
+     .status = 1,
+     .err = "x.srt: it would be its own subtitle file\r\n"
+            "x.MTS: x.srt is a clip of this run, not replaced\r\n"
+            "2 clips: 0 written, 2 failed\r\n",
+     .files = {{"x.MTS", kClip}, {"x.srt", kShortClip}}},
     // A link of the subtitle file's name is replaced, and what it leads to is neither read nor
     // written. Wine shows a Unix link to the program as the file it leads to, not as a link.
     {.name = "LinkOfTheSubtitleFilesNameReplacedNotFollowed",
@@ -565,6 +619,44 @@ const FileCase kFileCases[] = {
      .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}},
      .modes = {{"00010.srt", 0600}}},
 
+    // A walk takes regular files, and links to them, only: a FIFO (read, it would wait for a
+    // writer for ever), a socket and a link to a device of a clip's name are passed over, each
+    // with a line, in the order of the paths, and fail nothing. A FIFO given by name is read
+    // (ClipStops).
+    {.name = "WalkTakesRegularFilesOnly",
+     .before =
+         [](const Folder& f) {
+             ASSERT_EQ(mkfifo((f.dir / "a.MTS").c_str(), 0644), 0);
+             f.put("b.MTS", kShortClip);
+             fs::create_symlink("/dev/null", f.dir / "c.MTS");
+             makeSocket(f.dir / "d.MTS");
+             fs::create_symlink("b.MTS", f.dir / "e.MTS");
+         },
+     .args = {"."},
+     .nativeOnly = true,
+     .out = clipLine("./b.MTS", "./b.srt", modelOf(threeSeconds())),
+     .err = "./a.MTS: not a regular file, passed over\r\n"
+            "./c.MTS: not a regular file, passed over\r\n"
+            "./d.MTS: not a regular file, passed over\r\n"
+            "./e.MTS: the same clip as ./b.MTS, read once\r\n",
+     .files = {{"b.MTS", kShortClip}, {"b.srt", kShortSrt}},
+     .others = {"a.MTS", "c.MTS", "d.MTS", "e.MTS"}},
+    // A tree deeper than the descriptors the run may hold is walked whole: one folder is open
+    // at a time.
+    {.name = "TreeDeeperThanTheDescriptorLimit",
+     .before =
+         [](const Folder& f) {
+             fs::create_directories(f.dir / deepFolder(300));
+             f.put(deepFolder(300) + "/x.MTS", kShortClip);
+         },
+     .args = {"d"},
+     .shell = "ulimit -n 64; exec \"$@\"",
+     .nativeOnly = true,
+     .out =
+         clipLine(deepFolder(300) + "/x.MTS", deepFolder(300) + "/x.srt", modelOf(threeSeconds())),
+     .others = {"d"},
+     .below = {{deepFolder(300) + "/x.MTS", kShortClip}, {deepFolder(300) + "/x.srt", kShortSrt}}},
+
     // The console.
     {.name = "LostStandardOutputIsAFailure",
      .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
@@ -650,6 +742,30 @@ const FileCase kFileCases[] = {
      .out = line("a\\x0ab\\x1b[2J.MTS", "a\\x0ab\\x1b[2J.srt"),
      .err = "\\x1b]0;x\\x07\\x7f.MTS: cannot open\r\n2 clips: 1 written, 1 failed\r\n",
      .files = {{"a\nb\x1b[2J.MTS", kClip}, {"a\nb\x1b[2J.srt", kSrt}}},
+    // Bytes that are no UTF-8 character, and the C1 control characters in UTF-8, are escaped
+    // too: a lone 0x9b is a terminal's command start. Valid characters of two to four bytes, the
+    // largest included, are shown as they are.
+    {.name = "BytesNotOfUtf8Escaped",
+     .before =
+         [](const Folder& f) {
+             f.put("a\x9b"
+                   "2J\xc2\x9b\xe4\xb8.MTS",
+                   kClip);
+         },
+     .args = {"a\x9b"
+              "2J\xc2\x9b\xe4\xb8.MTS",
+              "\xc3\xa9\xe6\x97\xa5\xf4\x8f\xbf\xbf\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff.MTS"},
+     .nativeOnly = true,
+     .status = 1,
+     .out = line("a\\x9b2J\\xc2\\x9b\\xe4\\xb8.MTS", "a\\x9b2J\\xc2\\x9b\\xe4\\xb8.srt"),
+     .err = "\xc3\xa9\xe6\x97\xa5\xf4\x8f\xbf\xbf\\xc0\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80"
+            "\\x80\\xff.MTS: cannot open\r\n2 clips: 1 written, 1 failed\r\n",
+     .files = {{"a\x9b"
+                "2J\xc2\x9b\xe4\xb8.MTS",
+                kClip},
+               {"a\x9b"
+                "2J\xc2\x9b\xe4\xb8.srt",
+                kSrt}}},
     // 255 bytes is the longest file name; a longer one is refused before the clip is opened
     // (which would fail: there is none).
     {.name = "LongestSubtitleFileName",
@@ -682,6 +798,28 @@ const FileCase kFileCases[] = {
             "Con .x.MTS: a Windows device name\r\nSTREAM/lpt9: a Windows device name\r\n"
             "AUX: a Windows device name\r\n5 clips: 0 written, 5 failed\r\n",
      .files = {{"NUL.MTS", kClip}, {"com1.mts", kClip}}},
+    // COM and LPT with a superscript one, two or three (UTF-8); another superscript, a degree
+    // sign or the Latin-1 byte of a superscript one is a name like any other.
+    {.name = "SuperscriptDeviceNamesRefused",
+     .before =
+         [](const Folder& f) {
+             f.put("COM\xC2\xB9.MTS", kClip);
+             f.put("COM\xC2\xB0.MTS", kClip);
+             f.put("COM\xB9.MTS", kClip);
+         },
+     .args = {"COM\xC2\xB9.MTS", "lpt\xC2\xB2", "Lpt\xC2\xB3 .x.MTS", "COM\xC2\xB0.MTS",
+              "COM\xE2\x81\xB4.MTS", "COM\xB9.MTS"},
+     .nativeOnly = true,
+     .status = 1,
+     .out = line("COM\xC2\xB0.MTS", "COM\xC2\xB0.srt") + line("COM\\xb9.MTS", "COM\\xb9.srt"),
+     .err = "COM\xC2\xB9.MTS: a Windows device name\r\nlpt\xC2\xB2: a Windows device name\r\n"
+            "Lpt\xC2\xB3 .x.MTS: a Windows device name\r\nCOM\xE2\x81\xB4.MTS: cannot open\r\n"
+            "6 clips: 2 written, 4 failed\r\n",
+     .files = {{"COM\xC2\xB9.MTS", kClip},
+               {"COM\xC2\xB0.MTS", kClip},
+               {"COM\xC2\xB0.srt", kSrt},
+               {"COM\xB9.MTS", kClip},
+               {"COM\xB9.srt", kSrt}}},
     {.name = "NamesLikeDevicesWritten",
      .before =
          [](const Folder& f) {
@@ -760,6 +898,18 @@ TEST_P(ClipFiles, Run) {
         files[name] = bytesOf(text);
     }
     expectFiles(files, c.others);
+    std::map<std::string, std::string> below;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_)) {
+        const std::string path = entry.path().lexically_relative(dir_).string();
+        if (path.find('/') != std::string::npos && !entry.is_directory()) {
+            below[path] = readFile(entry.path());
+        }
+    }
+    std::map<std::string, std::string> expectedBelow;
+    for (const auto& [name, text] : c.below) {
+        expectedBelow[name] = bytesOf(text);
+    }
+    EXPECT_TRUE(below == expectedBelow) << "the files in the folders differ";
     if (!runsThroughRunner()) {
         for (const auto& [name, mode] : c.modes) {
             struct stat status {};

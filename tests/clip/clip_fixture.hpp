@@ -5,6 +5,7 @@
 #pragma once
 
 #include "clip_writer.hpp"
+#include "cue_model.hpp"
 #include "run_program.hpp"
 #include "srt_text.hpp"
 #include "whole_run.hpp"
@@ -103,66 +104,20 @@ struct ModelFrame {
     std::optional<ClipDate> date;
 };
 
-struct ModelSrt {
-    std::string file;
-    std::string first; // the first and last cue's date-time texts
-    std::string last;
-    unsigned cues = 0;
-};
+using ModelSrt = ClipCues;
 
-// The most common step from one of the sorted `times` to the next; of two equally common, the
-// smaller. `none` when there is no step.
-inline std::int64_t mostCommonStep(const std::vector<std::int64_t>& times, std::int64_t none) {
-    std::map<std::int64_t, unsigned> steps;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        ++steps[times[i] - times[i - 1]];
-    }
-    std::int64_t step = none;
-    unsigned best = 0;
-    for (const auto& [ticks, count] : steps) {
-        if (count > best) {
-            best = count;
-            step = ticks;
-        }
-    }
-    return step;
-}
-
-// The rule, the plain way: all frames sorted by PTS, times from `zero`, runs of equal texts.
-inline ModelSrt modelSrt(std::vector<ModelFrame> frames, std::int64_t zero) {
-    std::stable_sort(frames.begin(), frames.end(),
-                     [](const ModelFrame& a, const ModelFrame& b) { return a.pts < b.pts; });
-    std::vector<std::int64_t> times;
-    for (const ModelFrame& frame : frames) {
-        times.push_back((frame.pts - zero) / 90);
-    }
-    const std::int64_t interval = mostCommonStep(times, 1000);
-    struct Run {
-        std::int64_t start;
-        std::string text;
-    };
-    std::vector<Run> runs;
-    std::optional<std::string> shown;
+// Frames of one recording, the plain way (cue_model.hpp): sorted by PTS, times from `zero`, runs
+// of equal texts.
+inline ModelSrt modelSrt(const std::vector<ModelFrame>& frames, std::int64_t zero) {
+    std::vector<PlacedFrame> placed;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i].date) {
-            shown = dateTimeText(*frames[i].date);
-        }
-        if (shown && (runs.empty() || runs.back().text != *shown)) {
-            runs.push_back({times[i], *shown});
-        }
+        placed.push_back(
+            {frames[i].pts,
+             frames[i].date ? std::optional(dateTimeText(*frames[i].date)) : std::nullopt, 0, i});
     }
-    ModelSrt model;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const std::int64_t end = i + 1 < runs.size() ? runs[i + 1].start : times.back() + interval;
-        model.file += cueBlock(i + 1, static_cast<std::uint64_t>(runs[i].start),
-                               static_cast<std::uint64_t>(end), runs[i].text);
-    }
-    model.cues = static_cast<unsigned>(runs.size());
-    if (!runs.empty()) {
-        model.first = runs.front().text;
-        model.last = runs.back().text;
-    }
-    return model;
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const PlacedFrame& a, const PlacedFrame& b) { return a.pts < b.pts; });
+    return clipCues(placed, zero);
 }
 
 // The console line of a written clip.
@@ -265,50 +220,49 @@ struct JoinedRecording {
     MuxOptions mux;
 };
 
-// The recordings' frames placed on one timeline, as players carry it on: where the video's PTS
-// jumps from one frame to the next in file order (back by more than 90,000 ticks, ahead by more
-// than 900,000), the earliest-shown frame after the jump follows the latest-shown before it by
-// the most common step between the first recording's frames; elsewhere the PTS go on as they are
-// (counted modulo 2^33 from the frame before).
-inline std::vector<ModelFrame> joinedModelFrames(const std::vector<JoinedRecording>& recordings) {
-    constexpr std::int64_t kModulus = std::int64_t{1} << 33;
-    std::vector<ModelFrame> out;
-    std::int64_t interval = 90000;
-    std::int64_t lastRaw = 0;     // the PTS of the frame before in file order, as muxed
-    std::int64_t lastPlaced = 0;  // and as placed
-    std::int64_t latestShown = 0; // the latest placed so far
-    for (std::size_t r = 0; r < recordings.size(); ++r) {
-        const JoinedRecording& rec = recordings[r];
+// The frames of the recordings, in file order, as the clip's reader hands them on.
+inline std::vector<ClipModelFrame> clipModelFrames(const std::vector<JoinedRecording>& recordings) {
+    std::vector<ClipModelFrame> out;
+    for (const JoinedRecording& rec : recordings) {
         const auto first = static_cast<std::int64_t>(rec.mux.firstPts);
-        std::int64_t offset = 0;
-        if (r > 0) {
-            const std::int64_t firstRaw = first + rec.frames[0].pts;
-            std::int64_t step = ((firstRaw - lastRaw) % kModulus + kModulus) % kModulus;
-            if (step >= kModulus / 2) {
-                step -= kModulus;
-            }
-            std::int64_t earliest = INT64_MAX;
-            for (const ClipFrame& frame : rec.frames) {
-                earliest = std::min(earliest, first + frame.pts);
-            }
-            offset = step < -90000 || step > 900000 ? latestShown + interval - earliest
-                                                    : lastPlaced + step - firstRaw;
-        }
-        std::vector<std::int64_t> shown;
         for (std::size_t i = 0; i < rec.frames.size(); ++i) {
-            const std::int64_t pts = first + rec.frames[i].pts + offset;
-            out.push_back({pts, i < rec.dates.size() ? rec.dates[i] : std::nullopt});
-            shown.push_back(pts);
-            latestShown = std::max(latestShown, pts);
-        }
-        lastRaw = first + rec.frames.back().pts;
-        lastPlaced = shown.back();
-        if (r == 0) {
-            std::sort(shown.begin(), shown.end());
-            interval = mostCommonStep(shown, interval);
+            const ClipFrame& frame = rec.frames[i];
+            ClipModelFrame f;
+            f.pts = static_cast<std::uint64_t>(first + frame.pts);
+            if (frame.pts != frame.dts) {
+                f.dts = static_cast<std::uint64_t>(first + frame.dts);
+            }
+            if (i < rec.dates.size() && rec.dates[i]) {
+                f.date = dateTimeText(*rec.dates[i]);
+            }
+            out.push_back(f);
         }
     }
     return out;
+}
+
+// The recordings' frames placed on one timeline by the rule of joins and damaged timestamps
+// (cue_model.hpp's placeClipFrames), in file order.
+inline std::vector<ModelFrame> joinedModelFrames(const std::vector<JoinedRecording>& recordings) {
+    std::vector<std::optional<ClipDate>> dates;
+    for (const JoinedRecording& rec : recordings) {
+        for (std::size_t i = 0; i < rec.frames.size(); ++i) {
+            dates.push_back(i < rec.dates.size() ? rec.dates[i] : std::nullopt);
+        }
+    }
+    std::vector<ModelFrame> out(dates.size());
+    for (const PlacedFrame& frame : placeClipFrames(clipModelFrames(recordings))) {
+        out[frame.index] = {frame.pts, dates[frame.index]};
+    }
+    return out;
+}
+
+// The file of the recordings joined end to end, by the model, with the first recording's sound
+// streams' first PTS (unwrapped) taking part in time zero.
+inline ModelSrt modelJoined(const std::vector<JoinedRecording>& recordings,
+                            const std::vector<std::int64_t>& soundStarts = {}) {
+    const std::vector<PlacedFrame> placed = placeClipFrames(clipModelFrames(recordings));
+    return clipCues(placed, clipTimeZero(placed, soundStarts));
 }
 
 inline ClipBytes joinedClip(const std::vector<JoinedRecording>& recordings) {

@@ -5,8 +5,13 @@
 #include "clip_fixture.hpp"
 
 #include <chrono>
+#include <csignal>
+#include <functional>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,14 +22,19 @@ namespace {
 struct TerminalRun {
     int status = -1;
     std::string terminal; // every byte the terminal received
+    int signal = 0;       // the signal that ended it, if one did
     std::string out;      // standard output, when it went to a pipe
     std::chrono::milliseconds took{0};
 };
 
 // Runs the program with standard error (and standard output, when `outToo`) on a raw
 // pseudo-terminal of `columns` columns, reading both until the program ends.
+// `during`, when given, runs once the program has started, with its pid and the terminal's end,
+// adding what it reads there to the terminal's bytes.
+using WhileRunning = std::function<void(pid_t, int, std::string&)>;
+
 TerminalRun runOnTerminal(const fs::path& cwd, const std::vector<std::string>& args, bool outToo,
-                          unsigned short columns = 80) {
+                          unsigned short columns = 80, const WhileRunning& during = {}) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     EXPECT_EQ(grantpt(master), 0);
@@ -69,6 +79,9 @@ TerminalRun runOnTerminal(const fs::path& cwd, const std::vector<std::string>& a
     close(slave);
     close(outPipe[1]);
     TerminalRun result;
+    if (during) {
+        during(pid, master, result.terminal);
+    }
     // The terminal's end and standard output, with nothing for 10 s taken as a hung program.
     drain(master, outPipe[0], result.terminal, result.out, 10000);
     int wstatus = 0;
@@ -76,6 +89,7 @@ TerminalRun runOnTerminal(const fs::path& cwd, const std::vector<std::string>& a
     result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     return result;
 }
 
@@ -196,37 +210,100 @@ const std::string kControlShown = [] {
     return shown + "\\x0a.MTS";
 }();
 
-// A terminal of 40 columns and a clip's name longer than that: the line keeps to 39 columns,
-// so that neither it nor its clearing wraps onto a second line, and shows the name's end. A
-// control character takes its four columns and is not cut inside.
+// A terminal narrower than a clip's name: the line keeps to one column less than the terminal
+// has, so that neither it nor its clearing wraps onto a second line, and shows the name's end. A
+// control character takes its four columns and is not cut inside. Too narrow for the name and
+// its "...", the line is the clip's number and the share, then the share alone, then nothing.
 TEST_F(ClipProgress, FitsTheTerminalsWidth) {
     struct NarrowCase {
+        unsigned short columns;
         std::string name;
         std::string start; // of every progress line
-        std::string end;   // of the name it shows
+        std::string end;   // of the name it shows, or of the line
     };
-    const NarrowCase cases[] = {{kLongA, "[1/1] ...", "after-it.MTS "},
-                                {kControlName, "[1/1] ...\\x1b", "\\x1b\\x0a.MTS "}};
+    const NarrowCase cases[] = {
+        {40, kLongA, "[1/1] ...", "after-it.MTS "},
+        {40, kControlName, "[1/1] ...\\x1b", "\\x1b\\x0a.MTS "},
+        {19, kLongA, "[1/1] ...", "t.MTS "}, // 6 + 8 + 4 columns: the name's last five
+        {15, kLongA, "[1/1] ...", "S "},     // the least room for a name: "..." and one byte
+        {14, kLongA, "[1/1] ", " %"},        // "[1/1] 0 %": no room for the name
+        {10, kLongA, "[1/1] ", " %"},        // and as narrow as that goes
+        {9, kLongA, "", " %"},               // "0 %" alone: no room for "[1/1] "
+        {4, kLongA, "", " %"},               // "0 %" in three columns, "100 %" not at all
+        {3, kLongA, "", ""},                 // nothing
+    };
     for (const NarrowCase& c : cases) {
-        SCOPED_TRACE(c.end);
+        SCOPED_TRACE(std::to_string(c.columns) + " columns");
         makeClips({c.name});
         DATESRT_REQUIRE_CLIP_TOOLS();
-        const TerminalRun run = runOnTerminal(dir_, {c.name}, false, 40);
-        const std::vector<std::string> lines = progressLines(run.terminal);
-        ASSERT_FALSE(lines.empty()) << run.terminal;
+        const TerminalRun run = runOnTerminal(dir_, {c.name}, false, c.columns);
+        EXPECT_EQ(run.status, 0);
+        // The pieces written after a CR, the clearing's blanks left out.
+        std::vector<std::string> lines;
+        for (std::size_t at = run.terminal.find('\r'); at != std::string::npos;
+             at = run.terminal.find('\r', at + 1)) {
+            std::string line =
+                run.terminal.substr(at + 1, run.terminal.find('\r', at + 1) - at - 1);
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (!line.empty()) {
+                lines.push_back(line);
+            }
+        }
+        EXPECT_EQ(lines.empty(), c.columns <= 3) << run.terminal;
         for (const std::string& line : lines) {
-            EXPECT_LE(line.size(), 39u) << line;
+            EXPECT_LE(line.size(), c.columns - 1u) << line;
             EXPECT_EQ(line.rfind(c.start, 0), 0u) << line;
             EXPECT_NE(line.find(c.end), std::string::npos) << line;
+            if (c.start.empty()) {
+                EXPECT_EQ(line.find('['), std::string::npos) << line;
+            }
         }
         // The clearing: as many blanks as the line had, no more.
-        const std::size_t clearing = run.terminal.find('\r', 1);
-        ASSERT_NE(clearing, std::string::npos) << run.terminal;
-        std::string blanked(lines.back().size() + 2, ' ');
-        blanked.front() = '\r';
-        blanked.back() = '\r';
-        EXPECT_EQ(run.terminal.substr(clearing), blanked);
+        if (!lines.empty()) {
+            const std::size_t clearing = run.terminal.rfind('\r', run.terminal.size() - 2);
+            EXPECT_EQ(run.terminal.substr(clearing),
+                      "\r" + std::string(lines.back().size(), ' ') + "\r");
+        }
         EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
+        fs::remove(dir_ / (c.name.substr(0, c.name.size() - 4) + ".srt"));
+    }
+}
+
+// A signal that stops the run clears the line too: the clip is a FIFO, and the program waits in
+// its read with the line shown.
+TEST_F(ClipProgress, ClearedWhenASignalStopsTheRun) {
+    makeClips({"whole.MTS"});
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(stop);
+        ASSERT_EQ(mkfifo((dir_ / kLongA).c_str(), 0644), 0);
+        int fifo = -1;
+        const TerminalRun run =
+            runOnTerminal(dir_, {kLongA}, false, 80, [&](pid_t pid, int master, std::string& got) {
+                // Open once the program has opened its end, then wait for its line.
+                fifo = open((dir_ / kLongA).c_str(), O_WRONLY);
+                ASSERT_GE(fifo, 0);
+                const std::string shown = "\r[1/1] " + kLongA + " 0 %";
+                for (int i = 0; i < 1000 && got.find(shown) == std::string::npos; ++i) {
+                    pollfd ready{master, POLLIN, 0};
+                    char bytes[256];
+                    if (poll(&ready, 1, 10) > 0) {
+                        const ssize_t n = ::read(master, bytes, sizeof bytes);
+                        if (n > 0) {
+                            got.append(bytes, static_cast<std::size_t>(n));
+                        }
+                    }
+                }
+                EXPECT_NE(got.find(shown), std::string::npos) << got;
+                kill(pid, stop);
+            });
+        if (fifo >= 0) {
+            close(fifo);
+        }
+        EXPECT_EQ(run.signal, stop);
+        EXPECT_EQ(run.terminal.rfind("\r[1/1] " + kLongA + " 0 %", 0), 0u) << run.terminal;
+        EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
+        fs::remove(dir_ / kLongA);
     }
 }
 

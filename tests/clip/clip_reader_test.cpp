@@ -7,6 +7,7 @@
 #include "clip/sei_dates.hpp"
 #include "clip/ts_scan.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace datesrt::test {
@@ -150,38 +151,163 @@ TEST(FirstSlice, FoundOnceItsTypeByteIsThere) {
     EXPECT_EQ(findSliceStart(bytes.data(), slice, slice + 4), slice);
 }
 
-// The most common step in milliseconds; of two equally common, the smaller.
-struct IntervalCase {
+// The timeline on its own: frames in decode order (their PTS, their DTS where the PES packet has
+// one, their date's second) into the runs, against the model of the rule (cue_model.hpp): the
+// recordings it sees, each run's start, the last frame's time and the frame interval, and so the
+// file.
+struct TimelineFrame {
+    std::int64_t pts;
+    std::optional<std::int64_t> dts = std::nullopt;
+    std::optional<unsigned> second = 0; // of 2021/01/17 17:33, or undated
+};
+
+struct TimelineCase {
     const char* name;
-    std::vector<std::int64_t> pts;
+    std::vector<TimelineFrame> frames;
+    unsigned recordings;
     std::uint64_t intervalMs;
 };
 
-inline void PrintTo(const IntervalCase& c, std::ostream* os) {
+inline void PrintTo(const TimelineCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const IntervalCase kIntervalCases[] = {
-    {"OneFrame", {5000}, 1000},
-    {"EqualSteps", {0, 3600, 7200, 10800}, 40},
-    {"TieGoesToTheSmaller", {0, 3600, 9000, 12600, 18000}, 40},
-    {"MostCommonWins", {0, 5400, 10800, 14400, 19800}, 60},
-    {"DuplicatePts", {0, 0, 0, 3600}, 0},
-};
-
-class FrameIntervals : public ::testing::TestWithParam<IntervalCase> {};
-
-TEST_P(FrameIntervals, MostCommonStep) {
-    const auto runs = std::make_unique<FrameRuns>();
-    for (const std::int64_t pts : GetParam().pts) {
-        addFrame(*runs, FrameSlot{pts, {}, false});
+// Frames from `pts` on, `count` of them `step` apart, each of date `second`.
+std::vector<TimelineFrame> evenFrames(std::int64_t pts, std::size_t count, std::int64_t step,
+                                      unsigned second = 0) {
+    std::vector<TimelineFrame> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out.push_back({pts + static_cast<std::int64_t>(i) * step, std::nullopt, second});
     }
-    finishFrames(*runs);
-    EXPECT_EQ(frameIntervalMs(*runs), GetParam().intervalMs);
+    return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, FrameIntervals, ::testing::ValuesIn(kIntervalCases),
-                         caseName<IntervalCase>);
+std::vector<TimelineFrame> then(std::vector<TimelineFrame> a, const std::vector<TimelineFrame>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// 25 frames a second from 10 s, one frame of them moved to `pts` (and its date second 9).
+std::vector<TimelineFrame> oneMoved(std::size_t index, std::int64_t pts) {
+    std::vector<TimelineFrame> frames = evenFrames(900000, 20, 3600);
+    frames[index].pts = pts;
+    frames[index].second = 9;
+    return frames;
+}
+
+const std::int64_t kLast = 900000 + 19 * 3600; // the last of evenFrames(900000, 20, 3600)
+
+const TimelineCase kTimelineCases[] = {
+    {"OneFrame", {{5000}}, 1, 1000},
+    {"EqualSteps", evenFrames(0, 4, 3600), 1, 40},
+    {"TieGoesToTheSmaller", {{0}, {3600}, {9000}, {12600}, {18000}}, 1, 40},
+    {"MostCommonWins", {{0}, {5400}, {10800}, {14400}, {19800}}, 1, 60},
+    // Frames shown at one time tell no frame rate.
+    {"EqualPtsAreNoInterval", {{0}, {0}, {0}, {3600}}, 1, 40},
+    {"AllAtOneTime", {{0}, {0}, {0}}, 1, 1000},
+    // Nor does a step of none place a join: the second recording 40 ms after the first's last
+    // frame, not at it.
+    {"EqualPtsDoNotPlaceAJoin",
+     then({{0}, {0}, {0}, {0}, {3600}, {7200}}, evenFrames(0, 3, 3600, 1)), 2, 40},
+    // The step across a join is no frame interval: counted, 40 ms would be the more common and
+    // the last cue's end 20 ms later.
+    {"TheStepAcrossAJoinIsNoInterval", then(evenFrames(0, 3, 3600, 0), evenFrames(0, 3, 1800, 1)),
+     2, 20},
+    // Of two equally common steps the smaller places the join: the second recording 20 ms after
+    // the first's last frame, not 40.
+    {"OfTwoEquallyCommonStepsTheSmallerPlacesAJoin",
+     then({{0}, {3600}, {5400}}, evenFrames(0, 3, 3600, 1)), 2, 40},
+    // A step seen once is the interval: the second recording 40 ms after the first's two frames.
+    {"AStepSeenOnceIsAnInterval", then(evenFrames(0, 2, 3600, 0), evenFrames(0, 3, 3600, 1)), 2,
+     40},
+    // The decode time's limits: back at all, or more than ten seconds ahead.
+    {"BackByOneTickIsAJoin",
+     then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600 - 1, 5, 3600, 1)), 2, 40},
+    {"RepeatedIsNoJoin",
+     then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600, 5, 3600, 1)), 1, 40},
+    {"TenSecondsAheadIsAGap",
+     then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600 + 900000, 5, 3600, 1)), 1, 40},
+    {"JustPastTenSecondsAheadIsAJoin",
+     then(evenFrames(900000, 5, 3600), evenFrames(900000 + 4 * 3600 + 900001, 5, 3600, 1)), 2, 40},
+    // One frame whose decode time the next does not follow: an outlier, shown between its
+    // neighbours with its date.
+    {"OneFrameBackByOneTick", oneMoved(10, 900000 + 9 * 3600 - 1), 1, 40},
+    {"OneFrameThreeSecondsAhead", oneMoved(10, 900000 + 10 * 3600 + 270000), 1, 40},
+    {"OneFrameTwoSecondsBack", oneMoved(10, 900000 + 10 * 3600 - 180000), 1, 40},
+    {"OneFrameAMinuteAhead", oneMoved(10, 900000 + 10 * 3600 + 5400000), 1, 40},
+    {"SecondFrameAMinuteAhead", oneMoved(1, 900000 + 3600 + 5400000), 1, 40},
+    {"LastFrameBackIsARecording", oneMoved(19, 900000), 2, 40},
+    {"LastFrameFarAheadIsARecording", oneMoved(19, kLast + 900001), 2, 40},
+    // Two frames that jump together: the frames after them go on from them.
+    {"TwoFramesJumpingTogether",
+     [] {
+         std::vector<TimelineFrame> frames = evenFrames(900000, 20, 3600);
+         frames[10].pts -= 180000;
+         frames[11].pts -= 180000;
+         return frames;
+     }(),
+     2, 40},
+    // B-frames: the decode time is the DTS; the damaged frame is the one whose DTS breaks.
+    {"DtsDecides",
+     {{7200, 0},
+      {18000, 3600},
+      {10800, 7200},
+      {14400, 10800},
+      {28800, 14400},
+      {21600, 18000},
+      {25200, 21600}},
+     1,
+     40},
+    {"DamagedDtsWithBFrames",
+     {{7200, 0},
+      {18000, 3600},
+      {10800, 7200},
+      {14400, 10800},
+      {28800, 14400 + 450000},
+      {21600, 18000},
+      {25200, 21600}},
+     1,
+     40},
+};
+
+class Timeline : public ::testing::TestWithParam<TimelineCase> {};
+
+TEST_P(Timeline, AsTheModelPlacesTheFrames) {
+    const TimelineCase& c = GetParam();
+    std::vector<ClipModelFrame> modelled;
+    const auto runs = std::make_unique<FrameRuns>();
+    beginFrameRuns(*runs);
+    for (const TimelineFrame& f : c.frames) {
+        ClipModelFrame m;
+        m.pts = static_cast<std::uint64_t>(f.pts);
+        if (f.dts) {
+            m.dts = static_cast<std::uint64_t>(*f.dts);
+        }
+        FrameSlot slot{f.pts, f.dts.value_or(f.pts), {}, f.second.has_value()};
+        if (f.second) {
+            slot.clock = RecordingClock{2021, 1, 17, 17, 33, static_cast<std::uint8_t>(*f.second)};
+            m.date = dateTimeText(slot.clock);
+        }
+        modelled.push_back(m);
+        addFrame(*runs, slot);
+    }
+    finishFrames(*runs);
+    const std::vector<PlacedFrame> placed = placeClipFrames(modelled);
+    EXPECT_EQ(placed.back().recording + 1, c.recordings);
+    const ClipCues model = clipCues(placed, clipTimeZero(placed));
+    std::vector<ClipDateRun> got;
+    ASSERT_TRUE(beginReadingRuns(runs->store));
+    for (DateRun run; nextRun(runs->store, run);) {
+        got.push_back({frameTimeMs(*runs, run.firstPts), dateTimeText(run.clock)});
+    }
+    EXPECT_EQ(frameIntervalMs(*runs), c.intervalMs);
+    EXPECT_EQ(clipCueFile(got, frameTimeMs(*runs, runs->lastPts), frameIntervalMs(*runs)).file,
+              model.file);
+    releaseRuns(runs->store);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Timeline, ::testing::ValuesIn(kTimelineCases),
+                         caseName<TimelineCase>);
 
 // The runs of a scan, for comparing two scans.
 std::vector<std::string> runsOf(ClipScan& scan) {
@@ -343,6 +469,93 @@ TEST_P(HandMadeClips, LengthsPastTheirBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(Packets, HandMadeClips, ::testing::ValuesIn(kHandMadeCases),
                          caseName<HandMadeCase>);
+
+// Damage that the search for packets in step reads past, on a clip of hand-made frames (an access
+// unit delimiter, the SEI, a slice of 3000 bytes: 17 packets each): the bytes it skips, and every
+// frame's date kept.
+ClipBytes longFrameClip(MuxLayout& layout) {
+    SecondByFrame made = secondByFrame(10, {});
+    for (ClipFrame& frame : made.frames) {
+        frame.accessUnit.insert(frame.accessUnit.end(), 3000, 0x11);
+    }
+    // The first frame's last byte is a sync byte's value.
+    made.frames[0].accessUnit.back() = 0x47;
+    return muxClip(made.frames, {}, &layout);
+}
+
+struct ResyncCase {
+    const char* name;
+    // Damages the clip, whose frames' packets the layout gives.
+    std::function<void(ClipBytes&, const MuxLayout&)> damage;
+    ClipFailure failure;
+    std::uint64_t skipped;
+};
+
+inline void PrintTo(const ResyncCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void eraseAt(ClipBytes& clip, std::size_t pos) {
+    clip.erase(clip.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+void junkAt(ClipBytes& clip, std::size_t pos, std::size_t count) {
+    clip.insert(clip.begin() + static_cast<std::ptrdiff_t>(pos), count, 0x00);
+}
+
+const ResyncCase kResyncCases[] = {
+    // Four packets in step are enough: between two lost bytes five packets apart lie four whole
+    // packets (eight would skip 1150 bytes, and the frames there).
+    {"TwoLostBytesFivePacketsApart",
+     [](ClipBytes& clip, const MuxLayout& layout) {
+         const std::size_t packet = layout.packetSize;
+         const std::size_t at = layout.frameStart[3] + 3 * packet + 100;
+         eraseAt(clip, at + 5 * packet - 1);
+         eraseAt(clip, at);
+     },
+     ClipFailure::None, std::uint64_t{2} * 191},
+    // A byte lost in the first frame's last packet but one: the packet after is lost, and a sync
+    // byte's value in it is not taken for a packet (it would cost the next frame's first packet).
+    {"OneSyncByteIsNotInStep",
+     [](ClipBytes& clip, const MuxLayout& layout) { eraseAt(clip, layout.frameEnd[0] - 300); },
+     ClipFailure::None, 191},
+    // The first packet is looked for in the clip's first MiB, to its last byte.
+    {"FirstPacketAtTheLastByteOfTheFirstMiB",
+     [](ClipBytes& clip, const MuxLayout&) { junkAt(clip, 0, (std::size_t{1} << 20) - 1); },
+     ClipFailure::None, (std::uint64_t{1} << 20) - 1},
+    {"FirstPacketPastTheFirstMiB",
+     [](ClipBytes& clip, const MuxLayout&) { junkAt(clip, 0, std::size_t{1} << 20); },
+     ClipFailure::NotTransportStream, std::uint64_t{1} << 20},
+    // The limit is for the start alone: past it any stretch of junk is read over.
+    {"JunkOfMoreThanAMiBMidClip",
+     [](ClipBytes& clip, const MuxLayout& layout) { junkAt(clip, layout.frameStart[5], 1100000); },
+     ClipFailure::None, 1100000},
+};
+
+class Resync : public ::testing::TestWithParam<ResyncCase> {};
+
+TEST_P(Resync, SkipsTheDamageAndKeepsEveryDate) {
+    MuxLayout layout;
+    const ClipBytes clip = longFrameClip(layout);
+    ClipBytes damaged = clip;
+    GetParam().damage(damaged, layout);
+    const auto whole = std::make_unique<ClipScan>();
+    beginClipScan(*whole);
+    feedClip(*whole, clip.data(), clip.size());
+    ASSERT_EQ(finishClipScan(*whole), ClipFailure::None);
+    const auto scan = std::make_unique<ClipScan>();
+    beginClipScan(*scan);
+    feedClip(*scan, damaged.data(), damaged.size());
+    ASSERT_EQ(finishClipScan(*scan), GetParam().failure);
+    if (GetParam().failure == ClipFailure::None) {
+        EXPECT_EQ(scan->skipped, GetParam().skipped);
+        EXPECT_EQ(runsOf(*scan), runsOf(*whole));
+    }
+    releaseClipScan(*scan);
+    releaseClipScan(*whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, Resync, ::testing::ValuesIn(kResyncCases), caseName<ResyncCase>);
 
 // A clip in pieces of any size reads as in one: packets and messages split between pieces.
 TEST_F(ClipRun, PiecesOfAnySizeReadAsOne) {

@@ -166,6 +166,23 @@ const ClipCase kClipCases[] = {
          plan.mux.audioLead = std::int64_t{3700} * 90000;
          return plan;
      }},
+    // The subtitles (PGS on 0x1200) start 5 s before the picture: time zero stays at the picture
+    // and the sound.
+    {"SubtitlesBeforeThePictureLeaveTimeZero",
+     {},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {});
+         plan.mux.pgsLead = 450000;
+         return plan;
+     }},
+    {"SubtitlesBeforeThePictureAndTheSound",
+     {.frames = 75, .bFrames = true},
+     [](const EncodedVideo& v) {
+         ClipPlan plan = datedFrom(v, {}, kChangeOnBFrames);
+         plan.audioFrames = 100;
+         plan.mux.pgsLead = 450000;
+         return plan;
+     }},
     // Rules of the reader that each row below pins: a row fails when its rule breaks.
     {"PatListsTheNetworkProgramFirst",
      {},
@@ -224,17 +241,32 @@ const ClipCase kClipCases[] = {
          };
          return plan;
      }},
+    {"DatesAtOneTimeShowTheLast",
+     {},
+     [](const EncodedVideo& v) {
+         // Each odd frame has the PTS of the frame before, and every frame a date of its own:
+         // the even frames' dates are shown for no time and have no cue.
+         ClipPlan plan;
+         for (std::size_t i = 0; i < v.pts.size(); ++i) {
+             plan.dates.emplace_back(secondsAfter({}, static_cast<std::int64_t>(i)));
+         }
+         plan.editFrames = [](std::vector<ClipFrame>& frames) {
+             for (std::size_t i = 1; i < frames.size(); i += 2) {
+                 frames[i].pts = frames[i].dts = frames[i - 1].pts;
+             }
+         };
+         return plan;
+     }},
     {"FrameTooLateForTheWindowHeldAtTheLastTimeShown",
      {.frames = 75, .rateNumerator = 60},
      [](const EncodedVideo& v) {
-         // Frame 50, of another date, has a PTS between frame 5's and 6's, less than a second
-         // back (at 60 frames a second; a second back would start a new recording). When it
-         // comes, the window of 32 frames has shown frames 0 to 17: it is shown at once, at
-         // frame 17's time.
+         // Frame 50, of another date, has a PTS between frame 5's and 6's, and its own DTS (its
+         // decode time goes on, no join). When it comes, the window of 32 frames has shown
+         // frames 0 to 17: it is shown at once, at frame 17's time.
          ClipPlan plan = datedFrom(v, {});
          plan.dates[50] = ClipDate{1999, 9, 9, 9, 9, 9};
          plan.editFrames = [](std::vector<ClipFrame>& frames) {
-             frames[50].pts = frames[50].dts = frames[5].pts + 750;
+             frames[50].pts = frames[5].pts + 750;
          };
          plan.editModel = [](std::vector<ModelFrame>& frames) { frames[50].pts = frames[17].pts; };
          return plan;
@@ -496,21 +528,27 @@ TEST_P(DamagedClips, ReadAgainFromTheNextPacketsInStep) {
 INSTANTIATE_TEST_SUITE_P(Clips, DamagedClips, ::testing::ValuesIn(kDamageCases),
                          caseName<DamageCase>);
 
-// Recordings joined end to end, each of 75 frames with B-frames and dated from its own start:
-// the timeline carried on over each jump of the video's PTS (the fixture's joinedModelFrames),
-// and time zero from the first recording alone.
+// Recordings joined end to end, each dated from its own start, against the model of the rule
+// (cue_model.hpp's placeClipFrames): a new recording where the video's decode time goes back at
+// all or ahead by more than ten seconds, the timeline carried on over it, time zero from the
+// first recording alone. The PAT and PMT of each recording are followed.
 struct JoinedPlan {
-    // The first video PTS, or nullopt: the step given below from the last frame before in file
-    // order to this recording's first.
+    // The first video PTS, or nullopt: the step of the decode time given below from the last
+    // frame before in file order to this recording's first.
     std::optional<std::uint64_t> firstPts;
     ClipDate start;
     int audioFrames = 0;
     std::int64_t stepFromTheFrameBefore = 0;
+    std::uint16_t pmtPid = 0x0100;
+    std::uint16_t videoPid = 0x1011;
+    bool pmtCrcWrong = false; // its PMT is not taken: the recording is not read
 };
 
 struct JoinCase {
     const char* name;
     std::vector<JoinedPlan> recordings;
+    VideoRequest video = {.frames = 75, .bFrames = true};
+    unsigned recordingsSeen = 0; // of the model: the recordings it takes the clip for
 };
 
 inline void PrintTo(const JoinCase& c, std::ostream* os) {
@@ -518,30 +556,68 @@ inline void PrintTo(const JoinCase& c, std::ostream* os) {
 }
 
 const JoinCase kJoinCases[] = {
-    {"SecondRecordingFromTheSamePts", {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}}}},
+    {"SecondRecordingFromTheSamePts", {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}}}, {}, 2},
     {"SecondRecordingAnHourAhead",
-     {{kFirstPts, {}}, {kFirstPts + std::int64_t{3600} * 90000, {2021, 1, 17, 18, 33, 17}}}},
-    {"SecondRecordingAcrossTheWrap", {{kFirstPts, {}}, {kWrap - 100000, {2022, 5, 6, 7, 8, 9}}}},
+     {{kFirstPts, {}}, {kFirstPts + std::int64_t{3600} * 90000, {2021, 1, 17, 18, 33, 17}}},
+     {},
+     2},
+    {"SecondRecordingAcrossTheWrap",
+     {{kFirstPts, {}}, {kWrap - 100000, {2022, 5, 6, 7, 8, 9}}},
+     {},
+     2},
     {"ThreeRecordingsWithSound",
      {{kFirstPts, {}, 100},
       {kFirstPts + std::int64_t{50} * 90000, {2021, 1, 17, 17, 40, 0}, 100},
-      {3000, {2021, 1, 17, 17, 50, 0}, 100}}},
-    // The steps at the limits are no jumps: the PTS go on as they are.
-    {"StepOfTenSecondsAheadIsAGap",
-     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, 900000}}},
-    {"StepOfASecondBackIsNoJoin",
-     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, -90000}}},
-    {"JustPastTheLimitsAreJoins",
+      {3000, {2021, 1, 17, 17, 50, 0}, 100}},
+     {},
+     3},
+    // Two recordings of 0.6 s from the same PTS: the second's decode time goes back by less than a
+    // second, and its frames follow the first's instead of falling between them.
+    {"TwoShortRecordingsDoNotInterleave",
+     {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}}},
+     {.frames = 15, .bFrames = true},
+     2},
+    // The decode time's limits: no step back at all, at most ten seconds ahead.
+    {"DecodeTimeBackByOneTickIsAJoin",
+     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, -1}},
+     {},
+     2},
+    {"DecodeTimeRepeatedIsNoJoin",
+     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, 0}},
+     {},
+     1},
+    {"DecodeTimeTenSecondsAheadIsAGap",
+     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, 900000}},
+     {},
+     1},
+    {"DecodeTimeJustPastTheLimitsAreJoins",
      {{kFirstPts, {}},
       {std::nullopt, {2021, 1, 17, 17, 33, 30}, 0, 900001},
-      {std::nullopt, {2021, 1, 17, 17, 34, 0}, 0, -90001}}},
+      {std::nullopt, {2021, 1, 17, 17, 34, 0}, 0, -1}},
+     {},
+     3},
+    // A later recording whose PAT and PMT put its video on other PIDs: followed, and a join.
+    {"SecondRecordingsVideoOnAnotherPid",
+     {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}, 0, 0, 0x0101, 0x1012}},
+     {},
+     2},
+    // A later PMT with a wrong CRC is not taken: its video stays unread.
+    {"LaterPmtWithAWrongCrcIsNotTaken",
+     {{kFirstPts, {}}, {kFirstPts, {2022, 5, 6, 7, 8, 9}, 0, 0, 0x0100, 0x1012, true}},
+     {},
+     1},
+    // There, too, a decode time that carries on is no join.
+    {"VideoOnAnotherPidCarryingOn",
+     {{kFirstPts, {}}, {std::nullopt, {2021, 1, 17, 17, 33, 20}, 0, 3600, 0x0101, 0x1012}},
+     {},
+     1},
 };
 
 class JoinedClips : public ClipRun, public ::testing::WithParamInterface<JoinCase> {};
 
-TEST_P(JoinedClips, CarryTheTimelineOnOverEachJump) {
+TEST_P(JoinedClips, CarryTheTimelineOnOverEachJoin) {
     const JoinCase& c = GetParam();
-    const EncodedVideo v = video({.frames = 75, .bFrames = true});
+    const EncodedVideo v = video(c.video);
     DATESRT_REQUIRE_CLIP_TOOLS();
     std::vector<JoinedRecording> recordings;
     for (const JoinedPlan& plan : c.recordings) {
@@ -552,7 +628,10 @@ TEST_P(JoinedClips, CarryTheTimelineOnOverEachJump) {
                                ? *plan.firstPts
                                : static_cast<std::uint64_t>(
                                      static_cast<std::int64_t>(recordings.back().mux.firstPts) +
-                                     v.pts.back() + plan.stepFromTheFrameBefore - v.pts.front());
+                                     v.dts.back() + plan.stepFromTheFrameBefore - v.dts.front());
+        rec.mux.pmtPid = plan.pmtPid;
+        rec.mux.videoPid = plan.videoPid;
+        rec.mux.pmtCrcWrong = plan.pmtCrcWrong;
         if (plan.audioFrames > 0) {
             rec.mux.audioFrames = audio(plan.audioFrames);
             DATESRT_REQUIRE_CLIP_TOOLS();
@@ -562,9 +641,14 @@ TEST_P(JoinedClips, CarryTheTimelineOnOverEachJump) {
     write("00010.MTS", joinedClip(recordings));
     const MuxOptions& first = recordings[0].mux;
     const auto firstPts = static_cast<std::int64_t>(first.firstPts);
-    const std::int64_t zero =
-        first.audioFrames.empty() ? firstPts : std::min(firstPts, firstPts - first.audioLead);
-    const ModelSrt model = modelSrt(joinedModelFrames(recordings), zero);
+    std::vector<std::int64_t> sound;
+    if (!first.audioFrames.empty()) {
+        sound.push_back(firstPts - first.audioLead);
+    }
+    std::erase_if(recordings, [](const JoinedRecording& rec) { return rec.mux.pmtCrcWrong; });
+    const std::vector<PlacedFrame> placed = placeClipFrames(clipModelFrames(recordings));
+    EXPECT_EQ(placed.back().recording + 1, c.recordingsSeen);
+    const ModelSrt model = clipCues(placed, clipTimeZero(placed, sound));
     const RunResult result = run({"00010.MTS"});
     EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
     EXPECT_EQ(result.err, "");
@@ -573,6 +657,83 @@ TEST_P(JoinedClips, CarryTheTimelineOnOverEachJump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, JoinedClips, ::testing::ValuesIn(kJoinCases), caseName<JoinCase>);
+
+// One frame's timestamps damaged (a damaged PES header): where the frame after it carries on from
+// the frame before, it is no join. It is shown between its neighbours with its own date, and
+// where that falls inside a second, every cue is the undamaged clip's. Against the model, and
+// where it says so against the undamaged clip's file.
+struct TimestampCase {
+    const char* name;
+    VideoRequest video;
+    std::function<void(std::vector<ClipFrame>&)> damage;
+    bool sameAsUndamaged;
+    unsigned recordingsSeen;
+};
+
+inline void PrintTo(const TimestampCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The PTS of frame `i` moved by `ticks`, and its DTS, which a frame without B-frames does not
+// carry, with it.
+std::function<void(std::vector<ClipFrame>&)> moveFrame(std::size_t i, std::int64_t ticks) {
+    return [i, ticks](std::vector<ClipFrame>& frames) {
+        frames[i].pts += ticks;
+        frames[i].dts += ticks;
+    };
+}
+
+const TimestampCase kTimestampCases[] = {
+    {"OneFrameThreeSecondsAhead", {}, moveFrame(30, 270000), true, 1},
+    {"OneFrameTwoSecondsBack", {}, moveFrame(30, -180000), true, 1},
+    {"OneFrameHalfAMinuteAhead", {}, moveFrame(30, 2700000), true, 1},
+    // Frame 25 starts the clip's second second: it keeps its date and its time.
+    {"TheFrameThatTurnsTheSecond", {}, moveFrame(25, 270000), true, 1},
+    {"OneFrameBackByOneTick", {}, moveFrame(30, -3601), true, 1},
+    // With B-frames the damaged frame is shown halfway between its neighbours in decode order.
+    {"AnchorFrameWithBFrames", {.frames = 75, .bFrames = true}, moveFrame(31, 270000), false, 1},
+    {"BFrameWithBFrames", {.frames = 75, .bFrames = true}, moveFrame(33, -270000), false, 1},
+    // Two frames that jump back together: the second follows the first, a join, and the frames
+    // after them carry on from them.
+    {"TwoFramesJumpingTogetherAreARecording",
+     {},
+     [](std::vector<ClipFrame>& frames) {
+         moveFrame(30, -180000)(frames);
+         moveFrame(31, -180000)(frames);
+     },
+     false,
+     2},
+    // The last frame: no frame after it carries on, so it starts a recording.
+    {"TheLastFrame", {}, moveFrame(74, -270000), false, 2},
+};
+
+class DamagedTimestamps : public ClipRun, public ::testing::WithParamInterface<TimestampCase> {};
+
+TEST_P(DamagedTimestamps, MoveNoOtherCue) {
+    const TimestampCase& c = GetParam();
+    const EncodedVideo v = video(c.video);
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    JoinedRecording rec;
+    rec.dates = datesByPts(v, {}, c.video.bFrames ? kChangeOnBFrames : 0);
+    rec.frames = datedFrames(v, rec.dates);
+    const ModelSrt undamaged = modelJoined({rec});
+    c.damage(rec.frames);
+    write("00010.MTS", muxClip(rec.frames, rec.mux));
+    const std::vector<PlacedFrame> placed = placeClipFrames(clipModelFrames({rec}));
+    EXPECT_EQ(placed.back().recording + 1, c.recordingsSeen);
+    const ModelSrt model = clipCues(placed, clipTimeZero(placed));
+    if (c.sameAsUndamaged) {
+        EXPECT_EQ(model.file, undamaged.file);
+    }
+    const RunResult result = run({"00010.MTS"});
+    EXPECT_EQ(result.out, clipLine("00010.MTS", "00010.srt", model));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    expectFiles({{"00010.srt", model.file}}, {"00010.MTS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, DamagedTimestamps, ::testing::ValuesIn(kTimestampCases),
+                         caseName<TimestampCase>);
 
 // Clips without end: the devices, and bytes from a pipe that a writer goes on filling for as long
 // as anyone reads them. Each is refused once its start holds no transport stream, or its first

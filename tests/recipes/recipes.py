@@ -21,6 +21,9 @@ against its first cue in playlist.srt.
 The clip join runs in a folder of clips without their playlist, made by the test clip writer
 as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS).
 
+The joined clip's recipe (JOINED_RECIPES) runs beside one clip of three such recordings joined
+by cat, where every picture mpv shows is judged against its own date and the subtitle file.
+
   recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample \
       --make-clip build/tests/make_camcorder_clip
   recipes.py picture --datesrt build/datesrt --out docs/burnt-in-date.png   (the README's picture)
@@ -200,17 +203,22 @@ def stream_frames(path, stream):
     return codec, [line.split(",")[5].strip() for line in lines if not line.startswith("#")]
 
 
-def expect_copied(source, output, what):
-    """The picture and the sound are the clips' own: the same codecs, the same pictures and the
-    same sound packets, frame for frame. Encoding them again would change both."""
-    for stream in ("v", "a"):
+def expect_copied(source, output, what, kinds=("v", "a")):
+    """The picture and the sound (or the `kinds` named) are the clips' own: the same codecs,
+    the same pictures and the same sound packets, frame for frame. Encoding them again would
+    change both."""
+    for stream in kinds:
         codec, frames = stream_frames(output, stream)
         expect(codec == source[stream][0],
                f"{what}: the {stream} stream is {codec}, the clips' {source[stream][0]}")
         expect(frames == source[stream][1],
                f"{what}: the {stream} stream's frames are not the clips' frames")
-    print(f"  {what}: {source['v'][0]} and {source['a'][0]} copied, "
-          f"{len(source['v'][1])} pictures and {len(source['a'][1])} sound packets as the clips'")
+    if kinds == ("v", "a"):
+        print(f"  {what}: {source['v'][0]} and {source['a'][0]} copied, "
+              f"{len(source['v'][1])} pictures and {len(source['a'][1])} sound packets as the "
+              f"clips'")
+    else:
+        print(f"  {what}: {source['v'][0]} copied, {len(source['v'][1])} pictures as the clips'")
 
 
 # --- Pictures -------------------------------------------------------------------------------
@@ -491,7 +499,19 @@ def check_mp4(commands, folder, scratch, clips):
     output = folder / "00001.mp4"
     wrote = read_cues(folder / "00001.srt")
     expect_same_cues(subtitle_cues(output, "mov_text"), wrote, output.name)
-    expect_copied(clip_frames([folder / "00001.m2ts"]), output, output.name)
+    source = clip_frames([folder / "00001.m2ts"])
+    expect_copied(source, output, output.name, kinds=("v",))
+    # The sound as browsers play it in MP4: AAC, not the clip's AC-3, and as long as the clip's
+    # but for the encoder's padding of its last frames (some 0.13 s).
+    codec, packets = stream_frames(output, "a")
+    expect(codec == "aac", f"{output.name}: the sound is {codec}, not AAC")
+    seconds = [float(run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                          "stream=duration", "-of", "csv=p=0", str(path)]).decode().split()[0])
+               for path in (folder / "00001.m2ts", output)]
+    expect(abs(seconds[0] - seconds[1]) < 0.25,
+           f"{output.name}: {seconds[1]} s of sound, the clip's {seconds[0]} s")
+    print(f"  {output.name}: the sound is AAC, {len(packets)} packets, {seconds[1]:.2f} s as the "
+          f"clip's {source['a'][0]} {seconds[0]:.2f} s")
     expect_default_track(output, scratch, wrote)
 
 
@@ -748,6 +768,198 @@ def check_join_clips(commands, folder, scratch, clips):
                           "the pictures too: these clips do not show the drift")
 
 
+# The recordings of the joined clip (make_camcorder_clip, as CAMCORDER_CLIPS): pictures at 25
+# a second, the camera's date at the first picture. `cat` joins them into one 00001.MTS, as a
+# user's `cat` or `copy /b` does: each recording's PTS start again from the same value.
+JOINED_RECORDINGS = [(62, "2021 1 17 17 33 17"), (47, "2021 1 17 18 2 55"),
+                     (40, "2021 1 18 9 0 0")]
+
+
+def lay_out_joined(folder, cache):
+    """A folder with one clip of three recordings joined end to end, and the subtitle file
+    datesrt-clip wrote for it."""
+    folder.mkdir()
+    joined = bytearray()
+    for k, (frames, date) in enumerate(JOINED_RECORDINGS):
+        part = folder / f"part{k}.MTS"
+        run([str(MAKE_CLIP), part.name, str(cache), str(frames), *date.split()], cwd=folder)
+        expect_camcorder_streams(part)
+        joined += part.read_bytes()
+        part.unlink()
+    (folder / "00001.MTS").write_bytes(bytes(joined))
+    run([str(DATESRT.parent / "datesrt-clip"), "00001.MTS"], cwd=folder)
+    print("joined clip 00001.MTS: " + ", ".join(f"{frames} pictures from {date}"
+                                                for frames, date in JOINED_RECORDINGS))
+    return folder
+
+
+def mdpm_date(data):
+    """The date-time text of the camcorder's MDPM message in a picture's bytes (H.264 in
+    MPEG-TS), as the subtitle files write it; None without one. The message is an SEI of
+    unregistered user data: a UUID, "MDPM", a count, then 5-byte entries, 0x18 the time zone,
+    the year's two halves and the month, 0x19 the day, hour, minute and second, all BCD."""
+    raw = re.sub(rb"\x00\x00\x03", b"\x00\x00", data)
+    at = raw.find(b"MDPM")
+    if at < 0:
+        return None
+    entries = {}
+    for k in range(raw[at + 4]):
+        entry = raw[at + 5 + 5 * k:at + 10 + 5 * k]
+        if len(entry) == 5:
+            entries.setdefault(entry[0], entry[1:])
+    if 0x18 not in entries or 0x19 not in entries:
+        return None
+    # The time zone (the date's first byte) is not BCD and not shown.
+    high, low, month = (int(f"{b:02x}") for b in entries[0x18][1:])
+    day, hour, minute, second = (int(f"{b:02x}") for b in entries[0x19])
+    return (f"{high * 100 + low:04d}/{month:02d}/{day:02d} "
+            f"{hour:02d}:{minute:02d}:{second:02d}")
+
+
+def own_dates(clip):
+    """Each picture's own date, in the order the pictures are shown: the clip's video packets
+    in file order, a new recording where the decode time goes back, each recording's pictures
+    by their PTS."""
+    recordings = []
+    last_dts = None
+    for packet in probe(clip, "-select_streams", "v", "-show_entries", "packet=pts,dts,data",
+                        "-show_data")["packets"]:
+        dts = int(packet.get("dts", packet["pts"]))
+        if last_dts is None or dts < last_dts:
+            recordings.append([])
+        last_dts = dts
+        recordings[-1].append((int(packet["pts"]), mdpm_date(packet_bytes(packet["data"]))))
+    return [date for recording in recordings for _, date in sorted(recording)]
+
+
+def cue_at(cues, ms):
+    """The text of the cue shown at `ms`, None between cues."""
+    return next((text for start, end, text in cues if start <= ms < end), None)
+
+
+def mpv_frames(folder, scratch, name, commands):
+    """Runs `commands` (an mpv command line) with a headless mpv that starts paused and steps
+    through the pictures one at a time, printing at each its time and the subtitle shown with
+    it; returns them as (ms, text) in order. Played on a clock, mpv passes over some pictures
+    between two looks. Its first look is at the start of the sound, before the first picture,
+    and its last at the end of the sound, where it has left off the last pictures."""
+    home = scratch / f"{name}-mpv-frames"
+    (home / "scripts").mkdir(parents=True)
+    (home / "mpv.conf").write_text("vo=null\nao=null\npause=yes\nkeep-open=always\n"
+                                   "really-quiet=yes\n")
+    # Every 10 ms: a new time is a new picture, looked at and stepped past. mpv passes over
+    # the first step asked for at a join: a step that has not come in a second is asked for
+    # again (a step asked for twice while the first is on its way would pass over a picture);
+    # five seconds with no new picture, or the end, quit.
+    (home / "scripts" / "frames.lua").write_text(
+        "local shown = nil\n"
+        "local waited = 0\n"
+        "mp.add_periodic_timer(0.01, function()\n"
+        "  local t = mp.get_property_number('time-pos')\n"
+        "  if t == nil then return end\n"
+        "  if t ~= shown then\n"
+        "    shown = t\n"
+        "    waited = 0\n"
+        "    io.write(string.format('FRAME %.6f %s\\n', t, mp.get_property('sub-text', '')))\n"
+        "    mp.command('frame-step')\n"
+        "    return\n"
+        "  end\n"
+        "  waited = waited + 1\n"
+        "  if mp.get_property_bool('eof-reached') or waited > 500 then\n"
+        "    mp.command('quit')\n"
+        "  elseif waited % 100 == 0 then\n"
+        "    mp.command('frame-step')\n"
+        "  end\n"
+        "end)\n")
+    output = run_recipe(name, commands, folder, env={"MPV_HOME": str(home)})
+    return [(round(float(time) * 1000), text)
+            for time, text in re.findall(r"^FRAME (\S+) ?(.*)$", output, re.MULTILINE)]
+
+
+def judge_frames(what, looks, dates, cues):
+    """Per picture: the date mpv showed with it, its own MDPM date and the subtitle file's cue
+    at mpv's time of it agree. `looks` are mpv_frames(): after the one at the sound's start, one
+    a picture in order, up to the one at the sound's end. Returns the pictures that disagree,
+    as text."""
+    judged = looks[1:-1]
+    expect(len(dates) - 4 <= len(judged) <= len(dates),
+           f"{what}: {len(looks)} looks for the clip's {len(dates)} pictures")
+    wrong = []
+    for k, ((ms, text), date) in enumerate(zip(judged, dates)):
+        cue = cue_at(cues, ms)
+        if text != date or cue != date:
+            wrong.append(f"picture {k} at {ms} ms: its own date {date}, shown {text!r}, "
+                         f"the cue at its time {cue!r}")
+    return wrong
+
+
+def check_play_mpv_joined(commands, folder, scratch, clips):
+    expect("00001.MTS" in commands, "the joined clip's recipe does not play 00001.MTS")
+    dates = own_dates(folder / "00001.MTS")
+    cues = read_cues(folder / "00001.srt")
+    recordings = len(JOINED_RECORDINGS)
+    expect(len({d[:16] for d in dates}) >= recordings and None not in dates,
+           "the joined clip's pictures do not carry the recordings' dates")
+    shown = mpv_frames(folder, scratch, "play-mpv-joined", commands)
+    wrong = judge_frames("mpv", shown, dates, cues)
+    expect(not wrong, "mpv on the joined clip: " + "; ".join(wrong[:5]))
+    print(f"  mpv showed each of {len(shown) - 2} pictures of the {len(dates)} of the "
+          f"{recordings} recordings (all but the last it left off) with its own date, the cue "
+          "of 00001.srt at its time")
+    # Without the option, mpv starts its clock again at each recording: the later recordings'
+    # pictures come at the first one's times, with its dates.
+    plain = mpv_frames(folder, scratch, "mpv without the option", "mpv 00001.MTS\n")
+    try:
+        wrong = judge_frames("plain mpv", plain, dates, cues)
+    except CheckFailed as failure:
+        wrong = [str(failure)]
+    expect(wrong, "plain mpv showed the joined clip's dates right too: the clip does not show "
+                  "what the option is for")
+    print(f"  without the option: {len(wrong)} pictures wrong, the first {wrong[0]}")
+    mkv_of_joined(folder, scratch)
+
+
+def wrong_in_file(path):
+    """ffprobe's judge of a file made from a dated clip: each picture, at its own time in the
+    file, against the cue of the file's subtitle track there. Returns the pictures whose own
+    MDPM date is not that cue's text, as text, and the number of pictures."""
+    cues = subtitle_cues(path, "subrip")
+    pictures = sorted((round(float(packet["pts_time"]) * 1000),
+                       mdpm_date(packet_bytes(packet["data"])))
+                      for packet in probe(path, "-select_streams", "v", "-show_entries",
+                                          "packet=pts_time,data", "-show_data")["packets"])
+    wrong = [f"the picture at {ms} ms: its own date {date}, the cue there {cue_at(cues, ms)!r}"
+             for ms, date in pictures if cue_at(cues, ms) != date]
+    return wrong, len(pictures)
+
+
+def mkv_of_joined(folder, scratch):
+    """The README's Matroska recipe, on one recording alone and on the joined clip: on the one
+    recording every picture comes with its own date; on the joined clip ffmpeg moves the later
+    recordings off their dates, as the README says."""
+    commands = readme_recipes(README.read_text())["mkv"]
+    for label, frames in (("one recording", JOINED_RECORDINGS[:1]), ("the joined clip", None)):
+        where = scratch / f"mkv-{label.replace(' ', '-')}"
+        where.mkdir()
+        if frames:
+            run([str(MAKE_CLIP), "00001.m2ts", str(scratch / "clip-cache"), str(frames[0][0]),
+                 *frames[0][1].split()], cwd=where)
+        else:
+            shutil.copy(folder / "00001.MTS", where / "00001.m2ts")
+        run([str(DATESRT.parent / "datesrt-clip"), "00001.m2ts"], cwd=where)
+        run_recipe(f"mkv on {label}", commands, where)
+        wrong, pictures = wrong_in_file(where / "00001.mkv")
+        if frames:
+            expect(not wrong, f"00001.mkv of one recording: " + "; ".join(wrong[:5]))
+            print(f"  00001.mkv of one recording: each of its {pictures} pictures, at its time "
+                  "in the file, with its own date in the subtitle track")
+        else:
+            expect(wrong, "00001.mkv of the joined clip has every picture with its own date: "
+                          "the README says ffmpeg moves the later recordings off their dates")
+            print(f"  00001.mkv of the joined clip: {len(wrong)} of its {pictures} pictures "
+                  f"off their dates, the first {wrong[0]}")
+
+
 def check_webvtt(commands, folder, scratch, clips):
     run_recipe("webvtt", commands, folder)
     output = folder / "playlist.vtt"
@@ -759,6 +971,7 @@ CHECKS = {
     "play-mpv": check_play_mpv,
     "play-mpv-card": check_play_mpv_card,
     "play-vlc": check_play_vlc,
+    "play-mpv-joined": check_play_mpv_joined,
     "mkv": check_mkv,
     "mp4": check_mp4,
     "burn": check_burn,
@@ -771,6 +984,8 @@ CHECKS = {
 CARD_RECIPES = {"play-mpv-card", "clips-card", "join"}
 # The recipes that run in a folder of clips without their playlist (lay_out_clips).
 CLIP_RECIPES = {"join-clips"}
+# The recipes that run beside a clip of recordings joined end to end (lay_out_joined).
+JOINED_RECIPES = {"play-mpv-joined"}
 
 
 def clip_frames(paths):
@@ -815,6 +1030,8 @@ def check(args):
                 folder = lay_out_card(folder, template, datesrt)
             elif name in CLIP_RECIPES:
                 folder = lay_out_clips(folder, scratch / "clip-cache")
+            elif name in JOINED_RECIPES:
+                folder = lay_out_joined(folder, scratch / "clip-cache")
             else:
                 shutil.copytree(template, folder)
             CHECKS[name](commands, folder, scratch, clips)
