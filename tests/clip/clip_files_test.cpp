@@ -18,8 +18,10 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +195,27 @@ bool straceInstalled() {
 
 constexpr uid_t kUser = 65534; // nobody: the permission rows run as an ordinary user
 
+// A socket's file at `path`, left there with no one listening.
+void makeSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.c_str(), path.string().size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);
+}
+
+// "d/d/.../d", `depth` folders deep.
+std::string deepFolder(int depth) {
+    std::string path = "d";
+    for (int i = 1; i < depth; ++i) {
+        path += "/d";
+    }
+    return path;
+}
+
 struct Folder {
     fs::path dir;
 
@@ -219,6 +242,7 @@ struct FileCase {
     std::string err = {};
     std::map<std::string, std::string> files = {}; // every file left, kClip and kSrt as they are
     std::vector<std::string> others = {};          // and what else is left, not read (a FIFO)
+    std::map<std::string, std::string> below = {}; // every file in the folders, by its path
     std::map<std::string, mode_t> modes = {};      // Linux only: Wine gives no permission bits
     // Linux only too: owners and groups given after the files were made (and, for a row as the
     // user, given to the user), and those expected at the end.
@@ -594,6 +618,44 @@ const FileCase kFileCases[] = {
      .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}},
      .modes = {{"00010.srt", 0600}}},
 
+    // A walk takes regular files, and links to them, only: a FIFO (read, it would wait for a
+    // writer for ever), a socket and a link to a device of a clip's name are passed over, each
+    // with a line, in the order of the paths, and fail nothing. A FIFO given by name is read
+    // (ClipStops).
+    {.name = "WalkTakesRegularFilesOnly",
+     .before =
+         [](const Folder& f) {
+             ASSERT_EQ(mkfifo((f.dir / "a.MTS").c_str(), 0644), 0);
+             f.put("b.MTS", kShortClip);
+             fs::create_symlink("/dev/null", f.dir / "c.MTS");
+             makeSocket(f.dir / "d.MTS");
+             fs::create_symlink("b.MTS", f.dir / "e.MTS");
+         },
+     .args = {"."},
+     .nativeOnly = true,
+     .out = clipLine("./b.MTS", "./b.srt", modelOf(threeSeconds())),
+     .err = "./a.MTS: not a regular file, passed over\r\n"
+            "./c.MTS: not a regular file, passed over\r\n"
+            "./d.MTS: not a regular file, passed over\r\n"
+            "./e.MTS: the same clip as ./b.MTS, read once\r\n",
+     .files = {{"b.MTS", kShortClip}, {"b.srt", kShortSrt}},
+     .others = {"a.MTS", "c.MTS", "d.MTS", "e.MTS"}},
+    // A tree deeper than the descriptors the run may hold is walked whole: one folder is open
+    // at a time.
+    {.name = "TreeDeeperThanTheDescriptorLimit",
+     .before =
+         [](const Folder& f) {
+             fs::create_directories(f.dir / deepFolder(300));
+             f.put(deepFolder(300) + "/x.MTS", kShortClip);
+         },
+     .args = {"d"},
+     .shell = "ulimit -n 64; exec \"$@\"",
+     .nativeOnly = true,
+     .out =
+         clipLine(deepFolder(300) + "/x.MTS", deepFolder(300) + "/x.srt", modelOf(threeSeconds())),
+     .others = {"d"},
+     .below = {{deepFolder(300) + "/x.MTS", kShortClip}, {deepFolder(300) + "/x.srt", kShortSrt}}},
+
     // The console.
     {.name = "LostStandardOutputIsAFailure",
      .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
@@ -835,6 +897,18 @@ TEST_P(ClipFiles, Run) {
         files[name] = bytesOf(text);
     }
     expectFiles(files, c.others);
+    std::map<std::string, std::string> below;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_)) {
+        const std::string path = entry.path().lexically_relative(dir_).string();
+        if (path.find('/') != std::string::npos && !entry.is_directory()) {
+            below[path] = readFile(entry.path());
+        }
+    }
+    std::map<std::string, std::string> expectedBelow;
+    for (const auto& [name, text] : c.below) {
+        expectedBelow[name] = bytesOf(text);
+    }
+    EXPECT_TRUE(below == expectedBelow) << "the files in the folders differ";
     if (!runsThroughRunner()) {
         for (const auto& [name, mode] : c.modes) {
             struct stat status {};
