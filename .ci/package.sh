@@ -190,7 +190,7 @@ while IFS= read -r line; do
     *": the same clip as "*) listed="CLIP: the same clip as EARLIER, read once" ;;
     *" in this run, not again")
         listed="CLIP: NAME.srt was written for EARLIER in this run, not again" ;;
-    *) listed=$(sed 's/ [^ ]*\.srt$/ NAME.srt/' <<<"CLIP: ${line#*: }") ;;
+    *) listed=$(sed -E 's/ [^ ]*\.srt( |$)/ NAME.srt\1/' <<<"CLIP: ${line#*: }") ;;
     esac
     grep -q -x -F -- "$listed" <<<"$diagnostics" ||
         fail "datesrt-clip wrote \"$line\", which datesrt-clip(1) does not list as \"$listed\""

@@ -133,7 +133,7 @@ export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 
 # Only the tests that start the program go through the runner: those of the WholeRun fixture and
 # of the fixtures derived from it. The rest of the suite is native code that ran in .ci/run.
-whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|FailingPlaylistSrt|RealShapeRun|MplsReaders|FfmpegReads))\.'
+whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|OutputNameRun|WriteFailure|RealShapeRun|MplsReaders|FfmpegReads))\.'
 (limit_file_size && ctest --test-dir build --output-on-failure --no-tests=error -R "$whole_runs")
 # The suite's tests that start datesrt-clip, the same way: its test clip writer's clips, and
 # every byte of the console and the files compared with its plain model of the rule.

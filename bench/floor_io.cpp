@@ -27,14 +27,16 @@ std::vector<OutputFile> loadOutput(const fs::path& dir) {
     return files;
 }
 
-void writeOutput(const std::vector<OutputFile>& files, const fs::path& dir) {
+void writeOutput(const std::vector<OutputFile>& files, const fs::path& dir, bool intoNull) {
     constexpr std::size_t kWriteSize = std::size_t{1} << 20;
     const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd < 0) {
         throw std::runtime_error("cannot open " + dir.string());
     }
     for (const OutputFile& file : files) {
-        const int fd = openat(dirFd, file.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int fd = intoNull
+                           ? open("/dev/null", O_WRONLY)
+                           : openat(dirFd, file.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (fd < 0) {
             throw std::runtime_error("cannot create " + file.name + " in " + dir.string());
         }

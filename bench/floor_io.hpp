@@ -18,9 +18,11 @@ struct OutputFile {
 // creates them.
 std::vector<OutputFile> loadOutput(const std::filesystem::path& dir);
 
-// Creates (or, through a link already there, opens) each file in `dir`, writes its bytes from
-// memory with calls of at most 1 MiB and closes it. Throws on any failure.
-void writeOutput(const std::vector<OutputFile>& files, const std::filesystem::path& dir);
+// Creates each file in `dir`, writes its bytes from memory with calls of at most 1 MiB and
+// closes it; with `intoNull`, opens /dev/null for each file in place of creating it, as
+// datesrt_into_null does. Throws on any failure.
+void writeOutput(const std::vector<OutputFile>& files, const std::filesystem::path& dir,
+                 bool intoNull = false);
 
 // Removes everything inside `dir` and keeps `dir` itself (creating it if missing): a program
 // that runs there may hold it as its working directory.

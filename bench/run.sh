@@ -122,6 +122,7 @@ build_bench
 built=$(pwd)/build-bench
 program=$built/datesrt
 reference=$built/bench/datesrt_snprintf
+into_null=$built/bench/datesrt_into_null
 noop=$built/bench/datesrt_bench_noop
 dynamic_noop=$built/bench/datesrt_bench_dynamic_noop
 tool=$built/bench/datesrt_bench
@@ -201,7 +202,7 @@ hyperfine_turn() {
         >>"$figures"
 }
 
-# The write limit's R runs of a turn: into an emptied folder, or through the links of one.
+# The write limit's R runs of a turn: into an emptied folder, or into /dev/null (--into-null).
 write_limit_turn() {
     local turn=$1 name=$2
     shift 2
@@ -222,9 +223,9 @@ bench_size() {
     fs=$(file_system "$root")
     work=$root/$name
     run=$work/run expected=$work/expected
-    local input=$work/input links=$work/links limit=$work/limit referenceOut=$work/reference
+    local input=$work/input limit=$work/limit referenceOut=$work/reference
     [ -n "${BENCH_KEEP-}" ] || rm -rf "$work"
-    mkdir -p "$run" "$expected" "$input" "$links" "$limit" "$referenceOut"
+    mkdir -p "$run" "$expected" "$input" "$limit" "$referenceOut"
     local recording=()
     [ "$one" = 1 ] && recording=(--one-recording)
     "$tool" --write-playlist "$input/bench.mpls" --items "$items" --item-ms "$item_ms" "${recording[@]}"
@@ -249,9 +250,6 @@ bench_size() {
         (cd "$referenceOut" && "$other" "$input/bench.mpls" >/dev/null)
         diff -rq "$expected" "$referenceOut" >/dev/null || same=NO
     done
-    for file in "$expected"/*; do
-        ln -s /dev/null "$links/${file##*/}"
-    done
 
     local reset="find . -mindepth 1 -delete"
     specs=(
@@ -262,21 +260,22 @@ bench_size() {
         "reference|$reset|$reference $input/bench.mpls"
     )
     [ -n "$baseline" ] && specs+=("baseline|$reset|$baseline $input/bench.mpls")
-    # The run whose files are links to /dev/null, in the folder of the links, which stay.
+    # The build that opens /dev/null for each output file (datesrt_into_null), in an emptied
+    # folder as the others: the program refuses links at its output names.
     # shellcheck disable=SC2034 # hyperfine_turn takes it by name
-    null_specs=("into-null|true|$program $input/bench.mpls")
+    null_specs=("into-null|$reset|$into_null $input/bench.mpls")
     figures=$work/figures
     : >"$figures"
     for ((turn = 1; turn <= turns; turn++)); do
         if ((turn % 2)); then
             hyperfine_turn "$turn" "$run" specs
-            hyperfine_turn "$turn" "$links" null_specs
+            hyperfine_turn "$turn" "$run" null_specs
             write_limit_turn "$turn" write-limit "$limit"
-            write_limit_turn "$turn" write-limit-into-null "$links" --through
+            write_limit_turn "$turn" write-limit-into-null "$limit" --into-null
         else
-            write_limit_turn "$turn" write-limit-into-null "$links" --through
+            write_limit_turn "$turn" write-limit-into-null "$limit" --into-null
             write_limit_turn "$turn" write-limit "$limit"
-            hyperfine_turn "$turn" "$links" null_specs
+            hyperfine_turn "$turn" "$run" null_specs
             hyperfine_turn "$turn" "$run" specs
         fi
     done

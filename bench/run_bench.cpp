@@ -4,11 +4,11 @@
 //   datesrt_bench --write-playlist FILE --items N --item-ms MS [--one-recording]
 //       lays out the benchmark's playlist of N PlayItems of MS milliseconds (separate
 //       recordings unless --one-recording), for the runs, callgrind or perf;
-//   datesrt_bench --write-limit FROM TO [--through] [--runs R]
+//   datesrt_bench --write-limit FROM TO [--into-null] [--runs R]
 //       the floor's write phase: loads the files of FROM (a run's output) into memory, then R
 //       times (default 1) empties TO, writes those files into it with 1 MiB write calls and
 //       prints the seconds that the creates, writes and closes took, one line a run. With
-//       --through, TO is not emptied: its files are links (to /dev/null), opened through;
+//       --into-null, each file's bytes go to /dev/null, opened once a file, in place of TO;
 //   datesrt_bench --fault-cost
 //       prints the seconds that the first touch of a fresh page of anonymous memory takes, as
 //       the program's stream buffers (zero-filled static storage) take them.
@@ -43,7 +43,7 @@ namespace {
         stderr,
         "datesrt_bench: %s\n"
         "usage: datesrt_bench --write-playlist FILE --items N --item-ms MS [--one-recording]\n"
-        "       datesrt_bench --write-limit FROM TO [--through] [--runs R]\n"
+        "       datesrt_bench --write-limit FROM TO [--into-null] [--runs R]\n"
         "       datesrt_bench --fault-cost\n",
         why);
     std::exit(2);
@@ -65,7 +65,7 @@ struct Options {
     bool oneRecording = false;
     fs::path writeFrom;
     fs::path writeTo;
-    bool through = false;
+    bool intoNull = false;
     unsigned long runs = 1;
     bool faultCost = false;
 };
@@ -76,8 +76,8 @@ Options parseOptions(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--one-recording") {
             options.oneRecording = true;
-        } else if (arg == "--through") {
-            options.through = true;
+        } else if (arg == "--into-null") {
+            options.intoNull = true;
         } else if (arg == "--fault-cost") {
             options.faultCost = true;
         } else if (arg == "--write-limit" && i + 2 < argc) {
@@ -122,11 +122,9 @@ void writePlaylist(const Options& options) {
 void timeWriteLimit(const Options& options) {
     const std::vector<bench::OutputFile> files = bench::loadOutput(options.writeFrom);
     for (unsigned long run = 0; run < options.runs; ++run) {
-        if (!options.through) {
-            bench::emptyDirectory(options.writeTo);
-        }
+        bench::emptyDirectory(options.writeTo);
         const auto begin = std::chrono::steady_clock::now();
-        bench::writeOutput(files, options.writeTo);
+        bench::writeOutput(files, options.writeTo, options.intoNull);
         const auto end = std::chrono::steady_clock::now();
         std::printf("%.9f\n", std::chrono::duration<double>(end - begin).count());
     }

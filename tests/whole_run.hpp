@@ -78,6 +78,19 @@ inline std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Runs the program in `dir` through `sh -c shell` (which ends with exec "$@"), under a time
+// limit, so that a run that blocks is killed and fails its test instead of holding the suite:
+// status 137 then.
+inline RunResult runShell(const fs::path& dir, const std::string& shell,
+                          const std::vector<std::string>& args) {
+    std::vector<std::string> words = {"timeout", "-s", "KILL", "60", "sh", "-c", shell, "sh"};
+    for (const std::string& word : programWords("DATESRT_PROGRAM", DATESRT_PROGRAM_PATH)) {
+        words.push_back(word);
+    }
+    words.insert(words.end(), args.begin(), args.end());
+    return runCommand(dir, words);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The scratch directory the program runs in.
 

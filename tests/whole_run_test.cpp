@@ -214,29 +214,6 @@ TEST_F(WholeRun, WritesWorkedExampleAsItsReferenceFiles) {
     expectFiles(outputs, {"00001.mpls"});
 }
 
-// The first `count` cue blocks of a subtitle file, each ending with its empty line.
-std::string firstCues(const std::string& srt, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        end = srt.find("\r\n\r\n", end);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "fewer than " << count << " cues";
-            return srt;
-        }
-        end += 4;
-    }
-    return srt.substr(0, end);
-}
-
-// The worked example's reference files: its first PlayItem makes cues 1 to 4 of "playlist.srt",
-// its second cues 5 and 6.
-std::string workedPlaylistSrt(std::size_t cues) {
-    return firstCues(readFile(kReference / "playlist.srt"), cues);
-}
-std::string workedFirstItemSrt() {
-    return readFile(kReference / "00001.srt");
-}
-
 // ---------------------------------------------------------------------------------------------
 // The argument and the file system.
 
@@ -505,91 +482,31 @@ TEST_F(WholeRun, RefusesWhenPlaylistSrtCannotBeCreated) {
     EXPECT_TRUE(fs::is_empty(dir_ / "playlist.srt"));
 }
 
-TEST_F(WholeRun, StopsAtItemFileThatCannotBeCreated) {
+// An item file that cannot be opened once the run has begun: with four descriptors allowed,
+// standard input, output and error and "playlist.srt" take them all (as a read-only file at
+// the name would for an ordinary user). The name itself is free, so the check before the first
+// file passes; the message follows the line that names the file, and "playlist.srt" keeps what
+// it had, here nothing.
+TEST_F(WholeRun, StopsAtItemFileThatCannotBeOpened) {
+    if (runsThroughRunner()) {
+        GTEST_SKIP() << "a descriptor limit of Linux";
+    }
     write("input.mpls", build(workedExamplePlaylist()));
-    fs::create_directory(dir_ / "00002.srt");
 
-    const RunResult result = run({"input.mpls"});
-
-    EXPECT_EQ(result.out,
-              crlf(echo("input.mpls") + countLine(3) + itemLines("00001", kWorkedExampleDates[0]) +
-                   itemNames("00002") + kMsgItemSrtFailed));
-    EXPECT_EQ(result.status, 255);
-    // The earlier PlayItem is complete in both files; the later one is never visited.
-    expectFiles({{"playlist.srt", workedPlaylistSrt(4)}, {"00001.srt", workedFirstItemSrt()}},
-                {"input.mpls", "00002.srt"});
-    EXPECT_TRUE(fs::is_empty(dir_ / "00002.srt"));
-}
-
-// A subtitle file on a full disk: /dev/full accepts the open and fails every write. The
-// failure is found at the latest when the file is closed, and the run stops there, so what
-// reached the other file may end anywhere after the cues written before the failing file
-// was opened.
-TEST_F(WholeRun, StopsWhenAnItemFileCannotBeWritten) {
-    write("input.mpls", build(workedExamplePlaylist()));
-    fs::create_symlink("/dev/full", dir_ / "00002.srt");
-
-    const RunResult result = run({"input.mpls"});
+    // bash closes the descriptors that the test process may have been handed (ctest's) first;
+    // its redirections take numbers of more than one digit.
+    const RunResult result = runShell(
+        dir_,
+        "exec bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; if [ \"$fd\" -gt 2 ]; then "
+        "eval \"exec $fd>&-\"; fi; done; ulimit -n 4; exec \"$@\"' bash \"$@\"",
+        {"input.mpls"});
 
     EXPECT_EQ(result.out,
-              crlf(echo("input.mpls") + countLine(3) + itemLines("00001", kWorkedExampleDates[0]) +
-                   itemLines("00002", kWorkedExampleDates[1]) +
-                   fill(kMsgWriteFailed, "00002.srt")));
+              crlf(echo("input.mpls") + countLine(3) + itemNames("00001") + kMsgItemSrtFailed));
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(names(),
-              (std::vector<std::string>{"00001.srt", "00002.srt", "input.mpls", "playlist.srt"}));
-    EXPECT_EQ(read("00001.srt"), workedFirstItemSrt());
-    EXPECT_TRUE(fs::is_symlink(dir_ / "00002.srt"));
-    // "playlist.srt" holds the first PlayItem's cues and at most the second one's after them.
-    const std::string playlist = read("playlist.srt");
-    EXPECT_GE(playlist.size(), workedPlaylistSrt(4).size());
-    EXPECT_EQ(workedPlaylistSrt(6).substr(0, playlist.size()), playlist)
-        << "not a prefix of the first two PlayItems' cues";
+    EXPECT_EQ(result.err, "");
+    expectFiles({{"playlist.srt", ""}}, {"input.mpls"});
 }
-
-// "playlist.srt" on a full disk. Two cues never fill its buffer, and the failure is found when
-// it is closed; ten hours of cues fill it many times, so the failure is found after the first
-// PlayItem, and the run never opens the second one's file. Either way the first PlayItem's own
-// file is whole.
-struct FailingPlaylistSrtCase {
-    const char* name;
-    std::vector<ItemDesc> items;
-    std::vector<SceneDesc> scenes;
-};
-
-void PrintTo(const FailingPlaylistSrtCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class FailingPlaylistSrt : public WholeRun,
-                           public ::testing::WithParamInterface<FailingPlaylistSrtCase> {};
-
-TEST_P(FailingPlaylistSrt, StopsWithTheWriteFailureAfterTheFirstPlayItem) {
-    PlaylistDesc desc = typicalPlaylist();
-    desc.items = GetParam().items;
-    desc.scenes = GetParam().scenes;
-    write("input.mpls", build(desc));
-    fs::create_symlink("/dev/full", dir_ / "playlist.srt");
-
-    const RunResult result = run({"input.mpls"});
-
-    EXPECT_EQ(result.out,
-              crlf(echo("input.mpls") + countLine(static_cast<unsigned>(desc.items.size())) +
-                   itemLines("00001", kDateA) + fill(kMsgWriteFailed, "playlist.srt")));
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(names(), (std::vector<std::string>{"00001.srt", "input.mpls", "playlist.srt"}));
-    EXPECT_EQ(read("00001.srt"), modelRun(desc).files.at("00001.srt"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Writes, FailingPlaylistSrt,
-                         ::testing::Values(FailingPlaylistSrtCase{"FoundAtTheClose",
-                                                                  {playItem("00001", 2000)},
-                                                                  {kSceneA}},
-                                           FailingPlaylistSrtCase{"FoundBetweenPlayItems",
-                                                                  {playItem("00001", 36000000),
-                                                                   playItem("00002", 1000)},
-                                                                  {kSceneA, kSceneB}}),
-                         caseName<FailingPlaylistSrtCase>);
 
 } // namespace
 } // namespace datesrt::test

@@ -50,9 +50,10 @@ END {
     copyMs = (med("write-limit") - med("write-limit-into-null")) * ms
     libraryMs = dynamicNoopMs - noopMs
     startMs = zeroMs - dynamicNoopMs
-    # The run into /dev/null does all the program's own work, makes the same calls and touches
-    # the same buffers, but its writes copy nothing; the write limit's calls into the same links
-    # tell what its own copying costs. So the program's work is the run into /dev/null less the
+    # The run into /dev/null (datesrt_into_null, which opens /dev/null for each output file)
+    # does all the program's own work, makes the same calls and touches the same buffers, but
+    # its writes copy nothing; the write limit's calls into /dev/null tell what its own copying
+    # costs. So the program's work is the run into /dev/null less the
     # run of no PlayItems, the faults and the write limit's calls; the kernel's share beyond the
     # floor is what the program's copying costs more than the write limit's.
     ownMs = nullMs - zeroMs - faultMs - (writeMs - copyMs)

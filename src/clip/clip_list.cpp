@@ -63,7 +63,7 @@ bool appendName(ClipList& list, const char* path, std::size_t length) {
         return false;
     }
     std::memcpy(list.names + list.namesUsed, path, length + 1);
-    list.clips[list.count++] = {list.namesUsed, {}, false};
+    list.clips[list.count++] = {list.namesUsed, {}, false, false};
     list.namesUsed += length + 1;
     return true;
 }
@@ -99,72 +99,97 @@ int byPathBytes(const void* a, const void* b) {
     return std::strcmp(left, right); // compares as unsigned char: the bytes' order
 }
 
-// The walk's folders that are open, the deepest last: each with its path's length in the
-// walk's path, its separator included. No recursion: the depth is that of the tree.
-struct OpenFolder {
-    FolderReader* reader;
-    std::size_t length;
-};
-
+// The walk's folders still to be read, their paths one after the other, each ended by a NUL,
+// the last found on top. A folder is read whole and closed before the next is opened, so that
+// the walk holds one folder open whatever the depth of the tree (one open a level ran out of
+// descriptors past the limit's depth), and no recursion: the order does not matter, since the
+// clips are sorted afterwards.
 struct Walk {
     ClipList& list;
     char path[kMaxDestination];
-    OpenFolder* open = nullptr;
-    std::size_t depth = 0;
-    std::size_t capacity = 0;
+    char* pending = nullptr;
+    std::size_t pendingUsed = 0;
+    std::size_t pendingCapacity = 0;
     bool unreadable = false;
     bool noMemory = false;
 };
 
-// Opens the folder path[0, length) and makes it the deepest of the walk.
-void enterFolder(Walk& walk, std::size_t length) {
-    walk.path[length] = '\0';
+// The folder path[0, length) to be read later.
+void pushFolder(Walk& walk, std::size_t length) {
+    void* pending = walk.pending;
+    if (!reserve(pending, walk.pendingCapacity, walk.pendingUsed, length + 1, 1)) {
+        walk.noMemory = true;
+        return;
+    }
+    walk.pending = static_cast<char*>(pending);
+    std::memcpy(walk.pending + walk.pendingUsed, walk.path, length);
+    walk.pending[walk.pendingUsed + length] = '\0';
+    walk.pendingUsed += length + 1;
+}
+
+// The last folder pushed, into the walk's path; its length.
+std::size_t popFolder(Walk& walk) {
+    std::size_t start = walk.pendingUsed - 1;
+    while (start > 0 && walk.pending[start - 1] != '\0') {
+        --start;
+    }
+    const std::size_t length = walk.pendingUsed - 1 - start;
+    std::memcpy(walk.path, walk.pending + start, length + 1);
+    walk.pendingUsed = start;
+    return length;
+}
+
+// A name of the walk's path that is no clip to read (a FIFO, a socket, a device, a link to
+// one): kept in the list to be said, and dropped, when the list is sorted.
+void appendPassedOver(Walk& walk, std::size_t length) {
+    walk.noMemory = !appendName(walk.list, walk.path, length);
+    if (!walk.noMemory) {
+        walk.list.clips[walk.list.count - 1].passedOver = true;
+    }
+}
+
+// Reads the folder path[0, length) whole: its clips into the list, its folders to be read.
+void readFolder(Walk& walk, std::size_t length) {
     FolderReader* reader = openFolder(walk.path);
     if (reader == nullptr) {
         walk.unreadable = true;
         return;
     }
-    void* open = walk.open;
-    if (!reserve(open, walk.capacity, walk.depth, 1, sizeof(OpenFolder))) {
-        closeFolder(reader);
-        walk.noMemory = true;
-        return;
-    }
-    walk.open = static_cast<OpenFolder*>(open);
     if (length > 0 && !isPathSeparator(walk.path[length - 1])) {
         walk.path[length++] = kPathSeparator;
     }
-    walk.open[walk.depth++] = {reader, length};
-}
-
-// Adds the clips below the folder path[0, length) to the list, unsorted.
-void walkTree(Walk& walk, std::size_t length) {
-    enterFolder(walk, length);
-    while (walk.depth > 0) {
-        const OpenFolder folder = walk.open[walk.depth - 1];
-        const char* name = nullptr;
-        if (walk.noMemory || !nextEntry(folder.reader, name)) {
-            closeFolder(folder.reader);
-            --walk.depth;
-            continue;
-        }
+    const char* name = nullptr;
+    while (!walk.noMemory && nextEntry(reader, name)) {
         const std::size_t nameLength = std::strlen(name);
         if (name[0] == '.') {
             continue;
         }
-        if (folder.length + nameLength + 1 > kMaxPath) {
+        if (length + nameLength + 1 > kMaxPath) {
             walk.unreadable = true;
             continue;
         }
-        std::memcpy(walk.path + folder.length, name, nameLength + 1);
-        const EntryKind kind = entryKind(folder.reader, walk.path);
+        std::memcpy(walk.path + length, name, nameLength + 1);
+        const EntryKind kind = entryKind(reader, walk.path);
         if (kind == EntryKind::Folder) {
-            enterFolder(walk, folder.length + nameLength);
-        } else if (kind == EntryKind::File && isClipName(walk.path + folder.length)) {
-            walk.noMemory = !appendName(walk.list, walk.path, folder.length + nameLength);
+            pushFolder(walk, length + nameLength);
+        } else if (isClipName(walk.path + length)) {
+            if (kind == EntryKind::File) {
+                walk.noMemory = !appendName(walk.list, walk.path, length + nameLength);
+            } else if (kind == EntryKind::Other) {
+                appendPassedOver(walk, length + nameLength);
+            }
         }
     }
-    std::free(walk.open);
+    closeFolder(reader);
+}
+
+// Adds the clips below the folder path[0, length) to the list, unsorted.
+void walkTree(Walk& walk, std::size_t length) {
+    pushFolder(walk, length);
+    while (!walk.noMemory && walk.pendingUsed > 0) {
+        readFolder(walk, popFolder(walk));
+    }
+    std::free(walk.pending);
 }
 
 } // namespace
@@ -182,7 +207,8 @@ AddResult addClip(ClipList& list, const char* path, std::size_t& earlier) {
 }
 
 FolderResult addFolder(ClipList& list, const char* folder,
-                       void (*repeated)(const char* clip, const char* earlier)) {
+                       void (*repeated)(const char* clip, const char* earlier),
+                       void (*passedOver)(const char* name)) {
     FolderResult result;
     const std::size_t length = std::strlen(folder);
     Walk walk{list, {}};
@@ -195,15 +221,21 @@ FolderResult addFolder(ClipList& list, const char* folder,
     walkTree(walk, length);
     result.unreadable = walk.unreadable;
     result.noMemory = walk.noMemory;
-    result.found = list.count - first;
-    if (result.found > 1) {
+    const std::size_t walked = list.count - first;
+    if (walked > 1) {
         sortedNames = list.names;
-        std::qsort(list.clips + first, result.found, sizeof(ClipEntry), byPathBytes);
+        std::qsort(list.clips + first, walked, sizeof(ClipEntry), byPathBytes);
     }
-    // Each in turn: one already listed is dropped from the list, its name left in the block.
+    // Each in turn: one passed over is said and dropped, and so is one already listed, each
+    // name left in the block.
     const std::size_t end = list.count;
     list.count = first;
     for (std::size_t i = first; i < end; ++i) {
+        if (list.clips[i].passedOver) {
+            passedOver(list.names + list.clips[i].name);
+            continue;
+        }
+        ++result.found;
         list.clips[list.count++] = list.clips[i];
         std::size_t earlier = 0;
         if (!keepLast(list, earlier)) {

@@ -3,7 +3,8 @@
 // folder given the clips of it and of all its subfolders, in the byte order of their paths. A
 // clip is a file whose name ends in ".mts" or ".m2ts" in any case. In the walk, names that
 // begin with "." (hidden files, a card's system folders) are passed over, and so are symbolic
-// links to folders, so that a link back up the tree cannot make the walk endless. The same clip
+// links to folders, so that a link back up the tree cannot make the walk endless, and files
+// that are not regular files. The same clip
 // given twice (however its path is spelt) is kept once.
 //
 // The names are kept one after the other in one growing block; each clip costs its name, its
@@ -19,7 +20,8 @@ namespace datesrt {
 struct ClipEntry {
     std::size_t name = 0; // offset of its name in ClipList::names
     FileId id;
-    bool known = false; // `id` was read (a clip that cannot be looked at fails when read)
+    bool known = false;      // `id` was read (a clip that cannot be looked at fails when read)
+    bool passedOver = false; // while a folder is walked: a clip's name on no regular file
 };
 
 struct ClipList {
@@ -49,9 +51,13 @@ struct FolderResult {
 };
 
 // Walks the folder and adds its clips in byte order of their paths, each as the folder's path
-// joined with the path below it. `repeated` is called for each clip already listed.
+// joined with the path below it. Only regular files are clips (and links to them): for each
+// other file of a clip's name (a FIFO, a socket, a device, a link to one), which would be
+// read without end or not at all, `passedOver` is called instead, in the same order; and
+// `repeated` for each clip already listed.
 FolderResult addFolder(ClipList& list, const char* folder,
-                       void (*repeated)(const char* clip, const char* earlier));
+                       void (*repeated)(const char* clip, const char* earlier),
+                       void (*passedOver)(const char* name));
 
 inline const char* clipName(const ClipList& list, std::size_t i) {
     return list.names + list.clips[i].name;

@@ -203,9 +203,15 @@ EntryKind entryKind(const FolderReader* reader, const char* path) {
         return EntryKind::Folder;
     }
     if (S_ISLNK(info.st_mode)) {
-        return isFolder(path) ? EntryKind::LinkToFolder : EntryKind::File;
+        struct stat target;
+        if (::stat(path, &target) != 0) {
+            return EntryKind::File; // leads nowhere: it fails as a clip that cannot be opened
+        }
+        return S_ISDIR(target.st_mode)   ? EntryKind::LinkToFolder
+               : S_ISREG(target.st_mode) ? EntryKind::File
+                                         : EntryKind::Other;
     }
-    return EntryKind::File;
+    return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
 }
 
 void closeFolder(FolderReader* reader) {

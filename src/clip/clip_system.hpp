@@ -41,9 +41,10 @@ bool folderTakesFiles(const char* folder);
 
 // One folder's entries, read one by one, "." and ".." left out; and what each is.
 enum class EntryKind {
-    File, // or anything else that is not a folder
+    File, // a regular file, a link to one, or a name that cannot be looked at
     Folder,
     LinkToFolder, // a symbolic link to a folder (on Windows any reparse point on a folder)
+    Other,        // a FIFO, a socket, a device, or a link to one of these
 };
 
 struct FolderReader;

@@ -397,6 +397,12 @@ void sayRepeated(const char* clip, const char* earlier) {
     endLine(standardError());
 }
 
+void sayPassedOver(const char* name) {
+    sayName(standardError(), name);
+    say(standardError(), ": not a regular file, passed over");
+    endLine(standardError());
+}
+
 // Every clip of the arguments into the run's list; false when one of them failed already (a
 // folder without clips, or one that could not be read).
 bool gatherClips(Run& run, int first, int argc, char** argv) {
@@ -404,7 +410,7 @@ bool gatherClips(Run& run, int first, int argc, char** argv) {
     for (int i = first; i < argc; ++i) {
         const char* arg = argv[i];
         if (isFolder(arg)) {
-            const FolderResult folder = addFolder(run.clips, arg, sayRepeated);
+            const FolderResult folder = addFolder(run.clips, arg, sayRepeated, sayPassedOver);
             if (folder.noMemory) {
                 failClip(arg, "out of memory");
                 return false;

@@ -21,6 +21,7 @@
 #include "datesrt/messages.hpp"
 #include "datesrt/records.hpp"
 #include "driver/usage_text.hpp"
+#include "output/out_file.hpp"
 #include "playlist/read_playlist.hpp"
 #include "subtitle/file_names.hpp"
 #include "subtitle/subtitle_writer.hpp"
@@ -213,9 +214,37 @@ bool writePlayItem(SubtitleWriter& writer, const PlayItemRecord& item) {
     return true;
 }
 
+// Whether every output name may be written, looked at before the first file is: a link, a
+// FIFO, a device or a directory at "playlist.srt" or at a PlayItem's name is refused with the
+// message of a file that cannot be opened, the PlayItem's after the line that names its file,
+// and the run writes nothing.
+bool outputNamesReplaceable(const PlayItemTable& table) {
+    if (!isReplaceableName(kPlaylistSrtName)) {
+        printMessage(MsgPlaylistSrtFailed);
+        return false;
+    }
+    for (std::uint32_t index = 0; index < table.count; ++index) {
+        const PlayItemRecord& item = table.items[index];
+        char itemSrtName[kFileNameBufferSize];
+        buildFileName(itemSrtName, item.clipName, ".srt");
+        if (!isReplaceableName(itemSrtName)) {
+            char streamFileName[kFileNameBufferSize];
+            buildFileName(streamFileName, item.clipName, ".m2ts");
+            printMessage(MsgItemStreamName, streamFileName);
+            printMessage(MsgItemSrtName, itemSrtName);
+            printMessage(MsgItemSrtFailed);
+            return false;
+        }
+    }
+    return true;
+}
+
 // "playlist.srt" and the item files, each closed and checked; a failure prints its message and
 // closes "playlist.srt", keeping what was written.
 int writeSubtitles(const PlayItemTable& table) {
+    if (!outputNamesReplaceable(table)) {
+        return kFailure;
+    }
     SubtitleWriter writer;
     if (!openPlaylistSrt(writer)) {
         printMessage(MsgPlaylistSrtFailed);

@@ -1,5 +1,7 @@
 #include "output/out_stream.hpp"
 
+#include "output/out_file.hpp"
+
 namespace datesrt {
 
 OutStream::~OutStream() {
@@ -7,7 +9,7 @@ OutStream::~OutStream() {
 }
 
 bool openOutStream(OutStream& stream, const char* name, char* buffer, std::size_t capacity) {
-    std::FILE* file = std::fopen(name, "wb");
+    std::FILE* file = openOutFile(name);
     if (file == nullptr) {
         return false;
     }

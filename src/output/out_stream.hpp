@@ -48,7 +48,8 @@ struct OutStream {
     ~OutStream();
 };
 
-// Creates or truncates `name` for writing. False when it cannot be opened.
+// Creates or truncates `name` for writing (openOutFile). False when it cannot be opened or is
+// not a regular file.
 bool openOutStream(OutStream& stream, const char* name, char* buffer, std::size_t capacity);
 // Writes through an already open file that the stream does not own (standard output).
 void attachOutStream(OutStream& stream, std::FILE* file, char* buffer, std::size_t capacity);

@@ -18,8 +18,10 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +195,27 @@ bool straceInstalled() {
 
 constexpr uid_t kUser = 65534; // nobody: the permission rows run as an ordinary user
 
+// A socket's file at `path`, left there with no one listening.
+void makeSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.c_str(), path.string().size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);
+}
+
+// "d/d/.../d", `depth` folders deep.
+std::string deepFolder(int depth) {
+    std::string path = "d";
+    for (int i = 1; i < depth; ++i) {
+        path += "/d";
+    }
+    return path;
+}
+
 struct Folder {
     fs::path dir;
 
@@ -213,12 +236,13 @@ struct FileCase {
     std::string shell = "exec \"$@\"";
     bool asUser = false;     // run as an ordinary user (Linux; under Wine, as root)
     bool nativeOnly = false; // names Windows does not take, or calls refused
-    std::string refuse = {}; // the calls that fail besides the making's (refusing_calls.cpp)
     int status = 0;
     std::string out = {};
     std::string err = {};
+    std::string refuse = {}; // the calls that fail besides the making's (refusing_calls.cpp)
     std::map<std::string, std::string> files = {}; // every file left, kClip and kSrt as they are
     std::vector<std::string> others = {};          // and what else is left, not read (a FIFO)
+    std::map<std::string, std::string> below = {}; // every file in the folders, by its path
     std::map<std::string, mode_t> modes = {};      // Linux only: Wine gives no permission bits
     // Linux only too: owners and groups given after the files were made (and, for a row as the
     // user, given to the user), and those expected at the end.
@@ -343,7 +367,7 @@ const FileCase kFileCases[] = {
     {.name = "RerunOverItsOwnOutput",
      .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
      .args = {"00010.MTS"},
-     .shell = "\"$@\" >/dev/null && exec \"$@\"",
+     .shell = R"("$@" >/dev/null && exec "$@")",
      .out = line("00010.MTS", "00010.srt"),
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
     {.name = "FilesOfDatesAloneReplaced",
@@ -588,11 +612,49 @@ const FileCase kFileCases[] = {
          },
      .args = {"00010.MTS"},
      .nativeOnly = true,
-     .refuse = "fchmod",
      .status = 1,
      .err = "00010.MTS: cannot write 00010.srt\r\n",
+     .refuse = "fchmod",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}},
      .modes = {{"00010.srt", 0600}}},
+
+    // A walk takes regular files, and links to them, only: a FIFO (read, it would wait for a
+    // writer for ever), a socket and a link to a device of a clip's name are passed over, each
+    // with a line, in the order of the paths, and fail nothing. A FIFO given by name is read
+    // (ClipStops).
+    {.name = "WalkTakesRegularFilesOnly",
+     .before =
+         [](const Folder& f) {
+             ASSERT_EQ(mkfifo((f.dir / "a.MTS").c_str(), 0644), 0);
+             f.put("b.MTS", kShortClip);
+             fs::create_symlink("/dev/null", f.dir / "c.MTS");
+             makeSocket(f.dir / "d.MTS");
+             fs::create_symlink("b.MTS", f.dir / "e.MTS");
+         },
+     .args = {"."},
+     .nativeOnly = true,
+     .out = clipLine("./b.MTS", "./b.srt", modelOf(threeSeconds())),
+     .err = "./a.MTS: not a regular file, passed over\r\n"
+            "./c.MTS: not a regular file, passed over\r\n"
+            "./d.MTS: not a regular file, passed over\r\n"
+            "./e.MTS: the same clip as ./b.MTS, read once\r\n",
+     .files = {{"b.MTS", kShortClip}, {"b.srt", kShortSrt}},
+     .others = {"a.MTS", "c.MTS", "d.MTS", "e.MTS"}},
+    // A tree deeper than the descriptors the run may hold is walked whole: one folder is open
+    // at a time.
+    {.name = "TreeDeeperThanTheDescriptorLimit",
+     .before =
+         [](const Folder& f) {
+             fs::create_directories(f.dir / deepFolder(300));
+             f.put(deepFolder(300) + "/x.MTS", kShortClip);
+         },
+     .args = {"d"},
+     .shell = "ulimit -n 64; exec \"$@\"",
+     .nativeOnly = true,
+     .out =
+         clipLine(deepFolder(300) + "/x.MTS", deepFolder(300) + "/x.srt", modelOf(threeSeconds())),
+     .others = {"d"},
+     .below = {{deepFolder(300) + "/x.MTS", kShortClip}, {deepFolder(300) + "/x.srt", kShortSrt}}},
 
     // The console.
     {.name = "LostStandardOutputIsAFailure",
@@ -835,6 +897,18 @@ TEST_P(ClipFiles, Run) {
         files[name] = bytesOf(text);
     }
     expectFiles(files, c.others);
+    std::map<std::string, std::string> below;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_)) {
+        const std::string path = entry.path().lexically_relative(dir_).string();
+        if (path.find('/') != std::string::npos && !entry.is_directory()) {
+            below[path] = readFile(entry.path());
+        }
+    }
+    std::map<std::string, std::string> expectedBelow;
+    for (const auto& [name, text] : c.below) {
+        expectedBelow[name] = bytesOf(text);
+    }
+    EXPECT_TRUE(below == expectedBelow) << "the files in the folders differ";
     if (!runsThroughRunner()) {
         for (const auto& [name, mode] : c.modes) {
             struct stat status {};
@@ -1008,8 +1082,8 @@ TEST_F(ClipOpens, UnnamedFilesMadeInTheFolderOpenedOnce) {
                   "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
                   "openat(FOLDER, \".\", O_WRONLY|O_CLOEXEC|O_TMPFILE, 0666)",
                   "openat(FOLDER, \".\", O_RDWR|O_CLOEXEC|O_TMPFILE, 0600)",
-                  "linkat(AT_FDCWD, \"/proc/self/fd/FILE\", FOLDER, \".datesrt-clip.0.part\", "
-                  "AT_SYMLINK_FOLLOW)",
+                  std::string(R"(linkat(AT_FDCWD, "/proc/self/fd/FILE", FOLDER, )") +
+                      R"(".datesrt-clip.0.part", AT_SYMLINK_FOLLOW))",
                   "renameat(FOLDER, \".datesrt-clip.0.part\", FOLDER, \"00010.srt\")"}));
 }
 
@@ -1023,11 +1097,10 @@ TEST_F(ClipOpens, NamedFilesMadeInTheFolderOpenedOnce) {
               (std::vector<std::string>{
                   "openat(AT_FDCWD, \"00010.MTS\", O_RDONLY)",
                   "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
-                  "openat(FOLDER, \".datesrt-clip.0.part\", "
-                  "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, "
-                  "0666)",
-                  "openat(FOLDER, \".datesrt-clip-runs.0.part\", O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|"
-                  "O_CLOEXEC, 0600)",
+                  std::string(R"(openat(FOLDER, ".datesrt-clip.0.part", )") +
+                      "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, 0666)",
+                  std::string(R"(openat(FOLDER, ".datesrt-clip-runs.0.part", )") +
+                      "O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, 0600)",
                   "renameat(FOLDER, \".datesrt-clip.0.part\", FOLDER, \"00010.srt\")"}));
 }
 
@@ -1097,7 +1170,7 @@ class HeldRead {
     pid_t pid() const { return pid_; }
 
     // Writes the clip's bytes [from, to) into the FIFO; false when the program stopped reading.
-    bool feed(const ClipBytes& clip, std::size_t from, std::size_t to) {
+    bool feed(const ClipBytes& clip, std::size_t from, std::size_t to) const {
         while (fifo_ >= 0 && from < to) {
             const ssize_t n = ::write(fifo_, clip.data() + from, to - from);
             if (n <= 0) {
