@@ -5,7 +5,8 @@
 #
 # TARGET is fuzz_playlist (the input is the playlist file, with fuzz/playlist.dict) or
 # fuzz_playlist_desc (the input describes a playlist) or fuzz_clip (the input is a clip for
-# datesrt-clip's reader); the default is all three, one after the other. JOBS > 1 runs
+# datesrt-clip's reader) or fuzz_dv (the input is a DV file for the DV reader); the default is
+# all four, one after the other. JOBS > 1 runs
 # libFuzzer's fork mode with that many worker processes and goes on after a crash. Each target
 # starts from its committed seed corpus, fuzz/corpus/TARGET, and keeps what it finds in
 # fuzz/out/TARGET/ (corpus/, artifacts/, fuzz.log), which is not committed and grows from run
@@ -37,7 +38,7 @@ while [[ $# -gt 0 && $1 != -- ]]; do
 done
 [[ ${1:-} == -- ]] && shift
 extra=("$@")
-((${#targets[@]})) || targets=(fuzz_playlist fuzz_playlist_desc fuzz_clip)
+((${#targets[@]})) || targets=(fuzz_playlist fuzz_playlist_desc fuzz_clip fuzz_dv)
 
 build=${BUILD_DIR:-build-fuzz}
 out_root=$(realpath -m "${OUT_DIR:-fuzz/out}")
@@ -62,6 +63,8 @@ for target in "${targets[@]}"; do
     # A clip reaches the reorder window, the scratch file of the runs and the writer only past
     # some frames and some thousand runs: inputs up to 1 MiB (the seed of 4,200 runs is 833 KiB).
     [[ $target == fuzz_clip ]] && options+=(-max_len=1048576)
+    # A raw DV frame of 625/50 is 144,000 bytes: room for two.
+    [[ $target == fuzz_dv ]] && options+=(-max_len=300000)
     ((jobs > 1)) && options+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
     before=$(find "$out/artifacts" -type f | wc -l)
 
