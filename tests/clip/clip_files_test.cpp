@@ -236,10 +236,10 @@ struct FileCase {
     std::string shell = "exec \"$@\"";
     bool asUser = false;     // run as an ordinary user (Linux; under Wine, as root)
     bool nativeOnly = false; // names Windows does not take, or calls refused
-    std::string refuse = {}; // the calls that fail besides the making's (refusing_calls.cpp)
     int status = 0;
     std::string out = {};
     std::string err = {};
+    std::string refuse = {}; // the calls that fail besides the making's (refusing_calls.cpp)
     std::map<std::string, std::string> files = {}; // every file left, kClip and kSrt as they are
     std::vector<std::string> others = {};          // and what else is left, not read (a FIFO)
     std::map<std::string, std::string> below = {}; // every file in the folders, by its path
@@ -333,6 +333,7 @@ const FileCase kFileCases[] = {
              fs::create_symlink("a.srt", f.dir / "b.srt");
          },
      .args = {"a.MTS", "b.MTS"},
+     .nativeOnly = true, // Wine takes a Linux link for the file it leads to
      .out = line("a.MTS", "a.srt") + clipLine("b.MTS", "b.srt", modelOf(threeSeconds())),
      .err = "2 clips: 2 written, 0 failed\r\n",
      .files = {{"a.MTS", kClip}, {"a.srt", kSrt}, {"b.MTS", kShortClip}, {"b.srt", kShortSrt}}},
@@ -367,7 +368,7 @@ const FileCase kFileCases[] = {
     {.name = "RerunOverItsOwnOutput",
      .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
      .args = {"00010.MTS"},
-     .shell = "\"$@\" >/dev/null && exec \"$@\"",
+     .shell = R"("$@" >/dev/null && exec "$@")",
      .out = line("00010.MTS", "00010.srt"),
      .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
     {.name = "FilesOfDatesAloneReplaced",
@@ -612,9 +613,9 @@ const FileCase kFileCases[] = {
          },
      .args = {"00010.MTS"},
      .nativeOnly = true,
-     .refuse = "fchmod",
      .status = 1,
      .err = "00010.MTS: cannot write 00010.srt\r\n",
+     .refuse = "fchmod",
      .files = {{"00010.MTS", kClip}, {"00010.srt", kEarlierDates}},
      .modes = {{"00010.srt", 0600}}},
 
@@ -1032,6 +1033,7 @@ class ClipOpens : public ClipRun {
   protected:
     void SetUp() override {
         ClipRun::SetUp();
+        DATESRT_SKIP_UNDER_RUNNER("the system calls traced are the Linux build's");
         if (!straceInstalled()) {
             DATESRT_SKIP_OR_FAIL_MISSING_TOOL("strace");
         }
@@ -1082,8 +1084,8 @@ TEST_F(ClipOpens, UnnamedFilesMadeInTheFolderOpenedOnce) {
                   "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
                   "openat(FOLDER, \".\", O_WRONLY|O_CLOEXEC|O_TMPFILE, 0666)",
                   "openat(FOLDER, \".\", O_RDWR|O_CLOEXEC|O_TMPFILE, 0600)",
-                  "linkat(AT_FDCWD, \"/proc/self/fd/FILE\", FOLDER, \".datesrt-clip.0.part\", "
-                  "AT_SYMLINK_FOLLOW)",
+                  std::string(R"(linkat(AT_FDCWD, "/proc/self/fd/FILE", FOLDER, )") +
+                      R"(".datesrt-clip.0.part", AT_SYMLINK_FOLLOW))",
                   "renameat(FOLDER, \".datesrt-clip.0.part\", FOLDER, \"00010.srt\")"}));
 }
 
@@ -1097,11 +1099,10 @@ TEST_F(ClipOpens, NamedFilesMadeInTheFolderOpenedOnce) {
               (std::vector<std::string>{
                   "openat(AT_FDCWD, \"00010.MTS\", O_RDONLY)",
                   "openat(AT_FDCWD, \".\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY)",
-                  "openat(FOLDER, \".datesrt-clip.0.part\", "
-                  "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, "
-                  "0666)",
-                  "openat(FOLDER, \".datesrt-clip-runs.0.part\", O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|"
-                  "O_CLOEXEC, 0600)",
+                  std::string(R"(openat(FOLDER, ".datesrt-clip.0.part", )") +
+                      "O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, 0666)",
+                  std::string(R"(openat(FOLDER, ".datesrt-clip-runs.0.part", )") +
+                      "O_RDWR|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, 0600)",
                   "renameat(FOLDER, \".datesrt-clip.0.part\", FOLDER, \"00010.srt\")"}));
 }
 
@@ -1171,7 +1172,7 @@ class HeldRead {
     pid_t pid() const { return pid_; }
 
     // Writes the clip's bytes [from, to) into the FIFO; false when the program stopped reading.
-    bool feed(const ClipBytes& clip, std::size_t from, std::size_t to) {
+    bool feed(const ClipBytes& clip, std::size_t from, std::size_t to) const {
         while (fifo_ >= 0 && from < to) {
             const ssize_t n = ::write(fifo_, clip.data() + from, to - from);
             if (n <= 0) {

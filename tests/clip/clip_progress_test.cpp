@@ -261,8 +261,12 @@ TEST_F(ClipProgress, FitsTheTerminalsWidth) {
         // The clearing: as many blanks as the line had, no more.
         if (!lines.empty()) {
             const std::size_t clearing = run.terminal.rfind('\r', run.terminal.size() - 2);
-            EXPECT_EQ(run.terminal.substr(clearing),
-                      "\r" + std::string(lines.back().size(), ' ') + "\r");
+            // Built in place: g++ 12 takes "\r" + std::string(n, ' ') + "\r" at -O2 for an
+            // overlapping copy (a false -Wrestrict), which a Release build with -Werror stops on.
+            std::string blanked(lines.back().size() + 2, ' ');
+            blanked.front() = '\r';
+            blanked.back() = '\r';
+            EXPECT_EQ(run.terminal.substr(clearing), blanked);
         }
         EXPECT_TRUE(screenOf(run.terminal).empty()) << run.terminal;
         fs::remove(dir_ / (c.name.substr(0, c.name.size() - 4) + ".srt"));

@@ -43,38 +43,47 @@ int openAt(int folder, const char* path, int flags, mode_t mode) {
     return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
 }
 
+// The mode after the flags, passed only with O_CREAT or O_TMPFILE, promoted to int.
+mode_t modeOf(int flags, va_list arguments) {
+    return takesMode(flags) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 } // namespace
 
 // The C library's names for the opens (open64 and openat64 are the same calls on 64-bit
-// systems); a mode is passed only with O_CREAT or O_TMPFILE, promoted to int.
-#define DATESRT_MODE_ARGUMENT(flags, last, mode)                                                   \
-    mode_t mode = 0;                                                                               \
-    if (takesMode(flags)) {                                                                        \
-        va_list arguments;                                                                         \
-        va_start(arguments, last);                                                                 \
-        mode = static_cast<mode_t>(va_arg(arguments, int));                                        \
-        va_end(arguments);                                                                         \
-    }
-
+// systems). Its declarations name the parameters with reserved names.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    DATESRT_MODE_ARGUMENT(flags, flags, mode)
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
     return openAt(AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-    DATESRT_MODE_ARGUMENT(flags, flags, mode)
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
     return openAt(AT_FDCWD, path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
-    DATESRT_MODE_ARGUMENT(flags, flags, mode)
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
     return openAt(folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
-    DATESRT_MODE_ARGUMENT(flags, flags, mode)
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
     return openAt(folder, path, flags, mode);
 }
 
@@ -87,3 +96,4 @@ int fchmod(int fd, mode_t mode) {
 }
 
 } // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
