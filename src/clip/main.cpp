@@ -175,10 +175,11 @@ DvContainer containerOfClip(std::FILE* file) {
     std::uint8_t start[kDvSniff];
     const std::uint64_t size = inputSize(file);
     const std::uint32_t length = size < kDvSniff ? static_cast<std::uint32_t>(size) : kDvSniff;
-    if (length == 0 || !readInputAt(file, 0, start, length)) {
-        return DvContainer::Unknown;
-    }
-    return dvContainerOf(ByteView{start, length});
+    const bool read = length > 0 && readInputAt(file, 0, start, length);
+    // Windows' read at an offset moves the file's position: a transport stream is read from its
+    // start.
+    std::rewind(file);
+    return read ? dvContainerOf(ByteView{start, length}) : DvContainer::Unknown;
 }
 
 // Reads the whole DV file into the runs, and closes it; the failure's text, or nullptr.
