@@ -333,6 +333,7 @@ const FileCase kFileCases[] = {
              fs::create_symlink("a.srt", f.dir / "b.srt");
          },
      .args = {"a.MTS", "b.MTS"},
+     .nativeOnly = true, // Wine takes a Linux link for the file it leads to
      .out = line("a.MTS", "a.srt") + clipLine("b.MTS", "b.srt", modelOf(threeSeconds())),
      .err = "2 clips: 2 written, 0 failed\r\n",
      .files = {{"a.MTS", kClip}, {"a.srt", kSrt}, {"b.MTS", kShortClip}, {"b.srt", kShortSrt}}},
