@@ -131,16 +131,27 @@ RUNNER
 chmod +x "$scratch/wine-runner"
 export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 
-# Only the tests that start the program go through the runner: those of the WholeRun fixture and
-# of the fixtures derived from it. The rest of the suite is native code that ran in .ci/run.
-whole_runs='^(WholeRun|([A-Za-z]+/)?(PlaylistRun|TypicalRun|RefusedArgument|OutputNameRun|WriteFailure|RealShapeRun|MplsReaders|FfmpegReads))\.'
-(limit_file_size && ctest --test-dir build --output-on-failure --no-tests=error -R "$whole_runs")
-# The suite's tests that start datesrt-clip, the same way: its test clip writer's clips, and
-# every byte of the console and the files compared with its plain model of the rule.
+# The tests of each program, by the label tests/CMakeLists.txt gives its test programs, go
+# through the runner against that program's Windows build; those of them that start no program
+# run natively once more. What does not run under Wine skips itself there, saying why
+# (DATESRT_SKIP_UNDER_RUNNER and the clip files' rows marked nativeOnly), and is listed below:
+# the system calls traced by strace and the signals, permission bits, owners, links and unnamed
+# files of the Linux build; the archive's made paths, which the Windows build joins with "\"
+# (its folder, -o and clash runs are compared with the Linux build's further down).
+# under_wine LABEL: the tests of LABEL under Wine, and the list of those that skipped.
+under_wine() {
+    local log=$scratch/ctest-$1.log status=0
+    (limit_file_size && ctest --test-dir build --output-on-failure --no-tests=error \
+        -L "^$1\$" | tee "$log") || status=$?
+    echo "not run under Wine, each with its reason in its test:" \
+        "$(grep -c -F '***Skipped' "$log" || true) tests of $1"
+    grep -F '***Skipped' "$log" | sed -E 's/^.*Test +#[0-9]+: ([^ ]+).*$/    \1/' || true
+    return "$status"
+}
+under_wine datesrt
 clip_program=$PWD/build-windows/datesrt-clip.exe
-clip_runs='^([A-Za-z]+/)?(Clip(Cases|Run|Refusals|Options|Files)|ManyRuns|DamagedClips|JoinedClips)\.'
-(limit_file_size && DATESRT_CLIP_PROGRAM=$clip_program ctest --test-dir build \
-    --output-on-failure --no-tests=error -R "$clip_runs")
+export DATESRT_CLIP_PROGRAM=$clip_program
+under_wine datesrt-clip
 
 # The program as the zip ships it (stripped) on the sample playlist as the zip ships it: the
 # reference console and files, byte for byte.

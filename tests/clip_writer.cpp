@@ -1,5 +1,7 @@
 #include "clip_writer.hpp"
 
+#include "file_contents.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,8 +25,8 @@ constexpr std::uint8_t kUuid[16] = {0x17, 0xee, 0x8c, 0x60, 0xf8, 0x4d, 0x11, 0x
 constexpr std::size_t kPayload = 184;
 
 ClipBytes readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return ClipBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = readFile(path);
+    return ClipBytes(bytes.begin(), bytes.end());
 }
 
 // Runs ffmpeg into a fresh name and renames its output into place, so that test processes

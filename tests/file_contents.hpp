@@ -1,7 +1,12 @@
-// The bytes of a file the test holds open, from its start.
+// The tests' one way to read a file: by its path, or one the test holds open, from its start.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace datesrt {
@@ -15,5 +20,16 @@ inline std::string contentsOf(std::FILE* file) {
     }
     return bytes;
 }
+
+namespace test {
+
+// Every byte of the file at `path`; one that cannot be opened fails the test and reads as none.
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.is_open()) << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace test
 
 } // namespace datesrt

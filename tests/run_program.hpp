@@ -61,6 +61,15 @@ bool ciRequiresTools();
 
 } // namespace datesrt::test
 
+// Ends the current test, or its SetUp, when it runs through DATESRT_RUNNER (the Windows build
+// under Wine): what it tests is the Linux build's alone, and `reason` says why. A statement.
+#define DATESRT_SKIP_UNDER_RUNNER(reason)                                                          \
+    do {                                                                                           \
+        if (::datesrt::test::runsThroughRunner()) {                                                \
+            GTEST_SKIP() << "not through DATESRT_RUNNER: " << (reason);                            \
+        }                                                                                          \
+    } while (false)
+
 // Ends the current test, or its SetUp, because `tool` (the tool's name as text) is not
 // installed: locally a skip that names the tool, under CI=true a failure. A statement:
 //     if (!ffmpegInstalled()) { DATESRT_SKIP_OR_FAIL_MISSING_TOOL("ffmpeg"); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console_texts.hpp"
+#include "file_contents.hpp"
 #include "playlist_writer.hpp"
 #include "run_program.hpp"
 #include "srt_text.hpp"
@@ -72,11 +73,7 @@ inline std::string itemLines(const std::string& clip, std::string_view date) {
 // ---------------------------------------------------------------------------------------------
 // Files, byte for byte (the subtitle texts they must hold: srt_text.hpp).
 
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// readFile: file_contents.hpp.
 
 // Runs the program in `dir` through `sh -c shell` (which ends with exec "$@"), under a time
 // limit, so that a run that blocks is killed and fails its test instead of holding the suite:

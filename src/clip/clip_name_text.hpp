@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "names/name_bytes.hpp"
+
 namespace datesrt {
 
 inline constexpr std::size_t kMaxNameByteText = 4; // "\x1b"
@@ -19,11 +21,6 @@ inline constexpr bool kNamesAreUtf8 = false;
 #else
 inline constexpr bool kNamesAreUtf8 = true;
 #endif
-
-inline bool isControlByte(char byte) {
-    const auto c = static_cast<unsigned char>(byte);
-    return c < 0x20 || c == 0x7F;
-}
 
 // The next piece of a name: one character shown as it is, or one byte shown escaped.
 struct NamePiece {

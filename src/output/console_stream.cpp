@@ -3,12 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/binary_mode.hpp"
 #include "output/text_format.hpp"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace datesrt {
 
@@ -27,9 +23,7 @@ ConsoleStream error;
 
 OutStream& attached(ConsoleStream& console, std::FILE* file) {
     if (!isOpen(console.stream)) {
-#ifdef _WIN32
-        _setmode(_fileno(file), _O_BINARY);
-#endif
+        setBinaryMode(file);
         attachOutStream(console.stream, file, console.buffer, kConsoleBufferSize);
     }
     return console.stream;

@@ -2,22 +2,22 @@
 
 #include <string_view>
 
-#include "output/device_names.hpp"
+#include "names/device_names.hpp"
+#include "names/name_bytes.hpp"
 
 namespace datesrt {
 
 namespace {
 
-bool isRefusedByte(unsigned char c) {
-    return c < 0x20 || c == 0x7F ||
-           std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
+bool isRefusedByte(char c) {
+    return isControlByte(c) || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
 }
 
 } // namespace
 
 bool isPortableFileName(const char (&clipName)[kClipNameLength]) {
     for (char c : clipName) {
-        if (isRefusedByte(static_cast<unsigned char>(c))) {
+        if (isRefusedByte(c)) {
             return false;
         }
     }

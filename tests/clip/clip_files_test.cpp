@@ -1033,6 +1033,7 @@ class ClipOpens : public ClipRun {
   protected:
     void SetUp() override {
         ClipRun::SetUp();
+        DATESRT_SKIP_UNDER_RUNNER("the system calls traced are the Linux build's");
         if (!straceInstalled()) {
             DATESRT_SKIP_OR_FAIL_MISSING_TOOL("strace");
         }

@@ -1,14 +1,8 @@
-#include "output/device_names.hpp"
+#include "names/device_names.hpp"
+
+#include "names/name_bytes.hpp"
 
 namespace datesrt {
-
-namespace {
-
-char asciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-} // namespace
 
 bool isWindowsDeviceName(std::string_view name) {
     // The part Windows matches against its devices: the bytes before the first '.', without

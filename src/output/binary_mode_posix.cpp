@@ -1,0 +1,7 @@
+#include "output/binary_mode.hpp"
+
+namespace datesrt {
+
+void setBinaryMode(std::FILE*) {}
+
+} // namespace datesrt
