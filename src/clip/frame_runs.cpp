@@ -4,6 +4,11 @@ namespace datesrt {
 
 namespace {
 
+// A frame's cue time: its PTS (90 kHz) less the clip's start, in whole milliseconds.
+std::uint64_t frameTimeMs(const FrameRuns& runs, Ticks pts) {
+    return static_cast<std::uint64_t>(pts - runs.start) / kPtsTicksPerMillisecond;
+}
+
 bool sameClock(const RecordingClock& a, const RecordingClock& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
            a.minute == b.minute && a.second == b.second;
@@ -322,6 +327,32 @@ void releaseRuns(RunStore& store) {
 
 void setScratchFolder(RunStore& store, const OutputFolder& folder) {
     store.folder = &folder;
+}
+
+bool handCueRecords(FrameRuns& runs, CueSink sink) {
+    RunStore& store = runs.store;
+    DateRun run;
+    if (!beginReadingRuns(store) || !nextRun(store, run)) {
+        return false;
+    }
+    for (;;) {
+        DateRun next;
+        const bool more = nextRun(store, next);
+        // The last cue ends where a next frame would start: where the reader says (a DV
+        // frame's end), or one frame interval after the last frame.
+        const std::uint64_t lastEndMs =
+            runs.haveNextStart ? frameTimeMs(runs, runs.nextStart)
+                               : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs);
+        const CueRecord record{frameTimeMs(runs, run.firstPts),
+                               more ? frameTimeMs(runs, next.firstPts) : lastEndMs, run.clock};
+        if (record.endMs > record.startMs) {
+            sink.take(sink.context, record);
+        }
+        if (!more) {
+            return !store.failed;
+        }
+        run = next;
+    }
 }
 
 } // namespace datesrt
