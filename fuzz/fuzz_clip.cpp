@@ -1,11 +1,10 @@
 // libFuzzer target: any byte string is a clip, read by the clip reader twice, in pieces whose
-// size the input's first byte picks and in one piece, with the reader's promises checked: runs
-// in rising order from the clip's start, the last frame at or after the last run. A clip read
-// in one piece goes on through to its subtitle file, in a scratch directory, as datesrt-clip
-// writes it: the file must be the plain model's of the runs read in pieces (tests/cue_model.hpp's
-// clipCueFile: one cue a run, to the next run or one frame interval past the last frame, none for
-// a run the next follows within its millisecond, the date-time text), and the directory must hold
-// that file alone afterwards (no scratch file of the runs, no fresh file).
+// size the input's first byte picks and in one piece, with the timeline's promises checked on
+// the cue records of the pieces: at least one, each lasting, each starting where the one before
+// ends. A clip read in one piece goes on through to its subtitle file, in a scratch directory,
+// as datesrt-clip writes it: the file must be the plain model's of the records read in pieces
+// (a cue block each, numbered from 1, with the date-time text), and the directory must hold that
+// file alone afterwards (no scratch file of the runs, no fresh file).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +18,8 @@
 #include <vector>
 
 #include "clip/clip_files.hpp"
-#include "clip/clip_srt.hpp"
 #include "clip/frame_runs.hpp"
+#include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
 #include "cue_model.hpp"
 #include "scratch.hpp"
@@ -37,10 +36,7 @@ datesrt::ClipScan* pieces = nullptr;
 struct Outcome {
     datesrt::ClipFailure failure = datesrt::ClipFailure::None;
     std::uint64_t skipped = 0;
-    std::vector<std::uint64_t> runStartMs;
-    std::vector<datesrt::RecordingClock> runClocks;
-    std::uint64_t lastMs = 0;
-    std::uint64_t intervalMs = 0;
+    std::vector<datesrt::CueRecord> cues;
 };
 
 void feed(datesrt::ClipScan& clip, const std::uint8_t* data, std::size_t size, std::size_t piece) {
@@ -50,39 +46,40 @@ void feed(datesrt::ClipScan& clip, const std::uint8_t* data, std::size_t size, s
     }
 }
 
-Outcome readRuns(datesrt::ClipScan& clip) {
+void keepCue(void* cues, const datesrt::CueRecord& record) {
+    static_cast<std::vector<datesrt::CueRecord>*>(cues)->push_back(record);
+}
+
+Outcome readCues(datesrt::ClipScan& clip) {
     Outcome outcome;
     outcome.failure = datesrt::finishClipScan(clip);
     outcome.skipped = clip.skipped;
     if (outcome.failure != datesrt::ClipFailure::None) {
         return outcome;
     }
-    datesrt::FrameRuns& frames = clip.frames;
-    require(datesrt::beginReadingRuns(frames.store), "the runs can be read back");
-    datesrt::Ticks lastStart = 0;
-    for (datesrt::DateRun run; datesrt::nextRun(frames.store, run);) {
-        require(run.firstPts >= frames.start, "no run starts before the clip's start");
-        require(outcome.runClocks.empty() || run.firstPts >= lastStart,
-                "runs come in presentation order");
-        lastStart = run.firstPts;
-        outcome.runStartMs.push_back(datesrt::frameTimeMs(frames, run.firstPts));
-        outcome.runClocks.push_back(run.clock);
+    require(datesrt::handCueRecords(clip.frames, {keepCue, &outcome.cues}),
+            "the runs can be read back");
+    require(!outcome.cues.empty(), "a dated clip has a cue");
+    for (std::size_t i = 0; i < outcome.cues.size(); ++i) {
+        require(outcome.cues[i].endMs > outcome.cues[i].startMs, "a cue lasts");
+        require(i == 0 || outcome.cues[i].startMs == outcome.cues[i - 1].endMs,
+                "each cue starts where the one before ends");
     }
-    require(!frames.store.failed, "the scratch file of the runs reads back");
-    require(!outcome.runClocks.empty(), "a dated clip has a run");
-    require(frames.lastPts >= lastStart, "the last frame ends the last run");
-    outcome.lastMs = datesrt::frameTimeMs(frames, frames.lastPts);
-    outcome.intervalMs = datesrt::frameIntervalMs(frames);
     return outcome;
 }
 
-// The subtitle file of the runs, the plain way.
+// The subtitle file of the cue records, the plain way.
 datesrt::test::ClipCues modelCues(const Outcome& outcome) {
-    std::vector<datesrt::test::ClipDateRun> runs;
-    for (std::size_t i = 0; i < outcome.runClocks.size(); ++i) {
-        runs.push_back({outcome.runStartMs[i], datesrt::test::dateTimeText(outcome.runClocks[i])});
+    datesrt::test::ClipCues model;
+    for (const datesrt::CueRecord& cue : outcome.cues) {
+        const std::string text = datesrt::test::dateTimeText(cue.shown);
+        model.file += datesrt::test::cueBlock(++model.cues, cue.startMs, cue.endMs, text);
+        if (model.first.empty()) {
+            model.first = text;
+        }
+        model.last = text;
     }
-    return datesrt::test::clipCueFile(runs, outcome.lastMs, outcome.intervalMs);
+    return model;
 }
 
 // The clip read in one piece, written out, against the model of the runs read in pieces.
@@ -93,9 +90,6 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
     if (failure != datesrt::ClipFailure::None) {
         return;
     }
-    require(datesrt::frameTimeMs(clip.frames, clip.frames.lastPts) == split.lastMs &&
-                datesrt::frameIntervalMs(clip.frames) == split.intervalMs,
-            "pieces of any size end the last cue at the same time");
     datesrt::ClipSrtSummary summary;
     datesrt::OutputFolder folder;
     require(datesrt::openOutputFolder(folder, "."), "the current folder can be opened");
@@ -104,13 +98,13 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
             "the subtitle file can be made");
     require(datesrt::writeClipSrt(clip.frames, output, summary), "the subtitle file is written");
     const datesrt::test::ClipCues model = modelCues(split);
-    require(summary.cues == model.cues, "a cue a run of some length");
+    require(summary.cues == model.cues, "a cue a record");
     require(datesrt::test::dateTimeText(summary.first) == model.first &&
                 datesrt::test::dateTimeText(summary.last) == model.last,
             "the summary names the first and last cue's date-times");
     std::ifstream in("clip.srt", std::ios::binary);
     const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    require(file == model.file, "the subtitle file is the model's of the runs");
+    require(file == model.file, "the subtitle file is the model's of the records read in pieces");
     datesrt::releaseClipScan(clip);
     std::size_t entries = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
@@ -141,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = size > 0 ? 1 + data[0] % 200 : 1;
     const datesrt::fuzz::InScratchDirectory inScratch;
     feed(*pieces, clip.get(), size, piece);
-    const Outcome split = readRuns(*pieces);
+    const Outcome split = readCues(*pieces);
     datesrt::releaseClipScan(*pieces);
     feed(*whole, clip.get(), size, size > 0 ? size : 1);
     writeAndCompare(*whole, split);

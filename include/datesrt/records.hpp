@@ -1,4 +1,4 @@
-// The plain records that the playlist reader, the driver and the writers hand each other.
+// The plain records that the readers, the timeline, the drivers and the writers hand each other.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,14 @@ struct PlayItemRecord {
     std::uint16_t carriedMs = 0;
     RecordingClock start; // the date-time its first cue shows
     std::uint32_t durationMs = 0;
+};
+
+// One cue of a clip's subtitle file, as the timeline hands it to the writer: the date-time it
+// shows, from `startMs` to `endMs` (later than `startMs`), both counted from the clip's start.
+struct CueRecord {
+    std::uint64_t startMs = 0;
+    std::uint64_t endMs = 0;
+    RecordingClock shown;
 };
 
 // A playlist's PlayItem count has 16 bits.

@@ -4,6 +4,11 @@ namespace datesrt {
 
 namespace {
 
+// A frame's cue time: its PTS (90 kHz) less the clip's start, in whole milliseconds.
+std::uint64_t frameTimeMs(const FrameRuns& runs, Ticks pts) {
+    return static_cast<std::uint64_t>(pts - runs.start) / kPtsTicksPerMillisecond;
+}
+
 bool sameClock(const RecordingClock& a, const RecordingClock& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
            a.minute == b.minute && a.second == b.second;
@@ -322,6 +327,29 @@ void releaseRuns(RunStore& store) {
 
 void setScratchFolder(RunStore& store, const OutputFolder& folder) {
     store.folder = &folder;
+}
+
+bool handCueRecords(FrameRuns& runs, CueSink sink) {
+    RunStore& store = runs.store;
+    DateRun run;
+    if (!beginReadingRuns(store) || !nextRun(store, run)) {
+        return false;
+    }
+    for (;;) {
+        DateRun next;
+        const bool more = nextRun(store, next);
+        const CueRecord record{frameTimeMs(runs, run.firstPts),
+                               more ? frameTimeMs(runs, next.firstPts)
+                                    : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs),
+                               run.clock};
+        if (record.endMs > record.startMs) {
+            sink.take(sink.context, record);
+        }
+        if (!more) {
+            return !store.failed;
+        }
+        run = next;
+    }
 }
 
 } // namespace datesrt

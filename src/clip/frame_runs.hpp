@@ -148,11 +148,6 @@ void addFrame(FrameRuns& runs, const FrameSlot& frame);
 // read.
 void finishFrames(FrameRuns& runs);
 
-// The cue time of a PTS, in milliseconds from the clip's start.
-inline std::uint64_t frameTimeMs(const FrameRuns& runs, Ticks pts) {
-    return static_cast<std::uint64_t>(pts - runs.start) / kPtsTicksPerMillisecond;
-}
-
 // The most common step forward between consecutive frames' times within a recording, in
 // milliseconds (the smaller of two equally common ones); 1000 when there is none (a clip of one
 // frame, or of frames all shown at one time).
@@ -163,6 +158,21 @@ std::uint64_t frameIntervalMs(const FrameRuns& runs);
 // could not be read back.
 bool beginReadingRuns(RunStore& store);
 bool nextRun(RunStore& store, DateRun& run);
+
+// Where the timeline hands its cue records, one by one, in order: a function and the state it
+// writes into.
+struct CueSink {
+    void (*take)(void* context, const CueRecord& record) = nullptr;
+    void* context = nullptr;
+};
+
+// After finishFrames: the clip's cues, as records to `sink`, in order. Each run of frames that
+// show one date-time is a cue from its first frame to the next run's first frame, the last run's
+// to one frame interval past the clip's last frame; a run that the next one follows within its
+// millisecond is shown by no player and has no cue. A frame's time is its PTS less the clip's
+// start, in whole milliseconds. False when there is no run or the runs could not be read back;
+// the records handed until then are not the whole file.
+bool handCueRecords(FrameRuns& runs, CueSink sink);
 
 // Closes the scratch file, if there is one; that removes it.
 void releaseRuns(RunStore& store);

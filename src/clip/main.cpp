@@ -11,7 +11,7 @@
 #include "clip/clip_list.hpp"
 #include "clip/clip_name_text.hpp"
 #include "clip/clip_progress.hpp"
-#include "clip/clip_srt.hpp"
+#include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
 #include "cues/recording_clock.hpp"
 #include "output/console_stream.hpp"

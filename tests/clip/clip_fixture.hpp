@@ -4,6 +4,7 @@
 // subtitle file.
 #pragma once
 
+#include "clip/frame_runs.hpp"
 #include "clip_writer.hpp"
 #include "cue_model.hpp"
 #include "run_program.hpp"
@@ -286,6 +287,26 @@ inline std::optional<std::size_t> damagePlace(const MuxLayout& layout) {
         }
     }
     return std::nullopt;
+}
+
+// The timeline's cue records, after finishFrames; a failure to read the runs back fails the test.
+inline std::vector<CueRecord> cueRecordsOf(FrameRuns& runs) {
+    std::vector<CueRecord> records;
+    const auto keep = [](void* into, const CueRecord& record) {
+        static_cast<std::vector<CueRecord>*>(into)->push_back(record);
+    };
+    EXPECT_TRUE(handCueRecords(runs, {keep, &records}));
+    return records;
+}
+
+// The subtitle file of cue records: a block each, numbered from 1.
+inline std::string cueFileOf(const std::vector<CueRecord>& records) {
+    std::string file;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        file +=
+            cueBlock(i + 1, records[i].startMs, records[i].endMs, dateTimeText(records[i].shown));
+    }
+    return file;
 }
 
 } // namespace datesrt::test

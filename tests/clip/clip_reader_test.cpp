@@ -295,29 +295,21 @@ TEST_P(Timeline, AsTheModelPlacesTheFrames) {
     const std::vector<PlacedFrame> placed = placeClipFrames(modelled);
     EXPECT_EQ(placed.back().recording + 1, c.recordings);
     const ClipCues model = clipCues(placed, clipTimeZero(placed));
-    std::vector<ClipDateRun> got;
-    ASSERT_TRUE(beginReadingRuns(runs->store));
-    for (DateRun run; nextRun(runs->store, run);) {
-        got.push_back({frameTimeMs(*runs, run.firstPts), dateTimeText(run.clock)});
-    }
     EXPECT_EQ(frameIntervalMs(*runs), c.intervalMs);
-    EXPECT_EQ(clipCueFile(got, frameTimeMs(*runs, runs->lastPts), frameIntervalMs(*runs)).file,
-              model.file);
+    EXPECT_EQ(cueFileOf(cueRecordsOf(*runs)), model.file);
     releaseRuns(runs->store);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Timeline, ::testing::ValuesIn(kTimelineCases),
                          caseName<TimelineCase>);
 
-// The runs of a scan, for comparing two scans.
-std::vector<std::string> runsOf(ClipScan& scan) {
+// The cue records of a scan, for comparing two scans: start, end, year-second.
+std::vector<std::string> cuesOf(ClipScan& scan) {
     std::vector<std::string> out;
-    EXPECT_TRUE(beginReadingRuns(scan.frames.store));
-    for (DateRun run; nextRun(scan.frames.store, run);) {
-        out.push_back(std::to_string(frameTimeMs(scan.frames, run.firstPts)) + " " +
-                      std::to_string(run.clock.year) + "-" + std::to_string(run.clock.second));
+    for (const CueRecord& cue : cueRecordsOf(scan.frames)) {
+        out.push_back(std::to_string(cue.startMs) + " " + std::to_string(cue.endMs) + " " +
+                      std::to_string(cue.shown.year) + "-" + std::to_string(cue.shown.second));
     }
-    out.push_back("end " + std::to_string(frameTimeMs(scan.frames, scan.frames.lastPts)));
     return out;
 }
 
@@ -462,7 +454,7 @@ TEST_P(HandMadeClips, LengthsPastTheirBuffer) {
     feedClip(*scan, clip.data(), clip.size());
     ASSERT_EQ(finishClipScan(*scan), GetParam().failure);
     if (GetParam().failure == ClipFailure::None) {
-        EXPECT_EQ(runsOf(*scan), (std::vector<std::string>{"0 2024-3", "end 0"}));
+        EXPECT_EQ(cuesOf(*scan), (std::vector<std::string>{"0 1000 2024-3"}));
     }
     releaseClipScan(*scan);
 }
@@ -549,7 +541,7 @@ TEST_P(Resync, SkipsTheDamageAndKeepsEveryDate) {
     ASSERT_EQ(finishClipScan(*scan), GetParam().failure);
     if (GetParam().failure == ClipFailure::None) {
         EXPECT_EQ(scan->skipped, GetParam().skipped);
-        EXPECT_EQ(runsOf(*scan), runsOf(*whole));
+        EXPECT_EQ(cuesOf(*scan), cuesOf(*whole));
     }
     releaseClipScan(*scan);
     releaseClipScan(*whole);
@@ -576,8 +568,8 @@ TEST_F(ClipRun, PiecesOfAnySizeReadAsOne) {
     beginClipScan(*whole);
     feedClip(*whole, clip.data(), clip.size());
     ASSERT_EQ(finishClipScan(*whole), ClipFailure::None);
-    const std::vector<std::string> expected = runsOf(*whole);
-    EXPECT_EQ(expected.size(), frames.size() + 1);
+    const std::vector<std::string> expected = cuesOf(*whole);
+    EXPECT_EQ(expected.size(), frames.size()); // a cue a frame: each shows its own second
     for (const std::size_t piece : {1, 3, 100, 191, 192, 193, 767, 769, 4096}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
         const auto scan = std::make_unique<ClipScan>();
@@ -586,7 +578,7 @@ TEST_F(ClipRun, PiecesOfAnySizeReadAsOne) {
             feedClip(*scan, clip.data() + pos, std::min(piece, clip.size() - pos));
         }
         ASSERT_EQ(finishClipScan(*scan), ClipFailure::None);
-        EXPECT_EQ(runsOf(*scan), expected);
+        EXPECT_EQ(cuesOf(*scan), expected);
     }
 }
 

@@ -1,0 +1,16 @@
+// A clip's subtitle file made: the timeline's cue records through the clip writer into the
+// output file, which is committed once it is whole.
+#pragma once
+
+#include "clip/clip_files.hpp"
+#include "clip/frame_runs.hpp"
+#include "subtitle/clip_srt.hpp"
+
+namespace datesrt {
+
+// Writes the runs' cue records (after finishFrames, at least one run) into the output
+// (createOutput) and commits it once it is whole. False when any step failed; then the output is
+// discarded, no file is left and an existing destination is untouched.
+bool writeClipSrt(FrameRuns& runs, OutputFile& output, ClipSrtSummary& summary);
+
+} // namespace datesrt
