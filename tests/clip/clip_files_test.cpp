@@ -173,7 +173,9 @@ std::string makingName(Making making) {
 
 // LeakSanitizer stops a sanitized build's program that runs under ptrace, as strace runs it;
 // the program's own leak check is not what these runs look at. Other builds ignore the variable.
-constexpr const char* kNoLeakCheckUnderPtrace[] = {"-E", "ASAN_OPTIONS=detect_leaks=0"};
+// strace sets it for the program over what refusingWords set: the link order too.
+constexpr const char* kNoLeakCheckUnderPtrace[] = {
+    "-E", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
 
 // Before the program's words: the calls `refused` fail (refusing_calls.cpp, preloaded).
 std::vector<std::string> refusingWords(const std::string& refused) {
