@@ -14,8 +14,8 @@
 #include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
 #include "cues/recording_clock.hpp"
+#include "names/device_names.hpp"
 #include "output/console_stream.hpp"
-#include "output/device_names.hpp"
 #include "output/text_format.hpp"
 
 #ifdef _WIN32
@@ -54,11 +54,9 @@ constexpr const char* kHelp[] = {
 };
 
 // Bytes of the clip read at a time: fread hands them over without stdio's own buffer. The size
-// cat reads in: the buffer stays in the processor's L2 cache between the kernel's copy into it
-// and the look at each packet's header. The buffer starts on a page, as the page cache's pages
-// do, and each read is whole pages: the kernel's copy out of the page cache runs at its full
-// speed only between addresses in step (into a buffer 32 bytes off a 64-byte line it took a
-// fifth longer).
+// cat reads in, so that the buffer stays in the processor's L2 cache between the kernel's copy
+// into it and the look at each packet's header. The buffer starts on a page, as the page cache's
+// pages do, and each read is whole pages, so that the kernel copies between addresses in step.
 constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 constexpr std::size_t kPage = 4096;
 alignas(kPage) std::uint8_t readBuffer[kReadBufferSize];
