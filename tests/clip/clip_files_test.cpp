@@ -177,9 +177,10 @@ std::string makingName(Making making) {
 constexpr const char* kNoLeakCheckUnderPtrace[] = {
     "-E", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
 
-// Before the program's words: the calls `refused` fail (refusing_calls.cpp, preloaded).
+// Before the program's words: the calls `refused` fail (refusing_calls.cpp, preloaded). The
+// library is loaded from a copy that the rows run as an ordinary user can reach too.
 std::vector<std::string> refusingWords(const std::string& refused) {
-    return {"env", std::string("LD_PRELOAD=") + DATESRT_REFUSING_CALLS, "DATESRT_REFUSE=" + refused,
+    return {"env", "LD_PRELOAD=" + copyForUser(DATESRT_REFUSING_CALLS), "DATESRT_REFUSE=" + refused,
             // A sanitized build's runtime would otherwise insist on being the first library.
             "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
