@@ -4,7 +4,6 @@
 // value, and the caller has to say what that means (the reads are [[nodiscard]]).
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 
 namespace datesrt {
@@ -20,10 +19,6 @@ struct ByteView {
     const std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
 };
-
-// The stream reader's names for the two, until it is on the checked reads.
-using ImageView = ByteView;
-using FilePos = ByteOffset;
 
 // True when the `count` bytes starting at `at` all lie inside the view. Written so that no sum
 // can wrap: an offset near 2^32 is outside, whatever the count.
@@ -58,18 +53,6 @@ inline bool contains(ByteView bytes, ByteOffset at, std::uint32_t count) {
     value = std::uint32_t{bytes.data[at]} << 24 | std::uint32_t{bytes.data[at + 1]} << 16 |
             std::uint32_t{bytes.data[at + 2]} << 8 | std::uint32_t{bytes.data[at + 3]};
     return true;
-}
-
-// The stream reader's unchecked reads, for bytes it has tested with `contains` first; the
-// assertion catches a step that forgot to. They go once it is on the checked reads above.
-inline std::uint8_t readU8(ByteView bytes, ByteOffset at) {
-    assert(contains(bytes, at, 1));
-    return bytes.data[at];
-}
-
-inline std::uint16_t readBe16(ByteView bytes, ByteOffset at) {
-    assert(contains(bytes, at, 2));
-    return static_cast<std::uint16_t>(bytes.data[at] << 8 | bytes.data[at + 1]);
 }
 
 // True when the `length` bytes at `at` are inside the view and equal `text`.

@@ -6,7 +6,7 @@
 
 #include "clip/clip_dest.hpp"
 #include "clip/clip_files_names.hpp"
-#include "output/device_names.hpp"
+#include "names/device_names.hpp"
 
 namespace datesrt {
 

@@ -117,12 +117,14 @@ void showFrame(FrameRuns& runs, const FrameSlot& frame) {
         return;
     }
     const RecordingClock& clock = frame.dated ? frame.clock : runs.current;
-    if (runs.haveDate && sameClock(clock, runs.current)) {
+    const std::uint8_t zone = frame.dated ? frame.zone : runs.currentZone;
+    if (runs.haveDate && sameClock(clock, runs.current) && zone == runs.currentZone) {
         return;
     }
     runs.current = clock;
+    runs.currentZone = zone;
     runs.haveDate = true;
-    storeRun(runs.store, DateRun{pts, clock});
+    storeRun(runs.store, DateRun{pts, clock, zone});
 }
 
 // Whether a decode time `to` carries on from `from` within one recording.
@@ -344,7 +346,8 @@ bool handCueRecords(FrameRuns& runs, CueSink sink) {
             runs.haveNextStart ? frameTimeMs(runs, runs.nextStart)
                                : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs);
         const CueRecord record{frameTimeMs(runs, run.firstPts),
-                               more ? frameTimeMs(runs, next.firstPts) : lastEndMs, run.clock};
+                               more ? frameTimeMs(runs, next.firstPts) : lastEndMs, run.clock,
+                               run.zone};
         if (record.endMs > record.startMs) {
             sink.take(sink.context, record);
         }

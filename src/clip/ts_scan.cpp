@@ -16,30 +16,30 @@ constexpr std::uint8_t kH264StreamType = 0x1B;
 // A PSI section (PAT, PMT): its table id, a 12-bit length of the bytes after the length field,
 // the table, a CRC of 4 bytes.
 namespace PsiLayout {
-constexpr FilePos kTableId = 0;
-constexpr FilePos kSectionLength = 1; // low 12 bits
-constexpr FilePos kHeader = 3;        // the bytes the section length does not count
-constexpr FilePos kCrc = 4;
+constexpr ByteOffset kTableId = 0;
+constexpr ByteOffset kSectionLength = 1; // low 12 bits
+constexpr ByteOffset kHeader = 3;        // the bytes the section length does not count
+constexpr ByteOffset kCrc = 4;
 // PAT: after its 8-byte header, program entries up to the CRC.
-constexpr FilePos kFirstProgram = 8;
+constexpr ByteOffset kFirstProgram = 8;
 // PMT: the program info length at 10 (low 12 bits), its descriptors, then the stream entries.
-constexpr FilePos kProgramInfoLength = 10;
-constexpr FilePos kFirstStream = 12;
+constexpr ByteOffset kProgramInfoLength = 10;
+constexpr ByteOffset kFirstStream = 12;
 } // namespace PsiLayout
 
 // A PAT entry: a program number and the PID of its PMT (low 13 bits).
 namespace PatEntry {
-constexpr FilePos kProgramNumber = 0;
-constexpr FilePos kPmtPid = 2;
+constexpr ByteOffset kProgramNumber = 0;
+constexpr ByteOffset kPmtPid = 2;
 constexpr std::uint32_t kLength = 4;
 } // namespace PatEntry
 
 // A PMT stream entry: its stream type, its PID (low 13 bits), the length of its descriptors
 // (low 12 bits); the descriptors follow.
 namespace PmtStream {
-constexpr FilePos kStreamType = 0;
-constexpr FilePos kPid = 1;
-constexpr FilePos kInfoLength = 3;
+constexpr ByteOffset kStreamType = 0;
+constexpr ByteOffset kPid = 1;
+constexpr ByteOffset kInfoLength = 3;
 constexpr std::uint32_t kLength = 5;
 } // namespace PmtStream
 
@@ -47,12 +47,12 @@ constexpr std::uint32_t kLength = 5;
 // top bits), the PTS and DTS flags, the header's length, the PTS as 5 bytes and the DTS as 5
 // more.
 namespace PesLayout {
-constexpr FilePos kStreamId = 3;
-constexpr FilePos kMarkers = 6;
-constexpr FilePos kFlags = 7;
-constexpr FilePos kHeaderLength = 8;
-constexpr FilePos kPts = 9;
-constexpr FilePos kDts = 14;
+constexpr ByteOffset kStreamId = 3;
+constexpr ByteOffset kMarkers = 6;
+constexpr ByteOffset kFlags = 7;
+constexpr ByteOffset kHeaderLength = 8;
+constexpr ByteOffset kPts = 9;
+constexpr ByteOffset kDts = 14;
 constexpr std::uint32_t kPtsLength = 5;
 constexpr std::uint8_t kHasPts = 0x80;
 constexpr std::uint8_t kHasDts = 0x40; // with kHasPts
@@ -61,14 +61,18 @@ constexpr std::uint8_t kHasDts = 0x40; // with kHasPts
 constexpr std::uint16_t kPidMask = 0x1FFF;
 constexpr std::uint16_t kLengthMask = 0x0FFF;
 
-// A PID in the low 13 bits of the two bytes at `pos`.
-std::uint16_t pidAt(ImageView bytes, FilePos pos) {
-    return readBe16(bytes, pos) & kPidMask;
+// A PID in the low 13 bits of the two bytes at `pos`; false when they are not inside.
+bool pidAt(ByteView bytes, ByteOffset pos, std::uint16_t& pid) {
+    const bool inside = readBe16(bytes, pos, pid);
+    pid &= kPidMask;
+    return inside;
 }
 
-// A 12-bit length in the low bits of the two bytes at `pos`.
-std::uint16_t lengthAt(ImageView bytes, FilePos pos) {
-    return readBe16(bytes, pos) & kLengthMask;
+// A 12-bit length in the low bits of the two bytes at `pos`; false when they are not inside.
+bool lengthAt(ByteView bytes, ByteOffset pos, std::uint16_t& length) {
+    const bool inside = readBe16(bytes, pos, length);
+    length &= kLengthMask;
+    return inside;
 }
 
 // Copies as many of `size` bytes as there is room for after the `used` bytes of a buffer of
@@ -82,9 +86,9 @@ std::size_t appendUpTo(std::uint8_t* buffer, std::size_t& used, std::size_t capa
     return take;
 }
 
-// A payload of a transport packet (less than 188 bytes) as bytes to read.
-ImageView viewOf(const std::uint8_t* bytes, std::size_t size) {
-    return ImageView{bytes, static_cast<std::uint32_t>(size)};
+// A payload of a transport packet (less than 188 bytes), or a section, as bytes to read.
+ByteView viewOf(const std::uint8_t* bytes, std::size_t size) {
+    return ByteView{bytes, static_cast<std::uint32_t>(size)};
 }
 
 // Streams without the optional PES header: program stream map, padding, private stream 2,
@@ -115,38 +119,53 @@ struct PesStart {
 };
 
 // A 33-bit PTS or DTS in its 5 bytes: 3 bits, 15 and 15, each group followed by a marker bit.
-std::uint64_t readPts(ImageView payload, FilePos pos) {
-    const std::uint64_t high = (readU8(payload, pos) >> 1) & 0x07u;
-    const std::uint64_t middle = readBe16(payload, pos + 1) >> 1;
-    const std::uint64_t low = readBe16(payload, pos + 3) >> 1;
-    return high << 30 | middle << 15 | low;
+// False when the 5 bytes are not inside.
+bool readPts(ByteView payload, ByteOffset pos, std::uint64_t& pts) {
+    std::uint8_t high = 0;
+    std::uint16_t middle = 0;
+    std::uint16_t low = 0;
+    if (!readU8(payload, pos, high) || !readBe16(payload, pos + 1, middle) ||
+        !readBe16(payload, pos + 3, low)) {
+        return false;
+    }
+    pts = static_cast<std::uint64_t>((high >> 1) & 0x07u) << 30 |
+          static_cast<std::uint64_t>(middle >> 1) << 15 | static_cast<std::uint64_t>(low >> 1);
+    return true;
 }
 
-PesStart readPesStart(ImageView payload) {
+PesStart readPesStart(ByteView payload) {
     using namespace PesLayout;
     PesStart pes;
-    if (!contains(payload, 0, kMarkers) || readBe16(payload, 0) != 0 || readU8(payload, 2) != 1) {
+    std::uint16_t zeros = 0;
+    std::uint8_t one = 0;
+    std::uint8_t streamId = 0;
+    // The start code, the stream id and the length (bytes 0..5) are there, or it is no PES start.
+    if (!contains(payload, 0, kMarkers) || !readBe16(payload, 0, zeros) ||
+        !readU8(payload, 2, one) || !readU8(payload, kStreamId, streamId) || zeros != 0 ||
+        one != 1) {
         return pes;
     }
     pes.valid = true;
-    if (!hasOptionalHeader(readU8(payload, kStreamId))) {
+    if (!hasOptionalHeader(streamId)) {
         pes.dataStart = kMarkers;
         return pes;
     }
-    if (!contains(payload, 0, kHeaderLength + 1) || (readU8(payload, kMarkers) & 0xC0) != 0x80) {
+    std::uint8_t markers = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t headerLength = 0;
+    if (!readU8(payload, kMarkers, markers) || !readU8(payload, kFlags, flags) ||
+        !readU8(payload, kHeaderLength, headerLength) || (markers & 0xC0) != 0x80) {
         pes.valid = false;
         return pes;
     }
     // A header length that points past the payload ends the header at the payload's end.
-    const std::size_t headerEnd = kPts + std::size_t{readU8(payload, kHeaderLength)};
+    const std::size_t headerEnd = kPts + std::size_t{headerLength};
     pes.dataStart = headerEnd < payload.size ? headerEnd : payload.size;
-    if ((readU8(payload, kFlags) & kHasPts) != 0 && kPts + kPtsLength <= pes.dataStart) {
+    if ((flags & kHasPts) != 0 && kPts + kPtsLength <= pes.dataStart &&
+        readPts(payload, kPts, pes.pts)) {
         pes.hasPts = true;
-        pes.pts = readPts(payload, kPts);
-        if ((readU8(payload, kFlags) & kHasDts) != 0 && kDts + kPtsLength <= pes.dataStart) {
-            pes.hasDts = true;
-            pes.dts = readPts(payload, kDts);
-        }
+        pes.hasDts = (flags & kHasDts) != 0 && kDts + kPtsLength <= pes.dataStart &&
+                     readPts(payload, kDts, pes.dts);
     }
     return pes;
 }
@@ -192,12 +211,13 @@ void noteSoundStart(ClipScan& scan, std::uint64_t pts) {
 bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::size_t size,
                    bool unitStart) {
     if (unitStart) {
-        const ImageView start = viewOf(payload, size);
-        if (!contains(start, 0, 1) || !contains(start, 0, readU8(start, 0) + 1u)) {
+        std::uint8_t pointer = 0;
+        if (!readU8(viewOf(payload, size), 0, pointer) ||
+            !contains(viewOf(payload, size), 0, pointer + 1u)) {
             section.active = false;
             return false;
         }
-        const std::size_t skip = std::size_t{readU8(start, 0)} + 1;
+        const std::size_t skip = std::size_t{pointer} + 1;
         payload += skip;
         size -= skip;
         section.used = 0;
@@ -206,12 +226,12 @@ bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::siz
         return false;
     }
     appendUpTo(section.bytes, section.used, kMaxSection, payload, size);
-    const ImageView gathered = viewOf(section.bytes, section.used);
-    if (!contains(gathered, 0, PsiLayout::kHeader)) {
+    std::uint16_t sectionLength = 0;
+    if (!lengthAt(viewOf(section.bytes, section.used), PsiLayout::kSectionLength, sectionLength)) {
         return false;
     }
     // A section length past the bytes so far waits for the packets that bring the rest.
-    const std::size_t length = PsiLayout::kHeader + lengthAt(gathered, PsiLayout::kSectionLength);
+    const std::size_t length = PsiLayout::kHeader + std::size_t{sectionLength};
     if (section.used < length) {
         return false;
     }
@@ -222,7 +242,8 @@ bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::siz
 
 // The kept bytes end at the first slice, or where the room ends: the frame's date is read.
 void readFrameDate(ClipScan& scan, std::size_t size) {
-    scan.frame.dated = findFrameDate(scan.prefix, size, scan.scratch, scan.frame.clock);
+    scan.frame.dated =
+        findFrameDate(scan.prefix, size, scan.scratch, scan.frame.clock, scan.frame.zone);
     scan.keeping = false;
 }
 
@@ -275,10 +296,11 @@ bool isSoundType(std::uint8_t type) {
 
 // The CRC-32 of MPEG sections (polynomial 0x04C11DB7, first bit the highest, starting at all
 // ones): over a whole section with its CRC it is 0.
-bool crcIsRight(ImageView section) {
+bool crcIsRight(ByteView section) {
     std::uint32_t crc = 0xFFFFFFFF;
-    for (FilePos pos = 0; contains(section, pos, 1); ++pos) {
-        crc ^= std::uint32_t{readU8(section, pos)} << 24;
+    std::uint8_t byte = 0;
+    for (ByteOffset pos = 0; readU8(section, pos, byte); ++pos) {
+        crc ^= std::uint32_t{byte} << 24;
         for (int bit = 0; bit < 8; ++bit) {
             crc = (crc & 0x80000000u) != 0 ? crc << 1 ^ 0x04C11DB7u : crc << 1;
         }
@@ -289,9 +311,10 @@ bool crcIsRight(ImageView section) {
 // Whether the gathered section, of the table id wanted and long enough, is to be read: the first
 // such table; a later one when it differs from the one in force and its CRC is right. It is kept
 // as the one in force.
-bool takeTable(TakenTable& taken, ImageView section, std::uint8_t tableId, std::size_t least) {
+bool takeTable(TakenTable& taken, ByteView section, std::uint8_t tableId, std::size_t least) {
+    std::uint8_t id = 0;
     if (!contains(section, 0, static_cast<std::uint32_t>(least)) ||
-        readU8(section, PsiLayout::kTableId) != tableId) {
+        !readU8(section, PsiLayout::kTableId, id) || id != tableId) {
         return false;
     }
     if (taken.size != 0) {
@@ -309,15 +332,17 @@ bool takeTable(TakenTable& taken, ImageView section, std::uint8_t tableId, std::
 // The first program's PMT PID.
 void readPat(ClipScan& scan) {
     using namespace PsiLayout;
-    const ImageView section = viewOf(scan.patSection.bytes, scan.patSection.used);
+    const ByteView section = viewOf(scan.patSection.bytes, scan.patSection.used);
     if (!takeTable(scan.pat, section, kPatTableId, kFirstProgram + kCrc)) {
         return;
     }
-    const ImageView table = viewOf(section.data, section.size - kCrc);
-    for (FilePos pos = kFirstProgram; contains(table, pos, PatEntry::kLength);
+    // The entries end at the CRC: one whose 4 bytes are not all before it is not there.
+    const ByteView table = viewOf(section.data, section.size - kCrc);
+    std::uint16_t program = 0;
+    std::uint16_t pid = 0;
+    for (ByteOffset pos = kFirstProgram; readBe16(table, pos + PatEntry::kProgramNumber, program) &&
+                                         pidAt(table, pos + PatEntry::kPmtPid, pid);
          pos += PatEntry::kLength) {
-        const std::uint16_t program = readBe16(table, pos + PatEntry::kProgramNumber);
-        const std::uint16_t pid = pidAt(table, pos + PatEntry::kPmtPid);
         // Program 0 gives the network information table's PID, not a PMT.
         if (program != 0 && pid != kPatPid) {
             if (pid != scan.pmtPid) {
@@ -339,21 +364,28 @@ void readPat(ClipScan& scan) {
 // frame being read there.
 void readPmt(ClipScan& scan) {
     using namespace PsiLayout;
-    const ImageView section = viewOf(scan.pmtSection.bytes, scan.pmtSection.used);
+    const ByteView section = viewOf(scan.pmtSection.bytes, scan.pmtSection.used);
     const bool first = scan.pmt.size == 0;
     if (!takeTable(scan.pmt, section, kPmtTableId, kFirstStream + kCrc)) {
         return;
     }
     // The stream entries end at the CRC; a program info or descriptor length that points past
     // them leaves no stream after it. Positions stay below 2^16: no sum wraps.
-    const ImageView table = viewOf(section.data, section.size - kCrc);
+    // An entry is there when its 5 bytes, up to its descriptors' length, are before the CRC.
+    const ByteView table = viewOf(section.data, section.size - kCrc);
     bool found = false;
     std::uint16_t video = kPatPid;
-    for (FilePos pos = kFirstStream + lengthAt(table, kProgramInfoLength);
-         contains(table, pos, PmtStream::kLength);
-         pos += PmtStream::kLength + lengthAt(table, pos + PmtStream::kInfoLength)) {
-        const std::uint16_t pid = pidAt(table, pos + PmtStream::kPid);
-        const std::uint8_t type = readU8(table, pos + PmtStream::kStreamType);
+    std::uint16_t programInfo = 0;
+    std::uint16_t pid = 0;
+    std::uint8_t type = 0;
+    std::uint16_t streamInfo = 0;
+    for (ByteOffset pos =
+             kFirstStream +
+             (lengthAt(table, kProgramInfoLength, programInfo) ? programInfo : table.size);
+         readU8(table, pos + PmtStream::kStreamType, type) &&
+         pidAt(table, pos + PmtStream::kPid, pid) &&
+         lengthAt(table, pos + PmtStream::kInfoLength, streamInfo);
+         pos += PmtStream::kLength + streamInfo) {
         const PidRole role = scan.roles[pid];
         if (type == kH264StreamType && !found &&
             (role == PidRole::None || role == PidRole::Video)) {
@@ -438,13 +470,20 @@ void setReadMasks(ClipScan& scan) {
     }
 }
 
+// The packet loop and the two readers of a packet below read the header's fixed bytes (0..4) as
+// they stand, not through the checked reads: a packet reaches them only whole, 188 bytes in
+// step, so those bytes are there; the adaptation field's length is then checked against the
+// packet's end before the payload is taken.
+inline std::uint16_t packetPid(const std::uint8_t* packet) {
+    return static_cast<std::uint16_t>(
+        (packet[TsLayout::kPidHigh] << 8 | packet[TsLayout::kPidLow]) & kPidMask);
+}
+
 // Whether a transport packet of 188 bytes, in step, needs reading: one test, made in the loop
 // over the packets without a call. The top bit set in the packet's second byte (its transport
 // error flag, not looked at) makes a mask of kAll match every packet.
 inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
-    // The header's bytes are read as they stand, not through a view: g++ lays out the test
-    // one instruction longer a packet when they are.
     const std::uint8_t flags = packet[kPidHigh];
     return (scan.readMasks[(flags << 8 | packet[kPidLow]) & kPidMask] & (flags | ReadMask::kAll)) !=
            0;
@@ -453,17 +492,16 @@ inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
 // The payload of a transport packet that wantsReading, read as its PID's role says.
 void readPayload(ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
-    const ImageView bytes = viewOf(packet, kTransportPacket);
-    const std::uint16_t pid = pidAt(bytes, kPidHigh);
+    const std::uint16_t pid = packetPid(packet);
     const PidRole role = scan.roles[pid];
-    const bool unitStart = (readU8(bytes, kPidHigh) & kPayloadUnitStart) != 0;
-    const std::uint8_t control = readU8(bytes, kControl);
+    const bool unitStart = (packet[kPidHigh] & kPayloadUnitStart) != 0;
+    const std::uint8_t control = packet[kControl];
     if ((control & kHasPayload) == 0) {
         return;
     }
     std::size_t start = kAdaptationLength;
     if ((control & kHasAdaptation) != 0) {
-        start += 1 + std::size_t{readU8(bytes, kAdaptationLength)};
+        start += 1 + std::size_t{packet[kAdaptationLength]};
         if (start >= kTransportPacket) {
             return;
         }
@@ -496,7 +534,7 @@ void readPayload(ClipScan& scan, const std::uint8_t* packet) {
 // next: a new PAT or PMT gives the PIDs their roles, a sound stream's first PTS ends its
 // reading, the video's first slice ends its frame's bytes.
 void readPacket(ClipScan& scan, const std::uint8_t* packet) {
-    const std::uint16_t pid = pidAt(viewOf(packet, kTransportPacket), TsLayout::kPidHigh);
+    const std::uint16_t pid = packetPid(packet);
     readPayload(scan, packet);
     if (scan.rolesChanged) {
         scan.rolesChanged = false;

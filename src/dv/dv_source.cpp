@@ -1,5 +1,6 @@
 #include "dv/dv_source.hpp"
 
+#include <cassert>
 #include <cstring>
 
 namespace datesrt {

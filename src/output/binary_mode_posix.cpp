@@ -2,6 +2,6 @@
 
 namespace datesrt {
 
-void setBinaryMode(std::FILE*) {}
+void setBinaryMode(std::FILE* /*stream*/) {}
 
 } // namespace datesrt

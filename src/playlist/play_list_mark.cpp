@@ -1,5 +1,7 @@
 #include "playlist/play_list_mark.hpp"
 
+#include <cassert>
+
 #include "playlist/playlist_header.hpp"
 
 namespace datesrt {

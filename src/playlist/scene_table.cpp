@@ -1,5 +1,7 @@
 #include "playlist/scene_table.hpp"
 
+#include <cassert>
+
 namespace datesrt {
 
 bool extensionDataInside(ByteView image, ByteOffset extensionData) {

@@ -173,11 +173,14 @@ std::string makingName(Making making) {
 
 // LeakSanitizer stops a sanitized build's program that runs under ptrace, as strace runs it;
 // the program's own leak check is not what these runs look at. Other builds ignore the variable.
-constexpr const char* kNoLeakCheckUnderPtrace[] = {"-E", "ASAN_OPTIONS=detect_leaks=0"};
+// strace sets it for the program over what refusingWords set: the link order too.
+constexpr const char* kNoLeakCheckUnderPtrace[] = {
+    "-E", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
 
-// Before the program's words: the calls `refused` fail (refusing_calls.cpp, preloaded).
+// Before the program's words: the calls `refused` fail (refusing_calls.cpp, preloaded). The
+// library is loaded from a copy that the rows run as an ordinary user can reach too.
 std::vector<std::string> refusingWords(const std::string& refused) {
-    return {"env", std::string("LD_PRELOAD=") + DATESRT_REFUSING_CALLS, "DATESRT_REFUSE=" + refused,
+    return {"env", "LD_PRELOAD=" + copyForUser(DATESRT_REFUSING_CALLS), "DATESRT_REFUSE=" + refused,
             // A sanitized build's runtime would otherwise insist on being the first library.
             "ASAN_OPTIONS=verify_asan_link_order=0"};
 }

@@ -56,47 +56,56 @@ inline const fs::path kClipCache = DATESRT_CLIP_CACHE;
 inline const std::vector<std::string> kAsOrdinaryUser = {"setpriv", "--reuid=65534",
                                                          "--regid=65534", "--clear-groups"};
 
+// Read and enter (or run) for everyone, write for the owner: rwxr-xr-x.
+inline constexpr fs::perms kOpenToAll = fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec;
+
 inline bool setprivInstalled() {
     static const bool installed =
         runCommand(fs::temp_directory_path(), {"setpriv", "--version"}).status == 0;
     return installed;
 }
 
-// The program as that user can start it: a copy in a scratch folder every user may enter, made
-// once per test process and removed at its end. The build folder may sit below a folder only its
-// owner can enter (a clone in /root, or in a folder made by mktemp -d), and the user must reach
-// the program through every folder above it.
-inline const std::string& clipProgramForUser() {
-    struct Copy {
+// A copy of a built file (the program, a library preloaded into it) that user can reach: in a
+// scratch folder every user may enter, made once per test process for each file and removed at
+// its end. The build folder may sit below a folder only its owner can enter (a clone in /root,
+// or in a folder made by mktemp -d), and the user must pass through every folder above a file to
+// start or load it.
+inline const std::string& copyForUser(const fs::path& built) {
+    struct Copies {
         fs::path dir;
-        std::string program;
-        Copy() {
+        std::map<fs::path, std::string> made;
+        Copies() {
             std::string pattern = (fs::temp_directory_path() / "datesrt-user-XXXXXX").string();
             if (mkdtemp(pattern.data()) == nullptr) {
-                throw std::runtime_error("mkdtemp failed for the program's copy");
+                throw std::runtime_error("mkdtemp failed for the copies an ordinary user runs");
             }
             dir = pattern;
-            fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read |
-                                     fs::perms::others_exec);
-            const char* chosen = std::getenv("DATESRT_CLIP_PROGRAM");
-            const fs::path built =
-                chosen != nullptr && *chosen != '\0' ? chosen : DATESRT_CLIP_PROGRAM_PATH;
-            program = (dir / built.filename()).string();
-            fs::copy_file(built, program);
-            fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
-                                         fs::perms::group_exec | fs::perms::others_read |
-                                         fs::perms::others_exec);
+            fs::permissions(dir, kOpenToAll);
         }
-        Copy(const Copy&) = delete;
-        Copy& operator=(const Copy&) = delete;
-        ~Copy() {
+        Copies(const Copies&) = delete;
+        Copies& operator=(const Copies&) = delete;
+        ~Copies() {
             std::error_code ignored;
             fs::remove_all(dir, ignored);
         }
     };
-    static const Copy copy;
-    return copy.program;
+    static Copies copies;
+    auto found = copies.made.find(built);
+    if (found == copies.made.end()) {
+        const fs::path copy = copies.dir / built.filename();
+        fs::copy_file(built, copy);
+        fs::permissions(copy, kOpenToAll);
+        found = copies.made.emplace(built, copy.string()).first;
+    }
+    return found->second;
+}
+
+// The program (DATESRT_CLIP_PROGRAM or the built one) as that user can start it.
+inline const std::string& clipProgramForUser() {
+    const char* chosen = std::getenv("DATESRT_CLIP_PROGRAM");
+    return copyForUser(chosen != nullptr && *chosen != '\0' ? chosen : DATESRT_CLIP_PROGRAM_PATH);
 }
 
 // A frame as the model takes it: its PTS, unwrapped, and its own date if it has one.
