@@ -14,6 +14,7 @@
 #include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
 #include "cues/recording_clock.hpp"
+#include "dates/camera_zone.hpp"
 #include "dates/date_format.hpp"
 #include "dates/date_shift.hpp"
 #include "dv/dv_reader.hpp"
@@ -161,8 +162,9 @@ bool readDvInput(void* context, std::uint64_t pos, std::uint8_t* out, std::size_
     return true;
 }
 
-// Each frame into the runs, its start as its PTS (and its decode time: DV has no reordering);
-// the last cue ends where the frame after the last would start.
+// Each frame into the runs, its start as its PTS (and its decode time: DV has no reordering),
+// its zone from the date pack's PC1; the last cue ends where the frame after the last would
+// start.
 void takeDvFrame(void* context, const DvFrame& frame) {
     FrameRuns& runs = *static_cast<FrameRuns*>(context);
     FrameSlot slot;
@@ -170,6 +172,7 @@ void takeDvFrame(void* context, const DvFrame& frame) {
     slot.dts = frame.start;
     slot.clock = frame.date.clock;
     slot.dated = frame.date.dated;
+    slot.zone = frame.date.dated ? packZone(zoneOfDvDatePack(frame.date.zone)) : 0;
     addFrame(runs, slot);
     runs.haveNextStart = true;
     runs.nextStart = frame.end;

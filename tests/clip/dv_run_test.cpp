@@ -281,3 +281,19 @@ TEST_F(ClipRun, FirstCueAgreesWithMediaInfo) {
 
 } // namespace
 } // namespace datesrt::test
+
+namespace datesrt::test {
+namespace {
+
+// The zone in the date pack's PC1 is the camera's: %z shows it (0x89: 9 hours east, bit 6
+// clear for half an hour more, bit 7 set for no daylight saving).
+TEST_F(ClipRun, DvZoneFromTheDatePack) {
+    const DvDate date{2024, 7, 8, 19, 55, 58};
+    write("zone.dv", datedDvFrame(false, date, 0x89));
+    const RunResult result = run({"--format", "%Y/%m/%d %H:%M:%S %z", "zone.dv"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read("zone.srt"), cueBlock(1, 0, 33, "2024/07/08 19:55:58 +09:30"));
+}
+
+} // namespace
+} // namespace datesrt::test
