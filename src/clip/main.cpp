@@ -144,8 +144,8 @@ const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
         return "cannot read";
     }
     const ClipFailure failure = finishClipScan(scan);
-    if (failure != ClipFailure::NotTransportStream && scan.skipped > 0) {
-        reportSkipped(clip, scan.skipped);
+    if (failure != ClipFailure::NotTransportStream && scan.state.skipped > 0) {
+        reportSkipped(clip, scan.state.skipped);
     }
     switch (failure) {
     case ClipFailure::None:
