@@ -181,7 +181,8 @@ diagnostics=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/datesrt-clip.1.gz" |
     sed -n '/^DIAGNOSTICS/,/^SEE ALSO/s/^ *//p')
 while IFS= read -r line; do
     case $line in
-    "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...") listed=$line ;;
+    "Usage: datesrt-clip [-o DIR] [--force] [--shift +H:MM] [--format FORMAT] CLIP-OR-FOLDER...")
+        listed=$line ;;
     "datesrt-clip: unknown option "*) listed="datesrt-clip: unknown option OPTION" ;;
     "datesrt-clip: no folder after "*) listed="datesrt-clip: no folder after OPTION" ;;
     "datesrt-clip: -o "*": no such folder") listed="datesrt-clip: -o DIR: no such folder" ;;

@@ -394,8 +394,10 @@ archive_compare 'datesrt-clip tree' 'datesrt-clip.exe tree'
     clip_fail "the folder's clips: $(cat "$scratch/windows.out")"
 archive_compare 'datesrt-clip -o out tree/2010/STREAM/00000.MTS tree/Holiday' \
     'datesrt-clip.exe -o out tree\2010\STREAM\00000.MTS tree\Holiday'
-[ "$(ls "$scratch/windows/out" | tr '\n' ' ')" = "00000.srt Beach.srt party.srt " ] ||
-    clip_fail "-o out wrote: $(ls "$scratch/windows/out")"
+# The clip named directly into out itself, those of the folder into its tree below out.
+[ "$(ls "$scratch/windows/out" | tr '\n' ' ')" = "00000.srt Holiday " ] &&
+    [ "$(ls "$scratch/windows/out/Holiday" | tr '\n' ' ')" = "Beach.srt party.srt " ] ||
+    clip_fail "-o out wrote: $(ls -R "$scratch/windows/out")"
 archive_run windows 'datesrt-clip.exe -o out A.MTS a.mts'
 [ "$(cat "$scratch/windows.status")" -eq 1 ] &&
     [ "$(tr -d '\r' <"$scratch/windows.err")" = "a.mts: out/a.srt was written for A.MTS in this run, not again

@@ -70,8 +70,19 @@ Outcome readCues(datesrt::ClipScan& clip) {
 
 // The subtitle file of the cue records, the plain way.
 datesrt::test::ClipCues modelCues(const Outcome& outcome) {
-    datesrt::test::ClipCues model;
+    // Records that show one text one after the other (their zones alone differ) are one cue.
+    std::vector<datesrt::CueRecord> merged;
     for (const datesrt::CueRecord& cue : outcome.cues) {
+        if (!merged.empty() && merged.back().endMs == cue.startMs &&
+            datesrt::test::dateTimeText(merged.back().shown) ==
+                datesrt::test::dateTimeText(cue.shown)) {
+            merged.back().endMs = cue.endMs;
+        } else {
+            merged.push_back(cue);
+        }
+    }
+    datesrt::test::ClipCues model;
+    for (const datesrt::CueRecord& cue : merged) {
         const std::string text = datesrt::test::dateTimeText(cue.shown);
         model.file += datesrt::test::cueBlock(++model.cues, cue.startMs, cue.endMs, text);
         if (model.first.empty()) {
@@ -96,7 +107,9 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
     datesrt::OutputFile output;
     require(datesrt::createOutput(output, folder, "clip.srt") == datesrt::OutputFailure::None,
             "the subtitle file can be made");
-    require(datesrt::writeClipSrt(clip.frames, output, summary), "the subtitle file is written");
+    static const datesrt::DateDisplay display = datesrt::defaultDisplay();
+    require(datesrt::writeClipSrt(clip.frames, output, display, summary),
+            "the subtitle file is written");
     const datesrt::test::ClipCues model = modelCues(split);
     require(summary.cues == model.cues, "a cue a record");
     require(datesrt::test::dateTimeText(summary.first) == model.first &&

@@ -37,6 +37,7 @@ struct CueRecord {
     std::uint64_t startMs = 0;
     std::uint64_t endMs = 0;
     RecordingClock shown;
+    std::uint8_t zone = 0; // the camera's time zone with it, in one byte (dates/camera_zone.hpp)
 };
 
 // A playlist's PlayItem count has 16 bits.

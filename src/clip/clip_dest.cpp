@@ -30,7 +30,8 @@ std::size_t folderPartLength(const char* path) {
     return length;
 }
 
-bool destinationOf(const char* clip, const char* outputDir, char (&destination)[kMaxDestination]) {
+bool destinationOf(const char* clip, const char* below, const char* outputDir,
+                   char (&destination)[kMaxDestination]) {
     const std::size_t folderLength = folderPartLength(clip);
     const char* base = clip + folderLength;
     std::size_t baseLength = std::strlen(base);
@@ -45,15 +46,37 @@ bool destinationOf(const char* clip, const char* outputDir, char (&destination)[
     std::size_t length = outputDir != nullptr ? std::strlen(outputDir) : folderLength;
     const bool addSeparator =
         outputDir != nullptr && length > 0 && !isPathSeparator(folder[length - 1]);
-    if (length > kMaxPath) {
+    // The folders kept below -o's: those of the clip's path from `below` to its name.
+    const std::size_t keptLength =
+        outputDir != nullptr ? static_cast<std::size_t>(base - below) : 0;
+    if (length + keptLength + 1 > kMaxPath) {
         return false;
     }
     std::memcpy(destination, folder, length);
     if (addSeparator) {
         destination[length++] = kPathSeparator;
     }
+    std::memcpy(destination + length, below, keptLength);
+    length += keptLength;
     std::memcpy(destination + length, base, baseLength);
     std::memcpy(destination + length + baseLength, kSrt, kSrtLength + 1);
+    return true;
+}
+
+bool makeFoldersOf(const char* destination, std::size_t from) {
+    char path[kMaxDestination];
+    const std::size_t end = folderPartLength(destination);
+    std::memcpy(path, destination, end);
+    for (std::size_t i = from; i < end; ++i) {
+        if (isPathSeparator(path[i]) && i > 0 && !isPathSeparator(path[i - 1])) {
+            path[i] = '\0';
+            const bool made = makeFolder(path);
+            path[i] = destination[i];
+            if (!made) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -28,10 +28,18 @@ inline constexpr char kPathSeparator = '/';
 // separate too.
 std::size_t folderPartLength(const char* path);
 
-// The subtitle file's path of `clip`: in `outputDir`, or beside the clip when that is nullptr.
-// False when no name can be made (the clip's name is empty, or the path is too long). A leading
-// dot starts the name, not an extension.
-bool destinationOf(const char* clip, const char* outputDir, char (&destination)[kMaxDestination]);
+// The subtitle file's path of `clip`: beside the clip when `outputDir` is nullptr, else in
+// `outputDir` and below it in the folders of `below`, the end of the clip's path from where its
+// folders below the folder argument it was found in begin ("2011/STREAM/00000.MTS" of
+// "card/2011/STREAM/00000.MTS" keeps "2011/STREAM/"; a clip named directly keeps none). False
+// when no name can be made (the clip's name is empty, or the path is too long). A leading dot
+// starts the name, not an extension.
+bool destinationOf(const char* clip, const char* below, const char* outputDir,
+                   char (&destination)[kMaxDestination]);
+
+// Makes the folders of `destination` from byte `from` on, those that are not there yet (-o's
+// folder is the part before `from`). False when one of them cannot be made.
+bool makeFoldersOf(const char* destination, std::size_t from);
 
 // The folder a destination is in, as a path to hand to the system ("." for the current one).
 void folderOf(const char* destination, char (&folder)[kMaxDestination]);

@@ -52,7 +52,7 @@ bool reserve(void*& block, std::size_t& capacity, std::size_t used, std::size_t 
 }
 
 // The name at the end of the list, its identity not read yet.
-bool appendName(ClipList& list, const char* path, std::size_t length) {
+bool appendName(ClipList& list, const char* path, std::size_t length, std::size_t below) {
     void* names = list.names;
     void* clips = list.clips;
     const bool room = reserve(names, list.namesCapacity, list.namesUsed, length + 1, 1) &&
@@ -63,7 +63,7 @@ bool appendName(ClipList& list, const char* path, std::size_t length) {
         return false;
     }
     std::memcpy(list.names + list.namesUsed, path, length + 1);
-    list.clips[list.count++] = {list.namesUsed, {}, false, false};
+    list.clips[list.count++] = {list.namesUsed, below, {}, false, false};
     list.namesUsed += length + 1;
     return true;
 }
@@ -91,6 +91,29 @@ bool keepLast(ClipList& list, std::size_t& earlier) {
     return earlier == last;
 }
 
+// Where the folders that -o keeps begin in the paths walked from a folder argument: at the
+// folder's own name, "card1" of "/media/card1/", so that two cards given as folders are two
+// folders below -o. A name "." or "..", and a folder of no name ("/", "D:\\"), keep nothing of
+// themselves, only the folders below them.
+std::size_t keptFrom(const char* folder, std::size_t length) {
+    std::size_t end = length;
+    while (end > 0 && isPathSeparator(folder[end - 1])) {
+        --end;
+    }
+    std::size_t start = end;
+    while (start > 0 && !isPathSeparator(folder[start - 1])) {
+        --start;
+    }
+    const std::size_t nameLength = end - start;
+    const bool dots = (nameLength == 1 && folder[start] == '.') ||
+                      (nameLength == 2 && folder[start] == '.' && folder[start + 1] == '.');
+    if (nameLength > 0 && !dots) {
+        return start;
+    }
+    // Past the folder and the separator the walk puts after it.
+    return length > 0 && !isPathSeparator(folder[length - 1]) ? length + 1 : length;
+}
+
 const char* sortedNames = nullptr; // qsort's comparison has no context of its own
 
 int byPathBytes(const void* a, const void* b) {
@@ -106,6 +129,7 @@ int byPathBytes(const void* a, const void* b) {
 // clips are sorted afterwards.
 struct Walk {
     ClipList& list;
+    std::size_t below; // where the folders that -o keeps begin in `path` (ClipEntry::below)
     char path[kMaxDestination];
     char* pending = nullptr;
     std::size_t pendingUsed = 0;
@@ -142,7 +166,7 @@ std::size_t popFolder(Walk& walk) {
 // A name of the walk's path that is no clip to read (a FIFO, a socket, a device, a link to
 // one): kept in the list to be said, and dropped, when the list is sorted.
 void appendPassedOver(Walk& walk, std::size_t length) {
-    walk.noMemory = !appendName(walk.list, walk.path, length);
+    walk.noMemory = !appendName(walk.list, walk.path, length, walk.below);
     if (!walk.noMemory) {
         walk.list.clips[walk.list.count - 1].passedOver = true;
     }
@@ -174,7 +198,7 @@ void readFolder(Walk& walk, std::size_t length) {
             pushFolder(walk, length + nameLength);
         } else if (isClipName(walk.path + length)) {
             if (kind == EntryKind::File) {
-                walk.noMemory = !appendName(walk.list, walk.path, length + nameLength);
+                walk.noMemory = !appendName(walk.list, walk.path, length + nameLength, walk.below);
             } else if (kind == EntryKind::Other) {
                 appendPassedOver(walk, length + nameLength);
             }
@@ -195,7 +219,7 @@ void walkTree(Walk& walk, std::size_t length) {
 } // namespace
 
 AddResult addClip(ClipList& list, const char* path, std::size_t& earlier) {
-    if (!appendName(list, path, std::strlen(path))) {
+    if (!appendName(list, path, std::strlen(path), folderPartLength(path))) {
         return AddResult::NoMemory;
     }
     if (keepLast(list, earlier)) {
@@ -211,7 +235,7 @@ FolderResult addFolder(ClipList& list, const char* folder,
                        void (*passedOver)(const char* name)) {
     FolderResult result;
     const std::size_t length = std::strlen(folder);
-    Walk walk{list, {}};
+    Walk walk{list, keptFrom(folder, length), {}};
     if (length + 1 > kMaxPath) {
         result.unreadable = true;
         return result;

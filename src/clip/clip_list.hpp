@@ -19,6 +19,10 @@ namespace datesrt {
 
 struct ClipEntry {
     std::size_t name = 0; // offset of its name in ClipList::names
+    // Where, in its name, the path below the folder argument it was found in begins: -o keeps
+    // the folders from there to the clip. A clip named directly: its name's folder part, so
+    // that nothing is kept.
+    std::size_t below = 0;
     FileId id;
     bool known = false;      // `id` was read (a clip that cannot be looked at fails when read)
     bool passedOver = false; // while a folder is walked: a clip's name on no regular file
@@ -61,6 +65,11 @@ FolderResult addFolder(ClipList& list, const char* folder,
 
 inline const char* clipName(const ClipList& list, std::size_t i) {
     return list.names + list.clips[i].name;
+}
+
+// The clip's path from where its folders below its folder argument begin.
+inline const char* clipBelow(const ClipList& list, std::size_t i) {
+    return list.names + list.clips[i].name + list.clips[i].below;
 }
 
 // Once every clip is in the list: their identities in order, so that isListedClip takes a

@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,11 @@ bool nameIdOf(const char* path, FileId& id) {
 bool isFolder(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool makeFolder(const char* path) {
+    return CreateDirectoryA(path, nullptr) != 0 ||
+           (GetLastError() == ERROR_ALREADY_EXISTS && isFolder(path));
 }
 
 bool folderTakesFiles(const char*) {
@@ -146,6 +152,10 @@ bool nameIdOf(const char* path, FileId& id) {
 bool isFolder(const char* path) {
     struct stat info;
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool makeFolder(const char* path) {
+    return ::mkdir(path, 0777) == 0 || (errno == EEXIST && isFolder(path));
 }
 
 bool folderTakesFiles(const char* folder) {

@@ -35,6 +35,9 @@ bool nameIdOf(const char* path, FileId& id);
 // The path, links followed, is a folder.
 bool isFolder(const char* path);
 
+// Makes the folder; true too when a folder of that name is there already.
+bool makeFolder(const char* path);
+
 // New files can be made in the folder. On Windows, where a folder's read-only mark does not
 // keep files out, it is taken to be true, and a folder that refuses shows when the file is made.
 bool folderTakesFiles(const char* folder);

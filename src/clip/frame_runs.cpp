@@ -118,12 +118,15 @@ void showFrame(FrameRuns& runs, const FrameSlot& frame) {
         return;
     }
     const RecordingClock& clock = frame.dated ? frame.clock : runs.state.current;
-    if (runs.state.haveDate && sameClock(clock, runs.state.current)) {
+    const std::uint8_t zone = frame.dated ? frame.zone : runs.state.currentZone;
+    if (runs.state.haveDate && sameClock(clock, runs.state.current) &&
+        zone == runs.state.currentZone) {
         return;
     }
     runs.state.current = clock;
+    runs.state.currentZone = zone;
     runs.state.haveDate = true;
-    storeRun(runs.store, DateRun{pts, clock});
+    storeRun(runs.store, DateRun{pts, clock, zone});
 }
 
 // Whether a decode time `to` carries on from `from` within one recording.
@@ -343,7 +346,7 @@ bool handCueRecords(FrameRuns& runs, CueSink sink) {
         const CueRecord record{frameTimeMs(runs, run.firstPts),
                                more ? frameTimeMs(runs, next.firstPts)
                                     : frameTimeMs(runs, runs.state.lastPts) + frameIntervalMs(runs),
-                               run.clock};
+                               run.clock, run.zone};
         if (record.endMs > record.startMs) {
             sink.take(sink.context, record);
         }

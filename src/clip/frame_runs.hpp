@@ -50,15 +50,17 @@ struct FrameSlot {
     Ticks dts = 0; // the decode time: the DTS, or the PTS where the PES packet has no DTS
     RecordingClock clock;
     bool dated = false;
+    std::uint8_t zone = 0; // the camera's time zone with the date (dates/camera_zone.hpp)
 };
 
-// A run's first frame and the date-time its frames show; sixteen bytes, as the
-// scratch file holds them.
+// A run's first frame and the date-time and zone its frames show; 24 bytes, as the scratch
+// file holds them.
 struct DateRun {
     Ticks firstPts = 0;
     RecordingClock clock;
+    std::uint8_t zone = 0;
 };
-static_assert(sizeof(DateRun) == 16);
+static_assert(sizeof(DateRun) == 24);
 
 inline constexpr std::size_t kRunBufferLength = 4096;
 
@@ -116,7 +118,8 @@ struct FrameRunsState {
     std::size_t tickStepKinds = 0;
     TickStepCount commonStep; // the most common of the tick steps; of two, the smaller
 
-    RecordingClock current; // the date-time the last frame showed
+    RecordingClock current;       // the date-time the last frame showed
+    std::uint8_t currentZone = 0; // and its zone
     bool haveDecoded = false;
     bool haveDecodeStep = false;
     bool holding = false;     // a frame is held

@@ -14,6 +14,8 @@
 #include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
 #include "cues/recording_clock.hpp"
+#include "dates/date_format.hpp"
+#include "dates/date_shift.hpp"
 #include "names/device_names.hpp"
 #include "output/console_stream.hpp"
 #include "output/text_format.hpp"
@@ -31,7 +33,8 @@ namespace datesrt {
 
 namespace {
 
-constexpr char kUsage[] = "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...";
+constexpr char kUsage[] =
+    "Usage: datesrt-clip [-o DIR] [--force] [--shift +H:MM] [--format FORMAT] CLIP-OR-FOLDER...";
 constexpr const char* kHelp[] = {
     kUsage,
     "Writes the recording date and time that an AVCHD camcorder stores in each frame of a clip",
@@ -46,8 +49,12 @@ constexpr const char* kHelp[] = {
     "replaced only when it holds dates alone (an earlier run's), else kept, and its clip fails.",
     "The manual page lists every message.",
     "",
-    "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)",
+    "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist), those of a folder",
+    "                        given in its tree below DIR: DIR/FOLDER/.../NAME.srt",
     "  --force               replace a file of a subtitle file's name whatever it holds",
+    "  --shift +H:MM[:SS]    move every date by that much, - for earlier (+1:00, +8760:00)",
+    "  --format FORMAT       the cue text, %Y/%m/%d %H:%M:%S unless given; also %y %I %p, %b %B",
+    "                        %a %A (English), %z the camera's zone, %n a second line, %% a %",
     "  --                    the arguments after it are clips, even those beginning with -",
     "  --help                show this help and exit",
     "  --version             show the version and exit",
@@ -62,6 +69,7 @@ constexpr std::size_t kPage = 4096;
 alignas(kPage) std::uint8_t readBuffer[kReadBufferSize];
 ClipScan scan;
 Progress progress;
+DateDisplay display;
 
 void say(OutStream& stream, const char* text) {
     putText(stream, text);
@@ -133,9 +141,18 @@ const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     startClipProgress(progress, index, clip, file);
     beginClipScan(scan);
     std::size_t got = 0;
+    // A movie playlist ("MPLS0100", a card's .MPL) given by mistake is named as one.
+    bool playlist = false;
+    bool first = true;
     // A clip refused on its first bytes is read no further.
-    while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0 &&
-           feedClip(scan, readBuffer, got)) {
+    while ((got = std::fread(readBuffer, 1, kReadBufferSize, file)) > 0) {
+        if (first) {
+            playlist = got >= 4 && std::memcmp(readBuffer, "MPLS", 4) == 0;
+            first = false;
+        }
+        if (!feedClip(scan, readBuffer, got)) {
+            break;
+        }
         advanceProgress(progress, got);
     }
     const bool readError = std::ferror(file) != 0;
@@ -151,7 +168,7 @@ const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     case ClipFailure::None:
         return nullptr;
     case ClipFailure::NotTransportStream:
-        return "not a transport stream";
+        return playlist ? "a playlist, not a clip: datesrt reads those" : "not a transport stream";
     case ClipFailure::NoVideo:
         return "no H.264 stream";
     case ClipFailure::NoDate:
@@ -217,7 +234,10 @@ bool destinationFree(const Run& run, const char* clip, const char* destination,
     }
     char folder[kMaxDestination];
     folderOf(destination, folder);
-    if (!folderTakesFiles(folder) || !openOutputFolder(held, folder)) {
+    // Below -o's folder, the folders of the clip's path below its folder argument, made now.
+    const bool made =
+        run.outputDir == nullptr || makeFoldersOf(destination, std::strlen(run.outputDir));
+    if (!made || !folderTakesFiles(folder) || !openOutputFolder(held, folder)) {
         failClip(clip,
                  run.outputDir != nullptr
                      ? "cannot write in the folder of -o"
@@ -232,7 +252,7 @@ bool destinationFree(const Run& run, const char* clip, const char* destination,
 bool processClip(Run& run, std::size_t index) {
     const char* clip = clipName(run.clips, index);
     char srtName[kMaxDestination];
-    if (!destinationOf(clip, run.outputDir, srtName)) {
+    if (!destinationOf(clip, clipBelow(run.clips, index), run.outputDir, srtName)) {
         failClip(clip, "no subtitle file name can be made of its name");
         return false;
     }
@@ -309,8 +329,12 @@ bool processClip(Run& run, std::size_t index) {
         return false;
     }
     ClipSrtSummary summary;
-    const bool written = writeClipSrt(scan.frames, output, summary);
+    const bool written = writeClipSrt(scan.frames, output, display, summary);
     releaseClipScan(scan);
+    if (!written && summary.outOfYears) {
+        failClip(clip, "--shift takes its dates out of the years 0000 to 9999");
+        return false;
+    }
     if (!written) {
         failSrt(clip, ": cannot write ", srtName, "");
         return false;
@@ -352,6 +376,56 @@ void usageFailure(const char* what, const char* arg) {
     endLine(standardError());
 }
 
+void valueFailure(const char* option, const char* value, const char* why, const char* more) {
+    say(standardError(), "datesrt-clip: ");
+    say(standardError(), option);
+    say(standardError(), " ");
+    sayName(standardError(), value);
+    say(standardError(), ": ");
+    say(standardError(), why);
+    sayName(standardError(), more);
+    endLine(standardError());
+}
+
+// Why a format was refused.
+const char* formatFaultText(FormatFault fault) {
+    switch (fault) {
+    case FormatFault::None:
+    case FormatFault::UnknownField:
+        break;
+    case FormatFault::ControlByte:
+        return "a control character, which would break the cue";
+    case FormatFault::EmptyLine:
+        return "a line of it could be empty, which would end the cue (%n at an end, %n%n, %z "
+               "alone)";
+    case FormatFault::TooLong:
+        return "it could give more than 200 bytes";
+    }
+    return "unknown field ";
+}
+
+// --shift and --format, read into `display`; false, the fault said, when one is refused.
+bool readDisplay(const ClipArgs& args) {
+    display = defaultDisplay();
+    if (args.shift != nullptr && !parseShift(args.shift, display.shift)) {
+        valueFailure("--shift", args.shift,
+                     "not a shift; write +H:MM or +H:MM:SS, or -H:MM for earlier", "");
+        return false;
+    }
+    if (args.format == nullptr) {
+        return true;
+    }
+    const FormatRead read = readDateFormat(args.format, display.format);
+    if (read.fault == FormatFault::None) {
+        return true;
+    }
+    // The unknown field as it was written: "%q", or "%" alone at the end.
+    char field[3] = {'%', args.format[read.at + 1], '\0'};
+    valueFailure("--format", args.format, formatFaultText(read.fault),
+                 read.fault == FormatFault::UnknownField ? field : "");
+    return false;
+}
+
 // The options, read before any clip: --help and --version print and end the run. Returns -1 to
 // go on with the clips, else the status to end with.
 int readOptions(int argc, char** argv, ClipArgs& args) {
@@ -375,6 +449,12 @@ int readOptions(int argc, char** argv, ClipArgs& args) {
         return 1;
     case ArgsOutcome::MissingFolder:
         usageFailure("no folder after ", args.badArg);
+        return 1;
+    case ArgsOutcome::MissingValue:
+        usageFailure("no value after ", args.badArg);
+        return 1;
+    }
+    if (!readDisplay(args)) {
         return 1;
     }
     if (args.outputDir != nullptr && !isFolder(args.outputDir)) {

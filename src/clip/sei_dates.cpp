@@ -1,5 +1,7 @@
 #include "clip/sei_dates.hpp"
 
+#include "dates/camera_zone.hpp"
+
 #include <cstring>
 
 #include "bytes/byte_reader.hpp"
@@ -66,7 +68,7 @@ bool readEntry(ByteView payload, ByteOffset entry, std::uint8_t (&bytes)[MdpmEnt
 
 // The date-time of one user-data payload, when it is the camcorder's message and holds both
 // entries; the first entry of each tag counts. Entries past the payload's end are not there.
-bool readMdpm(ByteView payload, RecordingClock& clock) {
+bool readMdpm(ByteView payload, RecordingClock& clock, std::uint8_t& zone) {
     using namespace MdpmLayout;
     std::uint8_t count = 0;
     if (!bytesEqual(payload, kUuid, kUuidBytes, kUuidLength) ||
@@ -75,6 +77,7 @@ bool readMdpm(ByteView payload, RecordingClock& clock) {
     }
     // A count of more entries than the payload holds reads those it holds.
     RecordingClock found;
+    std::uint8_t foundZone = 0;
     bool haveDate = false;
     bool haveTime = false;
     std::uint8_t entry[MdpmEntry::kLength];
@@ -83,7 +86,7 @@ bool readMdpm(ByteView payload, RecordingClock& clock) {
         const auto bcdAt = [&entry](std::uint32_t offset) { return decodeBcd(entry[offset]); };
         const std::uint8_t tag = entry[MdpmEntry::kTag];
         if (tag == MdpmTag::kDate && !haveDate) {
-            // The time zone, which the cues do not show, is passed over.
+            foundZone = packZone(zoneOfMdpmDate(entry[MdpmEntry::kTimeZone]));
             found.year = decodeBcdPair(entry[MdpmEntry::kYearHigh], entry[MdpmEntry::kYearLow]);
             found.month = bcdAt(MdpmEntry::kMonth);
             haveDate = true;
@@ -97,6 +100,7 @@ bool readMdpm(ByteView payload, RecordingClock& clock) {
     }
     if (haveDate && haveTime) {
         clock = found;
+        zone = foundZone;
     }
     return haveDate && haveTime;
 }
@@ -104,7 +108,8 @@ bool readMdpm(ByteView payload, RecordingClock& clock) {
 // The SEI messages of one NAL (its bytes after the type byte, emulation prevention removed).
 // The NAL ends in a stop bit, the byte 0x80, and may be followed by zero bytes; messages begin
 // before it, though a payload may reach into it in a sloppy stream.
-bool readSeiMessages(const std::uint8_t* rbsp, std::size_t size, RecordingClock& clock) {
+bool readSeiMessages(const std::uint8_t* rbsp, std::size_t size, RecordingClock& clock,
+                     std::uint8_t& zone) {
     std::size_t end = size;
     while (end > 0 && rbsp[end - 1] == 0) {
         --end;
@@ -121,7 +126,7 @@ bool readSeiMessages(const std::uint8_t* rbsp, std::size_t size, RecordingClock&
             return false;
         }
         if (type == kSeiUserDataUnregistered &&
-            readMdpm(ByteView{rbsp + pos, static_cast<std::uint32_t>(payloadSize)}, clock)) {
+            readMdpm(ByteView{rbsp + pos, static_cast<std::uint32_t>(payloadSize)}, clock, zone)) {
             return true;
         }
         pos += payloadSize;
@@ -144,6 +149,12 @@ std::size_t findSliceStart(const std::uint8_t* bytes, std::size_t from, std::siz
 
 bool findFrameDate(const std::uint8_t* bytes, std::size_t size, std::uint8_t* scratch,
                    RecordingClock& clock) {
+    std::uint8_t zone = 0;
+    return findFrameDate(bytes, size, scratch, clock, zone);
+}
+
+bool findFrameDate(const std::uint8_t* bytes, std::size_t size, std::uint8_t* scratch,
+                   RecordingClock& clock, std::uint8_t& zone) {
     // Each NAL runs from after its start code to the next start code, or to the end.
     for (std::size_t code = findStartCode(bytes, 0, size); code + 3 < size;) {
         const std::size_t nal = code + 3;
@@ -151,7 +162,7 @@ bool findFrameDate(const std::uint8_t* bytes, std::size_t size, std::uint8_t* sc
         if ((bytes[nal] & NalType::kTypeMask) == NalType::kSei) {
             const std::size_t kept =
                 removeEmulationPrevention(bytes + nal + 1, next - nal - 1, scratch);
-            if (readSeiMessages(scratch, kept, clock)) {
+            if (readSeiMessages(scratch, kept, clock, zone)) {
                 return true;
             }
         }

@@ -46,7 +46,8 @@ inline constexpr std::uint8_t kDate = 0x18;
 inline constexpr std::uint8_t kTime = 0x19;
 } // namespace MdpmTag
 
-// One MDPM entry: its tag, then 4 data bytes, all BCD but the date's time zone.
+// One MDPM entry: its tag, then 4 data bytes, all BCD but the date's time zone (bit 6 daylight
+// saving, bit 5 west of UTC, bits 4 to 1 the hours, bit 0 half an hour more).
 namespace MdpmEntry {
 inline constexpr std::uint32_t kTag = 0;
 inline constexpr std::uint32_t kLength = 5;
@@ -72,5 +73,9 @@ std::size_t findSliceStart(const std::uint8_t* bytes, std::size_t from, std::siz
 // emulation-prevention bytes). False when no message holds both.
 bool findFrameDate(const std::uint8_t* bytes, std::size_t size, std::uint8_t* scratch,
                    RecordingClock& clock);
+// The same, with the time zone that the date entry begins with, in packZone's byte
+// (dates/camera_zone.hpp).
+bool findFrameDate(const std::uint8_t* bytes, std::size_t size, std::uint8_t* scratch,
+                   RecordingClock& clock, std::uint8_t& zone);
 
 } // namespace datesrt

@@ -10,9 +10,10 @@ void takeCue(void* writer, const CueRecord& record) {
 
 } // namespace
 
-bool writeClipSrt(FrameRuns& runs, OutputFile& output, ClipSrtSummary& summary) {
-    ClipSrtWriter writer;
-    beginClipSrt(writer, output.file);
+bool writeClipSrt(FrameRuns& runs, OutputFile& output, const DateDisplay& display,
+                  ClipSrtSummary& summary) {
+    static ClipSrtWriter writer;
+    beginClipSrt(writer, output.file, display);
     bool written = handCueRecords(runs, CueSink{takeCue, &writer});
     written = finishClipSrt(writer) && written;
     summary = writer.summary;

@@ -11,6 +11,7 @@ namespace datesrt {
 // Writes the runs' cue records (after finishFrames, at least one run) into the output
 // (createOutput) and commits it once it is whole. False when any step failed; then the output is
 // discarded, no file is left and an existing destination is untouched.
-bool writeClipSrt(FrameRuns& runs, OutputFile& output, ClipSrtSummary& summary);
+bool writeClipSrt(FrameRuns& runs, OutputFile& output, const DateDisplay& display,
+                  ClipSrtSummary& summary);
 
 } // namespace datesrt

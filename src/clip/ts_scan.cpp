@@ -242,7 +242,8 @@ bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::siz
 
 // The kept bytes end at the first slice, or where the room ends: the frame's date is read.
 void readFrameDate(ClipScan& scan, std::size_t size) {
-    scan.state.frame.dated = findFrameDate(scan.prefix, size, scan.scratch, scan.state.frame.clock);
+    scan.state.frame.dated = findFrameDate(scan.prefix, size, scan.scratch, scan.state.frame.clock,
+                                           scan.state.frame.zone);
     scan.state.keeping = false;
 }
 

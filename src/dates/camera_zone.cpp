@@ -45,6 +45,22 @@ CameraZone zoneOfDvDatePack(std::uint8_t pc1) {
     return zone;
 }
 
+std::uint8_t packZone(const CameraZone& zone) {
+    if (!zone.known) {
+        return 0;
+    }
+    return static_cast<std::uint8_t>(0x80 | (zone.daylightSaving ? 0x40 : 0) |
+                                     (zone.west ? 0x20 : 0) | ((zone.hours & 0x0F) << 1) |
+                                     (zone.minutes != 0 ? 0x01 : 0));
+}
+
+CameraZone unpackZone(std::uint8_t packed) {
+    if ((packed & 0x80) == 0) {
+        return CameraZone{};
+    }
+    return zoneOfMdpmDate(packed);
+}
+
 char* appendZone(char* out, const CameraZone& zone) {
     if (!zone.known) {
         return out;

@@ -25,6 +25,12 @@ CameraZone zoneOfMdpmDate(std::uint8_t first);
 // daylight saving. 0xFF, or hours that are no BCD number below 24, say the camera kept none.
 CameraZone zoneOfDvDatePack(std::uint8_t pc1);
 
+// A zone in one byte, for records kept by the million (a clip's runs of frames): bit 7 set for
+// a known zone, bit 6 daylight saving, bit 5 west, bits 4 to 1 the hours, bit 0 half an hour,
+// so that a zero byte is no zone. Hours above 15 do not occur: a camera keeps at most 15.
+std::uint8_t packZone(const CameraZone& zone);
+CameraZone unpackZone(std::uint8_t packed);
+
 // "+HH:MM", with " DST" after it when the flag is set.
 inline constexpr std::size_t kMaxZoneLength = 10;
 

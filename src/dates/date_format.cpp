@@ -194,4 +194,19 @@ std::size_t renderDate(const DateFormat& format, const RecordingClock& clock,
     return static_cast<std::size_t>(out - start);
 }
 
+DateDisplay defaultDisplay() {
+    DateDisplay display;
+    readDateFormat(kDefaultDateFormat, display.format);
+    return display;
+}
+
+bool showDate(const DateDisplay& display, RecordingClock clock, const CameraZone& zone, char* out,
+              std::size_t& length) {
+    if (display.shift.seconds != 0 && !applyShift(clock, display.shift)) {
+        return false;
+    }
+    length = renderDate(display.format, clock, zone, out);
+    return true;
+}
+
 } // namespace datesrt

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dates/camera_zone.hpp"
+#include "dates/date_shift.hpp"
 #include "datesrt/records.hpp"
 
 namespace datesrt {
@@ -72,5 +73,19 @@ FormatRead readDateFormat(const char* text, DateFormat& format);
 // buffer of at least kMaxShownLength bytes and returns its length.
 std::size_t renderDate(const DateFormat& format, const RecordingClock& clock,
                        const CameraZone& zone, char* out);
+
+// What a run asked for: the cue text's format and the shift of the camera's clock.
+struct DateDisplay {
+    DateFormat format;
+    DateShift shift;
+};
+
+// The display of the default format and no shift.
+DateDisplay defaultDisplay();
+
+// The text a cue shows for a frame's `clock` and `zone`: the clock shifted, then rendered; its
+// length in `length`. False when the shift takes the date out of years 0 to 9999.
+bool showDate(const DateDisplay& display, RecordingClock clock, const CameraZone& zone, char* out,
+              std::size_t& length);
 
 } // namespace datesrt

@@ -1,12 +1,15 @@
-// A clip's subtitle file, from the timeline's cue records: each record one cue block, numbered
-// from 1, the blocks those of the playlist's files. The writer sees records and its output
-// stream, nothing of the clip or its file.
+// A clip's subtitle file, from the timeline's cue records: each record's date-time moved by the
+// run's shift and written in its format, the records that show one text one cue block, numbered
+// from 1; with the default format and no shift each record is one block, those of the
+// playlist's files. The writer sees records and its output stream, nothing of the clip or its
+// file.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "cues/cue_block.hpp"
+#include "dates/date_format.hpp"
 #include "datesrt/records.hpp"
 #include "output/out_stream.hpp"
 
@@ -14,25 +17,40 @@ namespace datesrt {
 
 // What the console line tells of a written file.
 struct ClipSrtSummary {
-    RecordingClock first;
+    RecordingClock first; // the first record's and the last record's date-time, shifted
     RecordingClock last;
     std::uint64_t cues = 0;
+    bool outOfYears = false; // the shift took a date out of years 0 to 9999: no whole file
 };
 
-// The writer of one file: its stream, the cue block carried from cue to cue, what it has written.
+// A cue's text as a record shows it.
+struct ShownText {
+    char bytes[kMaxShownLength];
+    std::size_t length = 0;
+};
+
+// The writer of one file: its stream, the cue block carried from cue to cue, what it has written,
+// and the cue being made: records that show its text make it longer.
 struct ClipSrtWriter {
     OutStream out;
     FileCue cue;
     ClipSrtSummary summary;
+    const DateDisplay* display = nullptr;
+    bool pending = false;
+    std::uint64_t pendingStartMs = 0;
+    std::uint64_t pendingEndMs = 0;
+    ShownText pendingText;
 };
 
-// Ready to write into `file`, which stays open after finishClipSrt (the caller commits it).
-void beginClipSrt(ClipSrtWriter& writer, std::FILE* file);
+// Ready to write into `file`, which stays open after finishClipSrt (the caller commits it), the
+// dates as `display` asks, which outlives the writer's use.
+void beginClipSrt(ClipSrtWriter& writer, std::FILE* file, const DateDisplay& display);
 
-// The next cue. A write that fails shows in finishClipSrt.
+// The next record. A write that fails, and a date the shift cannot show, show in finishClipSrt.
 void putClipCue(ClipSrtWriter& writer, const CueRecord& record);
 
-// Writes all that the stream holds; true when every write succeeded.
+// Writes the last cue and all that the stream holds; true when every write succeeded and every
+// date could be shown.
 bool finishClipSrt(ClipSrtWriter& writer);
 
 } // namespace datesrt

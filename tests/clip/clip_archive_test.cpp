@@ -56,6 +56,8 @@ struct ArchiveCase {
     bool asUser = false;
     std::vector<std::string> readOnly = {};
     std::vector<std::string> closed = {};
+    // Folders the run makes below -o's and leaves empty: those of a clip that failed.
+    std::vector<std::string> made = {};
 };
 
 inline void PrintTo(const ArchiveCase& c, std::ostream* os) {
@@ -107,8 +109,71 @@ const ArchiveCase kArchiveCases[] = {
      .files = {{"card/00000.MTS", Content::ClipA}},
      .args = {"-o"},
      .err = "datesrt-clip: no folder after -o\r\nUsage: datesrt-clip [-o DIR] [--force] "
-            "CLIP-OR-FOLDER...\r\n",
+            "[--shift +H:MM] [--format FORMAT] CLIP-OR-FOLDER...\r\n",
      .status = 1},
+    // -o keeps the tree of a folder argument below its folder: the folder by its own name and
+    // the folders below it, made as needed; so cards that number their clips alike keep each
+    // its own files.
+    {.name = "OutputFolderKeepsEachCardsTree",
+     .files = {{"card1/STREAM/00000.MTS", Content::ClipA},
+               {"card2/STREAM/00000.MTS", Content::ClipB}},
+     .folders = {"subs"},
+     .args = {"-o", "subs", "card1", "card2"},
+     .written = {{"card1/STREAM/00000.MTS", "subs/card1/STREAM/00000.srt",
+                  "subs/card1/STREAM/00000.srt", Content::ClipA},
+                 {"card2/STREAM/00000.MTS", "subs/card2/STREAM/00000.srt",
+                  "subs/card2/STREAM/00000.srt", Content::ClipB}},
+     .err = "2 clips: 2 written, 0 failed\r\n",
+     .status = 0},
+    {.name = "OutputFolderKeepsTheTreeOfAPathWithItsSlash",
+     .files = {{"card1/STREAM/00000.MTS", Content::ClipA}},
+     .folders = {"home", "subs/card1"},
+     .cwd = "home",
+     .args = {"-o", "../subs", "../card1/"},
+     .written = {{"../card1/STREAM/00000.MTS", "../subs/card1/STREAM/00000.srt",
+                  "subs/card1/STREAM/00000.srt", Content::ClipA}},
+     .status = 0},
+    // "." keeps nothing of itself, only the folders below it.
+    {.name = "OutputFolderKeepsTheFoldersBelowTheCurrentOne",
+     .files = {{"card/00001.MTS", Content::ClipB}, {"card/2011/STREAM/00000.MTS", Content::ClipA}},
+     .folders = {"subs"},
+     .cwd = "card",
+     .args = {"-o", "../subs", "."},
+     .written = {{"./00001.MTS", "../subs/00001.srt", "subs/00001.srt", Content::ClipB},
+                 {"./2011/STREAM/00000.MTS", "../subs/2011/STREAM/00000.srt",
+                  "subs/2011/STREAM/00000.srt", Content::ClipA}},
+     .err = "2 clips: 2 written, 0 failed\r\n",
+     .status = 0},
+    // A clip named directly goes into -o's folder itself, as before.
+    {.name = "OutputFolderTakesAClipNamedDirectlyAsItIs",
+     .files = {{"card1/STREAM/00000.MTS", Content::ClipA},
+               {"card2/STREAM/00000.MTS", Content::ClipB}},
+     .folders = {"subs"},
+     .args = {"-o", "subs", "card1/STREAM/00000.MTS", "card2"},
+     .written = {{"card1/STREAM/00000.MTS", "subs/00000.srt", "subs/00000.srt", Content::ClipA},
+                 {"card2/STREAM/00000.MTS", "subs/card2/STREAM/00000.srt",
+                  "subs/card2/STREAM/00000.srt", Content::ClipB}},
+     .err = "2 clips: 2 written, 0 failed\r\n",
+     .status = 0},
+    // Two folders of one name still meet in one file: the clash rule as for clips.
+    {.name = "OutputFolderTwoFoldersOfOneNameClash",
+     .files = {{"a/card/00000.MTS", Content::ClipA}, {"b/card/00000.MTS", Content::ClipB}},
+     .folders = {"subs"},
+     .args = {"-o", "subs", "a/card", "b/card"},
+     .written = {{"a/card/00000.MTS", "subs/card/00000.srt", "subs/card/00000.srt",
+                  Content::ClipA}},
+     .err = "b/card/00000.MTS: subs/card/00000.srt was written for a/card/00000.MTS in this run, "
+            "not again\r\n"
+            "2 clips: 1 written, 1 failed\r\n",
+     .status = 1},
+    // The folders are made before the clip is read: a clip that fails leaves them, empty.
+    {.name = "OutputFolderMadeForAClipThatFails",
+     .files = {{"card1/STREAM/00000.MTS", Content::Undated}},
+     .folders = {"subs"},
+     .args = {"-o", "subs", "card1"},
+     .err = "card1/STREAM/00000.MTS: no recording date in it\r\n",
+     .status = 1,
+     .made = {"subs/card1/STREAM"}},
     {.name = "TwoCardsIntoOneFolderKeepTheFirst",
      .files = {{"card1/00000.MTS", Content::ClipA},
                {"card2/00000.MTS", Content::ClipB},
@@ -385,6 +450,11 @@ TEST_P(ClipArchive, WritesEachFileOnceWhereItBelongs) {
     for (const Written& w : c.written) {
         out += clipLine(w.clip, w.shown, models_[w.from]);
         expected[w.path] = models_[w.from].file;
+        addFolders(expected, w.path); // -o makes those below its folder
+    }
+    for (const std::string& folder : c.made) {
+        expected[folder + "/"] = "";
+        addFolders(expected, folder);
     }
 
     RunResult result;

@@ -988,7 +988,8 @@ inline void PrintTo(const OptionCase& c, std::ostream* os) {
 const OptionCase kOptionCases[] = {
     {"Help",
      {"--help"},
-     "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...\r\n"
+     "Usage: datesrt-clip [-o DIR] [--force] [--shift +H:MM] [--format FORMAT] "
+     "CLIP-OR-FOLDER...\r\n"
      "Writes the recording date and time that an AVCHD camcorder stores in each frame of a "
      "clip\r\n"
      "(.MTS, .m2ts) as SRT subtitles: the clip's name without its extension plus .srt, "
@@ -1010,8 +1011,16 @@ const OptionCase kOptionCases[] = {
      "fails.\r\n"
      "The manual page lists every message.\r\n"
      "\r\n"
-     "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist)\r\n"
+     "  -o, --output-dir DIR  write the subtitle files into DIR (it must exist), those of a "
+     "folder\r\n"
+     "                        given in its tree below DIR: DIR/FOLDER/.../NAME.srt\r\n"
      "  --force               replace a file of a subtitle file's name whatever it holds\r\n"
+     "  --shift +H:MM[:SS]    move every date by that much, - for earlier (+1:00, "
+     "+8760:00)\r\n"
+     "  --format FORMAT       the cue text, %Y/%m/%d %H:%M:%S unless given; also %y %I %p, %b "
+     "%B\r\n"
+     "                        %a %A (English), %z the camera's zone, %n a second line, %% a "
+     "%\r\n"
      "  --                    the arguments after it are clips, even those beginning with "
      "-\r\n"
      "  --help                show this help and exit\r\n"
@@ -1022,14 +1031,20 @@ const OptionCase kOptionCases[] = {
     {"UnknownOption",
      {"-v", "00010.MTS"},
      "",
-     "datesrt-clip: unknown option -v\r\nUsage: datesrt-clip [-o DIR] [--force] "
+     "datesrt-clip: unknown option -v\r\nUsage: datesrt-clip [-o DIR] [--force] [--shift +H:MM] "
+     "[--format FORMAT] CLIP-OR-FOLDER...\r\n",
+     1},
+    {"NoClip",
+     {},
+     "",
+     "Usage: datesrt-clip [-o DIR] [--force] [--shift +H:MM] [--format FORMAT] "
      "CLIP-OR-FOLDER...\r\n",
      1},
-    {"NoClip", {}, "", "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...\r\n", 1},
     {"NoClipAfterTheOptions",
      {"-o", ".", "--"},
      "",
-     "Usage: datesrt-clip [-o DIR] [--force] CLIP-OR-FOLDER...\r\n",
+     "Usage: datesrt-clip [-o DIR] [--force] [--shift +H:MM] [--format FORMAT] "
+     "CLIP-OR-FOLDER...\r\n",
      1},
 };
 

@@ -407,5 +407,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoneCase{"AllButDaylightSaving", zoneOfDvDatePack(0x7F), ""}),
     caseName<ZoneCase>);
 
+// Every zone a camera can keep survives its one-byte form, and no zone is the zero byte.
+TEST(CameraZone, PacksIntoOneByte) {
+    EXPECT_EQ(packZone(CameraZone{}), 0);
+    EXPECT_FALSE(unpackZone(0).known);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (const CameraZone& zone : {zoneOfMdpmDate(static_cast<std::uint8_t>(byte)),
+                                       zoneOfDvDatePack(static_cast<std::uint8_t>(byte))}) {
+            const CameraZone back = unpackZone(packZone(zone));
+            char want[kMaxZoneLength] = {};
+            char got[kMaxZoneLength] = {};
+            EXPECT_EQ(std::string(got, appendZone(got, back)),
+                      std::string(want, appendZone(want, zone)))
+                << "byte " << byte;
+        }
+    }
+}
+
+// The shown text: the shift first, then the format; the default display shows the clock as it
+// stands.
+TEST(DateDisplay, ShiftsThenRenders) {
+    char out[kMaxShownLength] = {};
+    std::size_t length = 0;
+    DateDisplay display = defaultDisplay();
+    ASSERT_TRUE(showDate(display, kSunday, CameraZone{}, out, length));
+    EXPECT_EQ(std::string(out, length), "2008/09/07 14:04:05");
+    ASSERT_TRUE(parseShift("-14:04:06", display.shift));
+    ASSERT_EQ(readDateFormat("%a %d %b %Y %H:%M:%S %z", display.format).fault, FormatFault::None);
+    ASSERT_TRUE(showDate(display, kSunday, zoneOfMdpmDate(0x12), out, length));
+    EXPECT_EQ(std::string(out, length), "Sat 06 Sep 2008 23:59:59 +09:00");
+    length = 7;
+    EXPECT_FALSE(showDate(display, clockAt(0, 1, 1, 0, 0, 0), CameraZone{}, out, length));
+    EXPECT_EQ(length, 7U);
+}
+
 } // namespace
 } // namespace datesrt
