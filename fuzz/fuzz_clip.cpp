@@ -53,7 +53,7 @@ void keepCue(void* cues, const datesrt::CueRecord& record) {
 Outcome readCues(datesrt::ClipScan& clip) {
     Outcome outcome;
     outcome.failure = datesrt::finishClipScan(clip);
-    outcome.skipped = clip.skipped;
+    outcome.skipped = clip.state.skipped;
     if (outcome.failure != datesrt::ClipFailure::None) {
         return outcome;
     }
@@ -97,7 +97,7 @@ datesrt::test::ClipCues modelCues(const Outcome& outcome) {
 void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
     const datesrt::ClipFailure failure = datesrt::finishClipScan(clip);
     require(failure == split.failure, "pieces of any size fail as one");
-    require(clip.skipped == split.skipped, "pieces of any size skip the same bytes");
+    require(clip.state.skipped == split.skipped, "pieces of any size skip the same bytes");
     if (failure != datesrt::ClipFailure::None) {
         return;
     }

@@ -6,7 +6,7 @@ namespace {
 
 // A frame's cue time: its PTS (90 kHz) less the clip's start, in whole milliseconds.
 std::uint64_t frameTimeMs(const FrameRuns& runs, Ticks pts) {
-    return static_cast<std::uint64_t>(pts - runs.start) / kPtsTicksPerMillisecond;
+    return static_cast<std::uint64_t>(pts - runs.state.start) / kPtsTicksPerMillisecond;
 }
 
 bool sameClock(const RecordingClock& a, const RecordingClock& b) {
@@ -20,27 +20,27 @@ std::uint8_t residueOf(Ticks pts) {
 }
 
 void noteStart(FrameRuns& runs, Ticks pts) {
-    if (!runs.haveStart || pts < runs.start) {
-        runs.start = pts;
-        runs.haveStart = true;
+    if (!runs.state.haveStart || pts < runs.state.start) {
+        runs.state.start = pts;
+        runs.state.haveStart = true;
     }
 }
 
 void countTickStep(FrameRuns& runs, Ticks ticks) {
     std::size_t i = 0;
-    for (; i < runs.tickStepKinds && runs.tickSteps[i].ticks != ticks; ++i) {
+    for (; i < runs.state.tickStepKinds && runs.tickSteps[i].ticks != ticks; ++i) {
     }
-    if (i == runs.tickStepKinds) {
-        if (runs.tickStepKinds == kMaxStepKinds) {
+    if (i == runs.state.tickStepKinds) {
+        if (runs.state.tickStepKinds == kMaxStepKinds) {
             return;
         }
-        runs.tickSteps[runs.tickStepKinds++] = TickStepCount{ticks, 0};
+        runs.tickSteps[runs.state.tickStepKinds++] = TickStepCount{ticks, 0};
     }
     const TickStepCount& step = runs.tickSteps[i];
     ++runs.tickSteps[i].count;
-    if (step.count > runs.commonStep.count ||
-        (step.count == runs.commonStep.count && step.ticks < runs.commonStep.ticks)) {
-        runs.commonStep = step;
+    if (step.count > runs.state.commonStep.count ||
+        (step.count == runs.state.commonStep.count && step.ticks < runs.state.commonStep.ticks)) {
+        runs.state.commonStep = step;
     }
 }
 
@@ -51,15 +51,15 @@ void countStep(FrameRuns& runs, Ticks from, Ticks ticks) {
     }
     countTickStep(runs, ticks);
     const std::uint8_t residue = residueOf(from);
-    for (std::size_t i = 0; i < runs.stepKinds; ++i) {
+    for (std::size_t i = 0; i < runs.state.stepKinds; ++i) {
         StepCount& step = runs.steps[i];
         if (step.ticks == ticks && step.residue == residue) {
             ++step.count;
             return;
         }
     }
-    if (runs.stepKinds < kMaxStepKinds) {
-        runs.steps[runs.stepKinds++] = StepCount{ticks, 1, residue};
+    if (runs.state.stepKinds < kMaxStepKinds) {
+        runs.steps[runs.state.stepKinds++] = StepCount{ticks, 1, residue};
     }
 }
 
@@ -97,33 +97,35 @@ void storeRun(RunStore& store, const DateRun& run) {
 // last frame shown before (a second when no step has been seen). That step is no step within a
 // recording and is not counted.
 void showFrame(FrameRuns& runs, const FrameSlot& frame) {
-    bool countTheStep = runs.framesShown > 0;
-    if (runs.joinPending) {
-        const Ticks interval = runs.commonStep.count > 0 ? runs.commonStep.ticks : 90000;
-        runs.recordingOffset = runs.lastPts + interval - frame.pts;
-        runs.joinPending = false;
+    bool countTheStep = runs.state.framesShown > 0;
+    if (runs.state.joinPending) {
+        const Ticks interval =
+            runs.state.commonStep.count > 0 ? runs.state.commonStep.ticks : 90000;
+        runs.state.recordingOffset = runs.state.lastPts + interval - frame.pts;
+        runs.state.joinPending = false;
         countTheStep = false;
     }
-    Ticks pts = frame.pts + runs.recordingOffset;
-    if (runs.framesShown > 0 && pts < runs.lastPts) {
-        pts = runs.lastPts;
+    Ticks pts = frame.pts + runs.state.recordingOffset;
+    if (runs.state.framesShown > 0 && pts < runs.state.lastPts) {
+        pts = runs.state.lastPts;
     }
     if (countTheStep) {
-        countStep(runs, runs.lastPts, pts - runs.lastPts);
+        countStep(runs, runs.state.lastPts, pts - runs.state.lastPts);
     }
-    runs.lastPts = pts;
-    ++runs.framesShown;
-    if (!frame.dated && !runs.haveDate) {
+    runs.state.lastPts = pts;
+    ++runs.state.framesShown;
+    if (!frame.dated && !runs.state.haveDate) {
         return;
     }
-    const RecordingClock& clock = frame.dated ? frame.clock : runs.current;
-    const std::uint8_t zone = frame.dated ? frame.zone : runs.currentZone;
-    if (runs.haveDate && sameClock(clock, runs.current) && zone == runs.currentZone) {
+    const RecordingClock& clock = frame.dated ? frame.clock : runs.state.current;
+    const std::uint8_t zone = frame.dated ? frame.zone : runs.state.currentZone;
+    if (runs.state.haveDate && sameClock(clock, runs.state.current) &&
+        zone == runs.state.currentZone) {
         return;
     }
-    runs.current = clock;
-    runs.currentZone = zone;
-    runs.haveDate = true;
+    runs.state.current = clock;
+    runs.state.currentZone = zone;
+    runs.state.haveDate = true;
     storeRun(runs.store, DateRun{pts, clock, zone});
 }
 
@@ -138,42 +140,42 @@ Ticks distance(Ticks a, Ticks b) {
 
 // Shows the frames in the window.
 void showWindow(FrameRuns& runs) {
-    for (std::size_t i = 0; i < runs.windowCount; ++i) {
+    for (std::size_t i = 0; i < runs.state.windowCount; ++i) {
         showFrame(runs, runs.window[i]);
     }
-    runs.windowCount = 0;
+    runs.state.windowCount = 0;
 }
 
 // A frame of the current recording into the window; the one of the smallest PTS leaves it when
 // it is full.
 void takeFrame(FrameRuns& runs, const FrameSlot& frame) {
-    if (!runs.joined) {
+    if (!runs.state.joined) {
         noteStart(runs, frame.pts);
     }
     // Sorted by PTS; a frame goes after those of an equal PTS, which were decoded first.
-    std::size_t at = runs.windowCount;
+    std::size_t at = runs.state.windowCount;
     for (; at > 0 && runs.window[at - 1].pts > frame.pts; --at) {
         runs.window[at] = runs.window[at - 1];
     }
     runs.window[at] = frame;
-    if (++runs.windowCount <= kReorderWindow) {
+    if (++runs.state.windowCount <= kReorderWindow) {
         return;
     }
     showFrame(runs, runs.window[0]);
-    for (std::size_t i = 1; i < runs.windowCount; ++i) {
+    for (std::size_t i = 1; i < runs.state.windowCount; ++i) {
         runs.window[i - 1] = runs.window[i];
     }
-    --runs.windowCount;
+    --runs.state.windowCount;
 }
 
 // A frame whose decode time the next frames go on from, in the current recording or as the first
 // of a new one.
 void acceptFrame(FrameRuns& runs, const FrameSlot& frame, bool newRecording) {
-    runs.haveDecodeStep = runs.haveDecoded && !newRecording;
-    runs.decodeStep = frame.dts - runs.lastDecoded;
-    runs.haveDecoded = true;
-    runs.lastDecoded = frame.dts;
-    runs.lastDecodedPts = frame.pts;
+    runs.state.haveDecodeStep = runs.state.haveDecoded && !newRecording;
+    runs.state.decodeStep = frame.dts - runs.state.lastDecoded;
+    runs.state.haveDecoded = true;
+    runs.state.lastDecoded = frame.dts;
+    runs.state.lastDecodedPts = frame.pts;
     takeFrame(runs, frame);
 }
 
@@ -185,32 +187,33 @@ void acceptFrame(FrameRuns& runs, const FrameSlot& frame, bool newRecording) {
 // fits but that the next frame jumps from, when the frame lies further from one step after the
 // last frame taken than the next frame lies from two. The steps are the last frame taken's own.
 bool isOutlier(const FrameRuns& runs, Ticks dts, Ticks next) {
-    const Ticks last = runs.lastDecoded;
+    const Ticks last = runs.state.lastDecoded;
     if (!inStep(last, next)) {
         return false;
     }
-    const Ticks step = runs.decodeStep;
+    const Ticks step = runs.state.decodeStep;
     if (!inStep(last, dts)) {
-        return !inStep(dts, next) || (runs.haveDecodeStep &&
+        return !inStep(dts, next) || (runs.state.haveDecodeStep &&
                                       distance(next - last, 2 * step) < distance(next - dts, step));
     }
-    return runs.haveDecodeStep && distance(dts - last, step) > distance(next - last, 2 * step);
+    return runs.state.haveDecodeStep &&
+           distance(dts - last, step) > distance(next - last, 2 * step);
 }
 
 // Decides the held frame, with the frame after it when there is one.
 void decideHeld(FrameRuns& runs, const FrameSlot* next) {
-    const FrameSlot& frame = runs.held;
-    runs.holding = false;
-    if (!runs.haveDecoded) {
+    const FrameSlot& frame = runs.state.held;
+    runs.state.holding = false;
+    if (!runs.state.haveDecoded) {
         acceptFrame(runs, frame, false);
         return;
     }
-    const bool fits = inStep(runs.lastDecoded, frame.dts);
+    const bool fits = inStep(runs.state.lastDecoded, frame.dts);
     const bool nextFits = next == nullptr || inStep(frame.dts, next->dts);
     if (!(fits && nextFits) && next != nullptr && isOutlier(runs, frame.dts, next->dts)) {
         // Shown halfway between its neighbours; the next frames go on from the one before it.
         FrameSlot outlier = frame;
-        outlier.pts = runs.lastDecodedPts + (next->dts - runs.lastDecoded) / 2;
+        outlier.pts = runs.state.lastDecodedPts + (next->dts - runs.state.lastDecoded) / 2;
         takeFrame(runs, outlier);
     } else if (fits) {
         acceptFrame(runs, frame, false);
@@ -218,8 +221,8 @@ void decideHeld(FrameRuns& runs, const FrameSlot* next) {
         // A new recording: the one before has shown all its frames, and this one is placed by
         // its own first frame shown.
         showWindow(runs);
-        runs.joined = true;
-        runs.joinPending = true;
+        runs.state.joined = true;
+        runs.state.joinPending = true;
         acceptFrame(runs, frame, true);
     }
 }
@@ -228,11 +231,11 @@ void decideHeld(FrameRuns& runs, const FrameSlot* next) {
 
 void beginFrameRuns(FrameRuns& runs) {
     releaseRuns(runs.store);
-    static_cast<FrameRunsState&>(runs) = FrameRunsState{};
+    runs.state = FrameRunsState{};
 }
 
 void noteStreamStart(FrameRuns& runs, Ticks pts) {
-    if (!runs.joined) {
+    if (!runs.state.joined) {
         noteStart(runs, pts);
     }
 }
@@ -240,15 +243,15 @@ void noteStreamStart(FrameRuns& runs, Ticks pts) {
 // Each frame is held until the next one comes: only with it can a frame that does not fit be
 // told from the first of a new recording.
 void addFrame(FrameRuns& runs, const FrameSlot& frame) {
-    if (runs.holding) {
+    if (runs.state.holding) {
         decideHeld(runs, &frame);
     }
-    runs.held = frame;
-    runs.holding = true;
+    runs.state.held = frame;
+    runs.state.holding = true;
 }
 
 void finishFrames(FrameRuns& runs) {
-    if (runs.holding) {
+    if (runs.state.holding) {
         decideHeld(runs, nullptr);
     }
     showWindow(runs);
@@ -257,10 +260,10 @@ void finishFrames(FrameRuns& runs) {
 std::uint64_t frameIntervalMs(const FrameRuns& runs) {
     // floor((p + ticks - start) / 90) - floor((p - start) / 90) is floor((r + ticks) / 90),
     // where r is (p - start) modulo 90.
-    const Ticks startResidue = residueOf(runs.start);
+    const Ticks startResidue = residueOf(runs.state.start);
     std::uint64_t bestMs = 0;
     std::uint64_t bestCount = 0;
-    for (std::size_t i = 0; i < runs.stepKinds; ++i) {
+    for (std::size_t i = 0; i < runs.state.stepKinds; ++i) {
         const auto msOf = [&](const StepCount& step) {
             const Ticks r =
                 (step.residue - startResidue + kPtsTicksPerMillisecond) % kPtsTicksPerMillisecond;
@@ -271,7 +274,7 @@ std::uint64_t frameIntervalMs(const FrameRuns& runs) {
             continue;
         }
         std::uint64_t count = 0;
-        for (std::size_t j = 0; j < runs.stepKinds; ++j) {
+        for (std::size_t j = 0; j < runs.state.stepKinds; ++j) {
             if (msOf(runs.steps[j]) == ms) {
                 count += runs.steps[j].count;
             }
@@ -343,8 +346,9 @@ bool handCueRecords(FrameRuns& runs, CueSink sink) {
         // The last cue ends where a next frame would start: where the reader says (a DV
         // frame's end), or one frame interval after the last frame.
         const std::uint64_t lastEndMs =
-            runs.haveNextStart ? frameTimeMs(runs, runs.nextStart)
-                               : frameTimeMs(runs, runs.lastPts) + frameIntervalMs(runs);
+            runs.state.haveNextStart
+                ? frameTimeMs(runs, runs.state.nextStart)
+                : frameTimeMs(runs, runs.state.lastPts) + frameIntervalMs(runs);
         const CueRecord record{frameTimeMs(runs, run.firstPts),
                                more ? frameTimeMs(runs, next.firstPts) : lastEndMs, run.clock,
                                run.zone};

@@ -135,7 +135,8 @@ struct FrameRunsState {
 };
 
 // The runs: their state, the arrays its counts say how much of is in use, and the store.
-struct FrameRuns : FrameRunsState {
+struct FrameRuns {
+    FrameRunsState state; // all that a new clip resets
     FrameSlot window[kReorderWindow + 1];
     StepCount steps[kMaxStepKinds];
     TickStepCount tickSteps[kMaxStepKinds];

@@ -174,8 +174,8 @@ void takeDvFrame(void* context, const DvFrame& frame) {
     slot.dated = frame.date.dated;
     slot.zone = frame.date.dated ? packZone(zoneOfDvDatePack(frame.date.zone)) : 0;
     addFrame(runs, slot);
-    runs.haveNextStart = true;
-    runs.nextStart = frame.end;
+    runs.state.haveNextStart = true;
+    runs.state.nextStart = frame.end;
 }
 
 // The container the clip's first bytes say: DV in one, or Unknown for anything else (a
@@ -241,8 +241,8 @@ const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
         return "cannot read";
     }
     const ClipFailure failure = finishClipScan(scan);
-    if (failure != ClipFailure::NotTransportStream && scan.skipped > 0) {
-        reportSkipped(clip, scan.skipped);
+    if (failure != ClipFailure::NotTransportStream && scan.state.skipped > 0) {
+        reportSkipped(clip, scan.state.skipped);
     }
     switch (failure) {
     case ClipFailure::None:

@@ -152,7 +152,8 @@ struct ClipScanState {
 
 // The scan: its state, and the buffers that the state's counts say how much of is in use,
 // which need no clearing between clips.
-struct ClipScan : ClipScanState {
+struct ClipScan {
+    ClipScanState state; // all that a new clip resets
     std::uint8_t hold[kHoldSize];
     std::uint8_t carry[kBdavPacket]; // a packet split between two pieces
     std::uint8_t prefix[kFramePrefix];

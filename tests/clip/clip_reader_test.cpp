@@ -540,7 +540,7 @@ TEST_P(Resync, SkipsTheDamageAndKeepsEveryDate) {
     feedClip(*scan, damaged.data(), damaged.size());
     ASSERT_EQ(finishClipScan(*scan), GetParam().failure);
     if (GetParam().failure == ClipFailure::None) {
-        EXPECT_EQ(scan->skipped, GetParam().skipped);
+        EXPECT_EQ(scan->state.skipped, GetParam().skipped);
         EXPECT_EQ(cuesOf(*scan), cuesOf(*whole));
     }
     releaseClipScan(*scan);
