@@ -8,11 +8,14 @@ void takeCue(void* writer, const CueRecord& record) {
     putClipCue(*static_cast<ClipSrtWriter*>(writer), record);
 }
 
+// The writer and its buffers, one for the run: at namespace scope, so that it is made before
+// main like the run's other state, and no function-local guard (a C++ run-time call) is needed.
+ClipSrtWriter writer;
+
 } // namespace
 
 bool writeClipSrt(FrameRuns& runs, OutputFile& output, const DateDisplay& display,
                   ClipSrtSummary& summary) {
-    static ClipSrtWriter writer;
     beginClipSrt(writer, output.file, display);
     bool written = handCueRecords(runs, CueSink{takeCue, &writer});
     written = finishClipSrt(writer) && written;
