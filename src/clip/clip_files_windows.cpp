@@ -305,6 +305,12 @@ std::uint64_t inputSize(std::FILE* file) {
 
 bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    // A pipe has no places: ReadFile would take its next bytes whatever the offset, and they
+    // would be lost to the reader that then reads it from the start. Refused, as pread refuses
+    // one on Linux.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return false;
+    }
     std::size_t done = 0;
     while (done < size) {
         OVERLAPPED at{};
