@@ -55,10 +55,16 @@ std::uint32_t timeValue(const RecordingClock& clock) {
     return std::uint32_t{clock.hour} << 16 | std::uint32_t{clock.minute} << 8 | clock.second;
 }
 
-void takePack(ByteView bytes, ByteOffset at, FrameTallies& tallies) {
+// Counts the copy of a date or time pack at `at` of a sequence's pack area; any other pack (the
+// timecode, the video's format, a pack of no data) is passed over on its type alone.
+void takePack(ByteView area, ByteOffset at, FrameTallies& tallies) {
     DvPackCopy pack;
-    for (ByteOffset i = 0; i < DifLayout::kPack; ++i) {
-        if (!readU8(bytes, at + i, pack.bytes[i])) {
+    if (!readU8(area, at, pack.bytes[0]) ||
+        (pack.bytes[0] != DvPack::kRecordingDate && pack.bytes[0] != DvPack::kRecordingTime)) {
+        return;
+    }
+    for (ByteOffset i = 1; i < DifLayout::kPack; ++i) {
+        if (!readU8(area, at + i, pack.bytes[i])) {
             return;
         }
     }
@@ -67,9 +73,30 @@ void takePack(ByteView bytes, ByteOffset at, FrameTallies& tallies) {
         if (decodeDatePack(pack, clock)) {
             tally(tallies.dates, dateValue(clock), pack.bytes[DvPack::kPc1]);
         }
-    } else if (pack.bytes[0] == DvPack::kRecordingTime) {
-        if (decodeTimePack(pack, clock)) {
-            tally(tallies.times, timeValue(clock), 0);
+    } else if (decodeTimePack(pack, clock)) {
+        tally(tallies.times, timeValue(clock), 0);
+    }
+}
+
+// The packs of one sequence's subcode and VAUX blocks, the blocks told by their section types.
+void takeSequencePacks(ByteView area, FrameTallies& tallies) {
+    for (std::uint32_t b = 0; b < DifLayout::kSubcodeBlocks + DifLayout::kVauxBlocks; ++b) {
+        const ByteOffset block = (DifLayout::kFirstSubcodeBlock + b) * DifLayout::kBlock;
+        std::uint8_t id0 = 0;
+        if (!readU8(area, block + DifLayout::kId0, id0)) {
+            return;
+        }
+        const std::uint8_t section = difSection(id0);
+        if (section == DifSection::kSubcode) {
+            for (std::uint32_t k = 0; k < DifLayout::kSubcodePacks; ++k) {
+                takePack(area,
+                         block + DifLayout::kSubcodeFirstPack + k * DifLayout::kSubcodePackStep,
+                         tallies);
+            }
+        } else if (section == DifSection::kVaux) {
+            for (std::uint32_t j = 0; j < DifLayout::kVauxPacks; ++j) {
+                takePack(area, block + DifLayout::kVauxFirstPack + j * DifLayout::kPack, tallies);
+            }
         }
     }
 }
@@ -126,28 +153,14 @@ DvFrameDate readFrameDate(ByteView bytes, ByteOffset pos, std::uint32_t sequence
     tallies.dates.distinct = 0;
     tallies.times.distinct = 0;
     for (std::uint32_t s = 0; s < sequences; ++s) {
-        const ByteOffset sequence = pos + s * DifLayout::kSequence;
-        for (std::uint32_t b = 0; b < DifLayout::kSubcodeBlocks + DifLayout::kVauxBlocks; ++b) {
-            const ByteOffset block =
-                sequence + (DifLayout::kFirstSubcodeBlock + b) * DifLayout::kBlock;
-            std::uint8_t id0 = 0;
-            if (!readU8(bytes, block + DifLayout::kId0, id0)) {
-                continue;
-            }
-            const std::uint8_t section = difSection(id0);
-            if (section == DifSection::kSubcode) {
-                for (std::uint32_t k = 0; k < DifLayout::kSubcodePacks; ++k) {
-                    takePack(bytes,
-                             block + DifLayout::kSubcodeFirstPack + k * DifLayout::kSubcodePackStep,
-                             tallies);
-                }
-            } else if (section == DifSection::kVaux) {
-                for (std::uint32_t j = 0; j < DifLayout::kVauxPacks; ++j) {
-                    takePack(bytes, block + DifLayout::kVauxFirstPack + j * DifLayout::kPack,
-                             tallies);
-                }
-            }
+        // Each sequence's pack area is checked whole, then read from a copy of its own, whose
+        // fixed size lets every read at a fixed offset go unchecked at run time.
+        std::uint8_t area[DifLayout::kPackArea];
+        if (!copyBytes(bytes, pos + s * DifLayout::kSequence, reinterpret_cast<char*>(area),
+                       DifLayout::kPackArea)) {
+            continue;
         }
+        takeSequencePacks(ByteView{area, DifLayout::kPackArea}, tallies);
     }
     DvFrameDate date;
     if (tallies.dates.distinct == 0 || tallies.times.distinct == 0) {
