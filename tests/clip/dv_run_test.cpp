@@ -2,7 +2,7 @@
 // test DV writer in each container: console bytes, status, every file byte for byte and the
 // folder's list of files, against a plain model of the cue rule for DV (one cue a run of equal
 // shown dates, from the first dated frame; the last ends where a next frame would start), and
-// the first frame's date against MediaInfo's "Recorded date".
+// the first frame's date against MediaInfo's "Recorded date" and ExifTool's DateTimeOriginal.
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 #include "dv_writer.hpp"
@@ -276,6 +276,66 @@ TEST_F(ClipRun, FirstCueAgreesWithMediaInfo) {
         const std::string srt = read(fs::path(name).replace_extension(".srt").string());
         const std::size_t text = srt.find("\r\n", srt.find("-->")) + 2;
         EXPECT_EQ(srt.substr(text, 19), recorded);
+    }
+}
+
+// The frame with the packs a camera writes in each sequence's third VAUX block, from slot 9
+// on: the source pack (0x60, its PC3 bit 5 set for 625/50), the source control pack (0x61),
+// then the date and the time. ExifTool takes the frame's system from the first sequence's
+// source pack there, and the date and time from that block.
+DvBytes withCameraVaux(DvBytes frame, bool pal, const DvDate& date) {
+    const std::vector<std::size_t> slots = packSlots(pal);
+    const std::size_t perSequence = slots.size() / (pal ? 12 : 10);
+    const std::uint8_t system = pal ? 0x20 : 0x00;
+    for (std::size_t s = 0; s < (pal ? 12U : 10U); ++s) {
+        // Two subcode blocks of 6 packs and two VAUX blocks of 15 before the third.
+        const std::size_t first = s * perSequence + 2 * 6 + 2 * 15 + 9;
+        putPack(frame, slots[first], {0x60, 0xFF, 0xFF, system, 0xFF});
+        putPack(frame, slots[first + 1], {0x61, 0x03, 0x80, 0xFC, 0xFF});
+        putPack(frame, slots[first + 2], datePack(date));
+        putPack(frame, slots[first + 3], timePack(date));
+    }
+    return frame;
+}
+
+// ExifTool's DateTimeOriginal of a raw DV file is its first frame's date: the first cue's.
+// It reads no date out of DV in AVI or QuickTime, so the files are raw DV: the real frames, and
+// tapes of both systems as a camera writes them, the first starting in 1999 (a year of two
+// digits, 99), the second on a leap day.
+TEST_F(ClipRun, FirstCueAgreesWithExifTool) {
+    if (runCommand(dir_, {"exiftool", "-ver"}).status != 0) {
+        DATESRT_SKIP_OR_FAIL_MISSING_TOOL("exiftool (Debian: libimage-exiftool-perl)");
+    }
+    const auto cameraTape = [](const std::vector<std::optional<DvDate>>& dates, bool pal) {
+        std::vector<DvBytes> frames = dvFrames(dates, pal);
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            frames[k] = withCameraVaux(frames[k], pal, *dates[k]);
+        }
+        return joined(frames);
+    };
+    std::vector<std::optional<DvDate>> leapDay;
+    for (std::size_t k = 0; k < 50; ++k) {
+        leapDay.emplace_back(
+            dvSecondsAfter({2004, 2, 29, 7, 8, 9}, static_cast<long long>(k / 25)));
+    }
+    const std::vector<std::pair<std::string, DvBytes>> files = {
+        {"sony.dv", realFrames("sony_good_quality.dv")},
+        {"tape.dv", cameraTape(tapeDates(30), false)},
+        {"tape.dif", cameraTape(leapDay, true)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        write(name, bytes);
+        const RunResult info = runCommand(dir_, {"exiftool", "-s3", "-DateTimeOriginal", name});
+        ASSERT_EQ(info.status, 0);
+        // "2024:07:08 19:55:58" against the cue's "2024/07/08 19:55:58".
+        ASSERT_EQ(info.out.size(), 20U) << info.out;
+        std::string original = info.out.substr(0, 19);
+        std::replace(original.begin(), original.begin() + 10, ':', '/');
+        ASSERT_EQ(run({name}).status, 0);
+        const std::string srt = read(fs::path(name).replace_extension(".srt").string());
+        const std::size_t text = srt.find("\r\n", srt.find("-->")) + 2;
+        EXPECT_EQ(srt.substr(text, 19), original);
     }
 }
 
