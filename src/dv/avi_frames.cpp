@@ -7,9 +7,12 @@
 // in further RIFF parts of form "AVIX", each with a "movi" list of its own.
 //
 // The frames are read as the chunks stand, in file order, so the indexes (idx1, and OpenDML's
-// indx and ix## chunks) are not needed. A capture that was stopped before it finished its
-// headers leaves a RIFF or "movi" size of 0, or one past the end: such a list is taken to run
-// to the end of the part around it.
+// indx and ix## chunks) are not needed: a capture writes each frame's chunk as it comes, a
+// dropped frame as a chunk of no bytes, and indexes them in that same order, so chunk k of the
+// stream is index entry k and frame k. A capture that was stopped before it wrote its index
+// has frames no index lists; one stopped before it finished its headers leaves a RIFF or
+// "movi" size of 0, or one past the end: such a list is taken to run to the end of the part
+// around it.
 #include "dv/dv_frames.hpp"
 
 namespace datesrt {
