@@ -360,7 +360,7 @@ bool chunkOffset(DvRun& run, const DvTrack& track, std::uint32_t c, std::uint64_
 }
 
 void readSamples(DvRun& run, const DvTrack& track) {
-    DvReader& reader = run.reader;
+    const DvReader& reader = run.reader;
     SampleWalk walk{track, {}, 0, false, 0, 0, 0, false};
     walk.clock.limit =
         track.timescale != 0 ? std::uint64_t{track.timescale} << 32 : ~std::uint64_t{0};

@@ -289,7 +289,7 @@ DvBytes withCameraVaux(DvBytes frame, bool pal, const DvDate& date) {
     const std::uint8_t system = pal ? 0x20 : 0x00;
     for (std::size_t s = 0; s < (pal ? 12U : 10U); ++s) {
         // Two subcode blocks of 6 packs and two VAUX blocks of 15 before the third.
-        const std::size_t first = s * perSequence + 2 * 6 + 2 * 15 + 9;
+        const std::size_t first = s * perSequence + std::size_t{2} * 6 + std::size_t{2} * 15 + 9;
         putPack(frame, slots[first], {0x60, 0xFF, 0xFF, system, 0xFF});
         putPack(frame, slots[first + 1], {0x61, 0x03, 0x80, 0xFC, 0xFF});
         putPack(frame, slots[first + 2], datePack(date));
