@@ -3,9 +3,9 @@
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 
-#include "timeline/timeline.hpp"
 #include "clip/sei_dates.hpp"
 #include "clip/ts_scan.hpp"
+#include "timeline/timeline.hpp"
 
 #include <functional>
 #include <memory>
