@@ -682,7 +682,7 @@ std::size_t searchBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t s
 
 } // namespace
 
-void beginClipScan(ClipScan& scan, ScanBuffers& buffers, FrameSink frames) {
+void beginClipScan(ClipScan& scan, ScanBuffers& buffers, const FrameSink& frames) {
     scan = ClipScan{};
     scan.buffers = &buffers;
     scan.frames = frames;

@@ -168,7 +168,7 @@ struct ClipScan {
 
 // Ready for a new clip, every field at its first value; the bytes kept go in `buffers`, which
 // outlive the clip's use, the frames to `frames`.
-void beginClipScan(ClipScan& scan, ScanBuffers& buffers, FrameSink frames);
+void beginClipScan(ClipScan& scan, ScanBuffers& buffers, const FrameSink& frames);
 
 // False once the clip is refused (`stopped`): the rest of it need not be read.
 bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size);
