@@ -34,8 +34,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "clip/clip_files.hpp"
 #include "datesrt/records.hpp"
+#include "files/safe_write.hpp"
 
 namespace datesrt {
 

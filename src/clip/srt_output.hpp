@@ -2,8 +2,8 @@
 // output file, which is committed once it is whole.
 #pragma once
 
-#include "clip/clip_files.hpp"
 #include "clip/frame_runs.hpp"
+#include "files/safe_write.hpp"
 #include "subtitle/clip_srt.hpp"
 
 namespace datesrt {
