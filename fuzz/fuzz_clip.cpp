@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "clip/clip_files.hpp"
 #include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
 #include "clip_read.hpp"
 #include "cue_model.hpp"
+#include "files/safe_write.hpp"
 #include "scratch.hpp"
 #include "srt_text.hpp"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "clip/clip_files.hpp"
 #include "clip/ts_scan.hpp"
+#include "files/safe_write.hpp"
 #include "timeline/timeline.hpp"
 
 namespace datesrt::test {

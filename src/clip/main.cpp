@@ -6,9 +6,6 @@
 #include <cstring>
 
 #include "clip/clip_args.hpp"
-#include "clip/clip_dest.hpp"
-#include "clip/clip_files.hpp"
-#include "clip/clip_list.hpp"
 #include "clip/clip_name_text.hpp"
 #include "clip/clip_progress.hpp"
 #include "clip/srt_output.hpp"
@@ -18,6 +15,9 @@
 #include "dates/date_format.hpp"
 #include "dates/date_shift.hpp"
 #include "dv/dv_reader.hpp"
+#include "files/destinations.hpp"
+#include "files/safe_write.hpp"
+#include "files/walk.hpp"
 #include "names/device_names.hpp"
 #include "output/console_stream.hpp"
 #include "output/text_format.hpp"

@@ -2,7 +2,7 @@
 // output file, which is committed once it is whole.
 #pragma once
 
-#include "clip/clip_files.hpp"
+#include "files/safe_write.hpp"
 #include "subtitle/clip_srt.hpp"
 #include "timeline/timeline.hpp"
 
