@@ -21,8 +21,11 @@ against its first cue in playlist.srt.
 The clip join runs in a folder of clips without their playlist, made by the test clip writer
 as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS).
 
-The joined clip's recipe (JOINED_RECIPES) runs beside one clip of three such recordings joined
-by cat, where every picture mpv shows is judged against its own date and the subtitle file.
+The joined clip's recipes (JOINED_RECIPES) run beside one clip of three such recordings joined
+by cat: mpv told to carry its clock on, where every picture mpv shows is judged against its own
+date and the subtitle file; and the clip made one timeline, on which plain mpv, the Matroska
+recipe and the burn recipe are judged picture by picture the same way (and, to show what the
+step is for, the two ffmpeg recipes on the joined clip itself).
 
   recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample \
       --make-clip build/tests/make_camcorder_clip
