@@ -959,11 +959,13 @@ def gray_frames(path):
     return [raw[k:k + width * height] for k in range(0, len(raw), width * height)], width, height
 
 
-def wrong_in_burnt(where, commands, pictures):
+def wrong_in_burnt(where, commands, pictures, plain):
     """The burn recipe's judge: each picture of the file the `commands` made in `where`, at its
     time there, against `pictures` (each picture of the clip as (ms, its own date), where
-    00001.srt puts it): from the clip's first picture on, the file has one picture at each of
-    their times, and the date drawn into each is that picture's own. The date drawn is read by
+    00001.srt puts it, and `plain`, the same pictures decoded, gray_frames()): from the clip's
+    first picture on, the file has one picture at each of their times; above the date each is
+    that picture, as far as the pictures tell apart (the test pictures change once a second);
+    and the date drawn into each is that picture's own. The date drawn is read by
     likeness: the recipe is run again once for each date of 00001.srt (and once for none), with
     a subtitle file that shows that date all through, and each picture is taken to show the
     date of the run whose picture it is most like, over the pixels in which those runs' pictures
@@ -974,7 +976,8 @@ def wrong_in_burnt(where, commands, pictures):
     expect("00001.srt" in commands and burnt.name in commands,
            f"the burn recipe does not burn 00001.srt into {burnt.name}")
     times = sorted(round(float(packet["pts_time"]) * 1000) for packet in
-                   probe(burnt, "-select_streams", "v", "-show_entries", "packet=pts_time")["packets"])
+                   probe(burnt, "-select_streams", "v", "-show_entries",
+                         "packet=pts_time")["packets"])
     frames, width, height = gray_frames(burnt)
     expect(len(frames) == len(times), f"{burnt.name}: {len(frames)} pictures decoded, "
                                       f"{len(times)} stored")
@@ -1000,12 +1003,32 @@ def wrong_in_burnt(where, commands, pictures):
     wrong = []
     first = pictures[0][0]
     shown = [(ms, k) for k, ms in enumerate(times) if ms >= first]
-    if [ms for ms, _ in shown] != [ms for ms, _ in pictures]:
-        wrong.append(f"{len(shown)} pictures from {first} ms on, at {[ms for ms, _ in shown][:8]}"
-                     f"..., for the clip's {len(pictures)} at {[ms for ms, _ in pictures][:8]}...")
-    # The recipe draws the date at the bottom right.
-    corner = [y * width + x for y in range(height * 3 // 4, height) for x in range(width // 2, width)]
-    for (ms, k), (_, date) in zip(shown, pictures):
+    at = [ms for ms, _ in shown]
+    if at != [ms for ms, _ in pictures]:
+        k = next((k for k, (ms, _) in enumerate(pictures) if k >= len(at) or at[k] != ms),
+                 len(pictures))
+        wrong.append(f"{len(shown)} pictures from {first} ms on for the clip's {len(pictures)}, "
+                     f"picture {k} at {at[k:k + 1]} ms, not at "
+                     f"{[ms for ms, _ in pictures][k:k + 1]}")
+    # The recipe draws the date at the bottom right; above it, every other pixel of every other
+    # row tells the pictures apart.
+    corner = [y * width + x for y in range(height * 3 // 4, height)
+              for x in range(width // 2, width)]
+    above = [y * width + x for y in range(0, height * 3 // 4, 2) for x in range(0, width, 2)]
+
+    def unlike(a, b):
+        return sum(abs(a[i] - b[i]) for i in above) / len(above)
+
+    # The pictures that look alike (those of one second) stand for each other.
+    kinds = []
+    for picture in plain:
+        if all(unlike(picture, kind) > 0.3 for kind in kinds):
+            kinds.append(picture)
+    for (ms, k), (_, date), picture in zip(shown, pictures, plain):
+        nearest = min(unlike(frames[k], kind) for kind in kinds)
+        if unlike(frames[k], picture) > nearest + 0.3:
+            wrong.append(f"the picture at {ms} ms: not the clip's picture there "
+                         f"({unlike(frames[k], picture):.2f} unlike it, {nearest:.2f} another)")
         digits = [i for i in corner
                   if max(like[k][i] for like in likes.values())
                   - min(like[k][i] for like in likes.values()) > 48]
@@ -1060,22 +1083,24 @@ def check_joined_timeline(commands, folder, scratch, clips):
         if clip:
             shutil.copy(clip, where / "00001.m2ts")
             shutil.copy(folder / "00001.srt", where / "00001.srt")
-            own = pictures
+            own, plain = pictures, gray_frames(one)[0]
         else:
             run([str(MAKE_CLIP), "00001.m2ts", str(scratch / "clip-cache"), str(frames),
                  *date.split()], cwd=where)
             run([str(DATESRT.parent / "datesrt-clip"), "00001.m2ts"], cwd=where)
             own = dated_pictures(where / "00001.m2ts", start_time(where / "00001.m2ts"))
+            plain = gray_frames(where / "00001.m2ts")[0]
         run_recipe(f"mkv on {label}", recipes["mkv"], where)
         in_mkv, mkv_pictures = wrong_in_file(where / "00001.mkv")
         run_recipe(f"burn on {label}", recipes["burn"], where)
-        in_burnt, burnt_pictures = wrong_in_burnt(where, recipes["burn"], own)
+        in_burnt, burnt_pictures = wrong_in_burnt(where, recipes["burn"], own, plain)
         if clip == joined:
             expect(in_mkv and in_burnt, f"the recipes on the joined clip itself show every "
                                         "picture with its own date: the README says they do not")
             print(f"  on the joined clip itself: 00001.mkv has {len(in_mkv)} of its "
                   f"{mkv_pictures} pictures off their dates, the first {in_mkv[0]}; "
-                  f"{dated_clip(where).name}: {in_burnt[0]}")
+                  f"{dated_clip(where).name}: {in_burnt[0]}; {len(in_burnt) - 1} pictures "
+                  f"wrong, the first {in_burnt[1:2]}")
         else:
             expect(not in_mkv, f"00001.mkv of {label}: " + "; ".join(in_mkv[:5]))
             expect(not in_burnt, f"{dated_clip(where).name} of {label}: "
