@@ -65,12 +65,7 @@ void countStep(FrameRuns& runs, Ticks from, Ticks ticks) {
 
 bool spillRuns(RunStore& store) {
     if (store.spill == nullptr) {
-        OutputFolder current;
-        if (store.folder != nullptr) {
-            store.spill = createScratchFile(*store.folder);
-        } else if (openOutputFolder(current, ".")) {
-            store.spill = createScratchFile(current);
-        }
+        store.spill = createScratchFile(store.folder);
         if (store.spill == nullptr) {
             return false;
         }

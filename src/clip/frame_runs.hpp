@@ -35,7 +35,7 @@
 #include <cstdio>
 
 #include "datesrt/records.hpp"
-#include "files/safe_write.hpp"
+#include "files/scratch_file.hpp"
 
 namespace datesrt {
 
