@@ -24,7 +24,7 @@ int descriptorOf(const OutputFolder& folder) {
 // The named file being written, for the signal handler: its folder and name are stored whole
 // before the flag says they are there, and the flag is cleared before the name goes away.
 
-char pendingName[kOutputNameSize];
+char pendingName[kPathRoom];
 volatile std::sig_atomic_t pendingFolder = -1;
 volatile std::sig_atomic_t havePending = 0;
 void (*alsoOnStop)() = nullptr; // set once, before the handlers
@@ -223,6 +223,15 @@ bool keepPermissions(const OutputFile& output) {
     return ::fchmod(fd, status.st_mode & 0777) == 0;
 }
 
+} // namespace
+
+namespace files {
+
+// The permission bits of the file replaced, and a name for the unnamed file.
+bool readyToClose(OutputFile& output) {
+    return keepPermissions(output) && (!output.unnamed || linkUnnamed(output));
+}
+
 void removePart(OutputFile& output) {
     if (output.partName[0] == '\0') {
         return;
@@ -233,7 +242,6 @@ void removePart(OutputFile& output) {
     output.partName[0] = '\0';
 }
 
-// Renames the named file into place, replacing what has that name.
 bool putInPlace(OutputFile& output) {
     const int folder = descriptorOf(*output.folder);
     const SignalsHeld held;
@@ -244,10 +252,6 @@ bool putInPlace(OutputFile& output) {
     }
     return moved;
 }
-
-} // namespace
-
-namespace files {
 
 std::uint32_t processSeed() {
     return static_cast<std::uint32_t>(::getpid());
@@ -274,12 +278,36 @@ OutputFailure createInFolder(OutputFile& output, bool replaceAny) {
     return createNamedOutput(output) ? OutputFailure::None : OutputFailure::CannotCreate;
 }
 
+std::FILE* createScratchIn(const OutputFolder& folder) {
+    const int at = descriptorOf(folder);
+    const int unnamed = createUnnamed(at, O_RDWR, 0600);
+    if (unnamed >= 0) {
+        return fileOf(unnamed, "w+b");
+    }
+    // A name for as long as it takes to remove it again; the file stays open without it.
+    const SignalsHeld held;
+    char name[kPathRoom];
+    for (unsigned attempt = 0;
+         attempt < files::kMaxTries && files::freshName("", 0, ".datesrt-clip-runs", attempt, name);
+         ++attempt) {
+        const int fd = createNew(at, name, O_RDWR, 0600);
+        if (fd >= 0) {
+            ::unlinkat(at, name, 0);
+            return fileOf(fd, "w+b");
+        }
+        if (errno != EEXIST) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace files
 
 bool openOutputFolder(OutputFolder& folder, const char* path) {
     closeOutputFolder(folder);
     const std::size_t length = std::strlen(path);
-    if (length >= sizeof folder.path) {
+    if (!pathFits(length)) {
         return false;
     }
     // O_PATH: the folder is only a place to make files in, so it need not be readable.
@@ -307,52 +335,6 @@ bool outputFileId(const OutputFile& output, FileId& id) {
     id.volume = static_cast<std::uint64_t>(status.st_dev);
     id.index = static_cast<std::uint64_t>(status.st_ino);
     return true;
-}
-
-bool commitOutput(OutputFile& output) {
-    if (output.file == nullptr) {
-        return false;
-    }
-    bool done = keepPermissions(output) && (!output.unnamed || linkUnnamed(output));
-    done = files::closeFile(output) && done;
-    done = done && putInPlace(output);
-    if (!done) {
-        discardOutput(output);
-    }
-    return done;
-}
-
-void discardOutput(OutputFile& output) {
-    if (output.file != nullptr) {
-        std::fclose(output.file);
-        output.file = nullptr;
-    }
-    removePart(output);
-    output.unnamed = false;
-}
-
-std::FILE* createScratchFile(const OutputFolder& folder) {
-    const int at = descriptorOf(folder);
-    const int unnamed = createUnnamed(at, O_RDWR, 0600);
-    if (unnamed >= 0) {
-        return fileOf(unnamed, "w+b");
-    }
-    // A name for as long as it takes to remove it again; the file stays open without it.
-    const SignalsHeld held;
-    char name[kOutputNameSize];
-    for (unsigned attempt = 0;
-         attempt < files::kMaxTries && files::freshName("", 0, ".datesrt-clip-runs", attempt, name);
-         ++attempt) {
-        const int fd = createNew(at, name, O_RDWR, 0600);
-        if (fd >= 0) {
-            ::unlinkat(at, name, 0);
-            return fileOf(fd, "w+b");
-        }
-        if (errno != EEXIST) {
-            return nullptr;
-        }
-    }
-    return nullptr;
 }
 
 bool isOpenFile(std::FILE* file, const char* path) {

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include "files/dates_only.hpp"
-#include "files/destinations.hpp"
 #include "files/safe_write.hpp"
 #include "files/safe_write_parts.hpp"
 
@@ -20,7 +19,7 @@ namespace {
 // The named file being written, for the signal handler: its name is stored whole before the
 // flag says it is there, and the flag is cleared before the name goes away.
 
-char pendingName[kOutputNameSize];
+char pendingName[kPathRoom];
 volatile std::sig_atomic_t havePending = 0;
 
 void notePending(const char* name) {
@@ -63,7 +62,7 @@ struct SignalsHeld {
 // `folder` (of `length` bytes, room for one more) as the start of a name in it: with a
 // separator after it unless it ends in one already ("STREAM\", and "D:", which is the current
 // folder of drive D). Returns the start's length.
-std::size_t withFolder(const char* folder, std::size_t length, char (&start)[kOutputNameSize]) {
+std::size_t withFolder(const char* folder, std::size_t length, char (&start)[kPathRoom]) {
     std::memcpy(start, folder, length);
     if (length > 0 && isPathSeparator(folder[length - 1])) {
         return length;
@@ -168,35 +167,12 @@ bool createNamedOutput(OutputFile& output) {
     return false;
 }
 
-void removePart(OutputFile& output) {
-    if (output.partName[0] == '\0') {
-        return;
-    }
-    const SignalsHeld held;
-    clearPending();
-    DeleteFileA(output.partName);
-    output.partName[0] = '\0';
-}
-
-// Renames the named file into place, replacing what has that name (rename() on Windows
-// refuses to replace an existing file).
-bool putInPlace(OutputFile& output) {
-    const SignalsHeld held;
-    const bool moved =
-        MoveFileExA(output.partName, output.destination, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (moved) {
-        clearPending();
-        output.partName[0] = '\0';
-    }
-    return moved;
-}
-
 // The `attempt`th name of a scratch file in `folder`; false when the folder's path leaves no
 // room for it.
-bool scratchName(const char* folder, unsigned attempt, char (&name)[kOutputNameSize]) {
-    char withSeparator[kOutputNameSize];
+bool scratchName(const char* folder, unsigned attempt, char (&name)[kPathRoom]) {
+    char withSeparator[kPathRoom];
     const std::size_t length = std::strlen(folder);
-    if (length + 2 > sizeof withSeparator) {
+    if (!pathFits(length)) {
         return false;
     }
     const std::size_t used = withFolder(folder, length, withSeparator);
@@ -221,12 +197,53 @@ OutputFailure createInFolder(OutputFile& output, bool replaceAny) {
     return createNamedOutput(output) ? OutputFailure::None : OutputFailure::CannotCreate;
 }
 
+// The file is always named and made with fopen's permissions: nothing to do before the close.
+bool readyToClose(OutputFile& /*output*/) {
+    return true;
+}
+
+void removePart(OutputFile& output) {
+    if (output.partName[0] == '\0') {
+        return;
+    }
+    const SignalsHeld held;
+    clearPending();
+    DeleteFileA(output.partName);
+    output.partName[0] = '\0';
+}
+
+// rename() on Windows refuses to replace an existing file; MoveFileEx does.
+bool putInPlace(OutputFile& output) {
+    const SignalsHeld held;
+    const bool moved =
+        MoveFileExA(output.partName, output.destination, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (moved) {
+        clearPending();
+        output.partName[0] = '\0';
+    }
+    return moved;
+}
+
+std::FILE* createScratchIn(const OutputFolder& folder) {
+    char name[kPathRoom];
+    for (unsigned attempt = 0;
+         attempt < files::kMaxTries && scratchName(folder.path, attempt, name); ++attempt) {
+        bool exists = false;
+        std::FILE* file = createNew(name, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, exists);
+        if (file != nullptr || !exists) {
+            return file;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace files
 
 bool openOutputFolder(OutputFolder& folder, const char* path) {
     closeOutputFolder(folder);
     const std::size_t length = std::strlen(path);
-    if (length >= sizeof folder.path) {
+    if (!pathFits(length)) {
         return false;
     }
     // Without FILE_SHARE_DELETE: while this handle is open, the folder cannot be renamed or
@@ -261,41 +278,6 @@ bool outputFileId(const OutputFile& output, FileId& id) {
     id.volume = info.dwVolumeSerialNumber;
     id.index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
     return true;
-}
-
-bool commitOutput(OutputFile& output) {
-    if (output.file == nullptr) {
-        return false;
-    }
-    bool done = files::closeFile(output);
-    done = done && putInPlace(output);
-    if (!done) {
-        discardOutput(output);
-    }
-    return done;
-}
-
-void discardOutput(OutputFile& output) {
-    if (output.file != nullptr) {
-        std::fclose(output.file);
-        output.file = nullptr;
-    }
-    removePart(output);
-    output.unnamed = false;
-}
-
-std::FILE* createScratchFile(const OutputFolder& folder) {
-    char name[kOutputNameSize];
-    for (unsigned attempt = 0;
-         attempt < files::kMaxTries && scratchName(folder.path, attempt, name); ++attempt) {
-        bool exists = false;
-        std::FILE* file = createNew(name, GENERIC_READ | GENERIC_WRITE,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, exists);
-        if (file != nullptr || !exists) {
-            return file;
-        }
-    }
-    return nullptr;
 }
 
 std::uint64_t inputSize(std::FILE* file) {
