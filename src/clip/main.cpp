@@ -16,6 +16,7 @@
 #include "dates/date_shift.hpp"
 #include "dv/dv_reader.hpp"
 #include "files/destinations.hpp"
+#include "files/input_file.hpp"
 #include "files/safe_write.hpp"
 #include "files/scratch_file.hpp"
 #include "files/walk.hpp"

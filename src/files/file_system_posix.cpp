@@ -13,29 +13,26 @@ namespace datesrt {
 
 namespace {
 
-void takeId(const struct stat& info, FileId& id) {
+// The identity that a stat call, whose result is `called`, put into `info`; false when it failed.
+bool idOf(int called, const struct stat& info, FileId& id) {
+    if (called != 0) {
+        return false;
+    }
     id.volume = static_cast<std::uint64_t>(info.st_dev);
     id.index = static_cast<std::uint64_t>(info.st_ino);
+    return true;
 }
 
 } // namespace
 
 bool fileIdOf(const char* path, FileId& id) {
-    struct stat info;
-    if (::stat(path, &info) != 0) {
-        return false;
-    }
-    takeId(info, id);
-    return true;
+    struct stat info {};
+    return idOf(::stat(path, &info), info, id);
 }
 
 bool nameIdOf(const char* path, FileId& id) {
-    struct stat info;
-    if (::lstat(path, &info) != 0) {
-        return false;
-    }
-    takeId(info, id);
-    return true;
+    struct stat info {};
+    return idOf(::lstat(path, &info), info, id);
 }
 
 bool isFolder(const char* path) {

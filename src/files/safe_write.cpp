@@ -51,6 +51,23 @@ bool closeFile(OutputFile& output) {
 
 } // namespace files
 
+bool openOutputFolder(OutputFolder& folder, const char* path) {
+    closeOutputFolder(folder);
+    const std::size_t length = std::strlen(path);
+    if (!pathFits(length) || !files::openFolderHandle(path, folder.handle)) {
+        return false;
+    }
+    std::memcpy(folder.path, path, length + 1);
+    return true;
+}
+
+void closeOutputFolder(OutputFolder& folder) {
+    if (folder.handle != -1) {
+        files::closeFolderHandle(folder.handle);
+        folder.handle = -1;
+    }
+}
+
 OutputFolder::~OutputFolder() {
     closeOutputFolder(*this);
 }

@@ -107,13 +107,6 @@ void discardOutput(OutputFile& output);
 // at `path` is not the file it leads to: a rename replaces the link.
 bool isOpenFile(std::FILE* file, const char* path);
 
-// An input file read at any place, as the DV reader asks for its pieces: the size of the open
-// file (0 when it cannot be learnt), and `size` bytes at `pos` into `out`, false unless all
-// were read. Past stdio's buffer and position: the POSIX half reads with pread, the Windows
-// half seeks the file's handle.
-std::uint64_t inputSize(std::FILE* file);
-bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size);
-
 // Has SIGINT, SIGTERM and SIGHUP remove the named file being written, if any, before they end
 // the run as they would have, after `beforeStop` (async-signal-safe) if given; and SIGPIPE and
 // SIGXFSZ ignored, so that a write to a closed pipe, or past the file-size limit, fails rather

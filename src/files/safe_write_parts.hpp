@@ -36,6 +36,11 @@ bool readyToClose(OutputFile& output);
 bool putInPlace(OutputFile& output);
 void removePart(OutputFile& output);
 
+// The system's handle of the folder at `path`, for openOutputFolder; false when it is no folder
+// that can be opened. And its closing.
+bool openFolderHandle(const char* path, std::intptr_t& handle);
+void closeFolderHandle(std::intptr_t handle);
+
 // createScratchFile in a folder held open.
 std::FILE* createScratchIn(const OutputFolder& folder);
 

@@ -278,6 +278,20 @@ OutputFailure createInFolder(OutputFile& output, bool replaceAny) {
     return createNamedOutput(output) ? OutputFailure::None : OutputFailure::CannotCreate;
 }
 
+bool openFolderHandle(const char* path, std::intptr_t& handle) {
+    // O_PATH: the folder is only a place to make files in, so it need not be readable.
+    const int fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    handle = fd;
+    return true;
+}
+
+void closeFolderHandle(std::intptr_t handle) {
+    ::close(static_cast<int>(handle));
+}
+
 std::FILE* createScratchIn(const OutputFolder& folder) {
     const int at = descriptorOf(folder);
     const int unnamed = createUnnamed(at, O_RDWR, 0600);
@@ -304,29 +318,6 @@ std::FILE* createScratchIn(const OutputFolder& folder) {
 
 } // namespace files
 
-bool openOutputFolder(OutputFolder& folder, const char* path) {
-    closeOutputFolder(folder);
-    const std::size_t length = std::strlen(path);
-    if (!pathFits(length)) {
-        return false;
-    }
-    // O_PATH: the folder is only a place to make files in, so it need not be readable.
-    const int fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    folder.handle = fd;
-    std::memcpy(folder.path, path, length + 1);
-    return true;
-}
-
-void closeOutputFolder(OutputFolder& folder) {
-    if (folder.handle != -1) {
-        ::close(descriptorOf(folder));
-        folder.handle = -1;
-    }
-}
-
 bool outputFileId(const OutputFile& output, FileId& id) {
     struct stat status {};
     if (output.file == nullptr || ::fstat(::fileno(output.file), &status) != 0) {
@@ -343,31 +334,6 @@ bool isOpenFile(std::FILE* file, const char* path) {
     return ::fstat(::fileno(file), &open) == 0 &&
            ::fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-std::uint64_t inputSize(std::FILE* file) {
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
-bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size) {
-    const int descriptor = ::fileno(file);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got =
-            ::pread(descriptor, out + done, size - done, static_cast<off_t>(pos + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 void removeOutputOnSignals(void (*beforeStop)()) {

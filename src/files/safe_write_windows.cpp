@@ -224,6 +224,23 @@ bool putInPlace(OutputFile& output) {
     return moved;
 }
 
+bool openFolderHandle(const char* path, std::intptr_t& handle) {
+    // Without FILE_SHARE_DELETE: while this handle is open, the folder cannot be renamed or
+    // removed (nor a folder above it that holds it), so its path stays the one opened. Listing
+    // access, since a handle without any access would not count against another's sharing.
+    const HANDLE opened = CreateFileA(path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    handle = reinterpret_cast<std::intptr_t>(opened);
+    return true;
+}
+
+void closeFolderHandle(std::intptr_t handle) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
 std::FILE* createScratchIn(const OutputFolder& folder) {
     char name[kPathRoom];
     for (unsigned attempt = 0;
@@ -240,32 +257,6 @@ std::FILE* createScratchIn(const OutputFolder& folder) {
 
 } // namespace files
 
-bool openOutputFolder(OutputFolder& folder, const char* path) {
-    closeOutputFolder(folder);
-    const std::size_t length = std::strlen(path);
-    if (!pathFits(length)) {
-        return false;
-    }
-    // Without FILE_SHARE_DELETE: while this handle is open, the folder cannot be renamed or
-    // removed (nor a folder above it that holds it), so its path stays the one opened. Listing
-    // access, since a handle without any access would not count against another's sharing.
-    const HANDLE handle = CreateFileA(path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    folder.handle = reinterpret_cast<std::intptr_t>(handle);
-    std::memcpy(folder.path, path, length + 1);
-    return true;
-}
-
-void closeOutputFolder(OutputFolder& folder) {
-    if (folder.handle != -1) {
-        CloseHandle(reinterpret_cast<HANDLE>(folder.handle));
-        folder.handle = -1;
-    }
-}
-
 bool outputFileId(const OutputFile& output, FileId& id) {
     if (output.file == nullptr) {
         return false;
@@ -277,36 +268,6 @@ bool outputFileId(const OutputFile& output, FileId& id) {
     }
     id.volume = info.dwVolumeSerialNumber;
     id.index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
-    return true;
-}
-
-std::uint64_t inputSize(std::FILE* file) {
-    const long long size = _filelengthi64(_fileno(file));
-    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
-}
-
-bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    // A pipe has no places: ReadFile would take its next bytes whatever the offset, and they
-    // would be lost to the reader that then reads it from the start. Refused, as pread refuses
-    // one on Linux.
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < size) {
-        OVERLAPPED at{};
-        const std::uint64_t place = pos + done;
-        at.Offset = static_cast<DWORD>(place);
-        at.OffsetHigh = static_cast<DWORD>(place >> 32);
-        const std::size_t left = size - done;
-        const DWORD wanted = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000;
-        DWORD got = 0;
-        if (ReadFile(handle, out + done, wanted, &got, &at) == 0 || got == 0) {
-            return false;
-        }
-        done += got;
-    }
     return true;
 }
 
