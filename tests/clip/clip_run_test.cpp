@@ -1005,16 +1005,10 @@ TEST_F(ClipRun, EachClipIsClosedWhicheverWayItEnds) {
     err += "16 clips: 4 written, 12 failed\r\n";
     // bash closes the descriptors that the test process may have been handed (ctest's) first;
     // its redirections take numbers of more than one digit.
-    std::vector<std::string> words = {
-        "timeout",
-        "-s",
-        "KILL",
-        "60",
-        "bash",
-        "-c",
+    const std::string shell =
         "for fd in /proc/$$/fd/*; do fd=${fd##*/}; if [ \"$fd\" -gt 2 ]; then "
-        "eval \"exec $fd>&-\"; fi; done; ulimit -n 8; exec \"$@\"",
-        "bash"};
+        "eval \"exec $fd>&-\"; fi; done; ulimit -n 8; exec \"$@\"";
+    std::vector<std::string> words = {"timeout", "-s", "KILL", "60", "bash", "-c", shell, "bash"};
     for (const std::string& word : clipProgramWords()) {
         words.push_back(word);
     }
