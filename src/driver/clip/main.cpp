@@ -16,17 +16,15 @@
 #include "driver/clip/srt_output.hpp"
 #include "dv/dv_reader.hpp"
 #include "files/destinations.hpp"
+#include "files/input_file.hpp"
 #include "files/safe_write.hpp"
+#include "files/scratch_file.hpp"
 #include "files/walk.hpp"
 #include "names/device_names.hpp"
+#include "output/binary_mode.hpp"
 #include "output/console_stream.hpp"
 #include "output/text_format.hpp"
 #include "timeline/timeline.hpp"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #ifndef DATESRT_VERSION
 #error "DATESRT_VERSION must give the program's version"
@@ -107,6 +105,9 @@ void endLine(OutStream& stream) {
     flushOutStream(stream);
 }
 
+// Said of a clip or a folder argument whose path, or its subtitle file's, does not fit.
+constexpr const char kPathTooLong[] = "path too long (4095 bytes at most)";
+
 void failClip(const char* clip, const char* why) {
     clearProgress(progress);
     sayName(standardError(), clip);
@@ -146,7 +147,7 @@ constexpr char kNoScratchFile[] = "cannot write a scratch file beside its subtit
 
 // The timeline's scratch file, in the folder of the clip's subtitle file.
 std::FILE* makeScratchFile(void* folder) {
-    return createScratchFile(*static_cast<const OutputFolder*>(folder));
+    return createScratchFile(static_cast<const OutputFolder*>(folder));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,7 +318,7 @@ bool destinationFree(const Run& run, const char* clip, const char* destination,
         endLine(standardError());
         return false;
     }
-    char folder[kMaxDestination];
+    char folder[kPathRoom];
     folderOf(destination, folder);
     // Below -o's folder, the folders of the clip's path below its folder argument, made now.
     const bool made =
@@ -349,9 +350,15 @@ struct ClipFile {
 // read in vain; its reasons come before any about the clip's contents.
 bool processClip(Run& run, std::size_t index, bool& passedOver) {
     const char* clip = clipName(run.clips, index);
-    char srtName[kMaxDestination];
-    if (!destinationOf(clip, clipBelow(run.clips, index), run.outputDir, srtName)) {
+    char srtName[kPathRoom];
+    switch (destinationOf(clip, clipBelow(run.clips, index), run.outputDir, srtName)) {
+    case Destination::Made:
+        break;
+    case Destination::NoName:
         failClip(clip, "no subtitle file name can be made of its name");
+        return false;
+    case Destination::TooLong:
+        failClip(clip, kPathTooLong);
         return false;
     }
     // Windows would open the device (a COM port waits for ever); refused on every system alike.
@@ -606,7 +613,10 @@ bool gatherClips(Run& run, int first, int argc, char** argv) {
                 failClip(arg, "out of memory");
                 return false;
             }
-            if (folder.unreadable) {
+            if (folder.tooLong) {
+                failClip(arg, kPathTooLong);
+                allFound = false;
+            } else if (folder.unreadable) {
                 failClip(arg, "cannot read all of its folders");
                 allFound = false;
             } else if (folder.found == 0) {
@@ -647,11 +657,9 @@ void reportRun(std::size_t clips, std::size_t written, std::size_t passed) {
 }
 
 int runClips(int argc, char** argv) {
-#ifdef _WIN32
-    // Text-mode streams would turn the CR LF written here into CR CR LF.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
+    // Before anything is written: the progress line goes to standard error unbuffered too.
+    setBinaryMode(stdout);
+    setBinaryMode(stderr);
     removeOutputOnSignals(clearProgressOnStop);
     ClipArgs args;
     int status = readOptions(argc, argv, args);
