@@ -1068,11 +1068,20 @@ def check_joined_timeline(commands, folder, scratch, clips):
     print(f"  datesrt-clip writes the same 00001.srt for {one.name}")
     recipes = readme_recipes(README.read_text())
     expect("mpv 00001.m2ts" in recipes["play-mpv"], "the play recipe does not play 00001.m2ts")
-    shown = mpv_frames(folder, scratch, "play-mpv on the one timeline", recipes["play-mpv"])
-    wrong = judge_frames("mpv", shown, [date for _, date in pictures], cues)
+    # mpv's looks (mpv_frames()) are paired with the pictures by time, so that a picture mpv
+    # steps over under load moves no other.
+    shown = mpv_frames(folder, scratch, "play-mpv on the one timeline", recipes["play-mpv"])[1:-1]
+    expect(len(pictures) - 4 <= len(shown) <= len(pictures),
+           f"mpv on {one.name}: {len(shown)} looks for the clip's {len(pictures)} pictures")
+    wrong = []
+    for ms, text in shown:
+        date = next((date for at, date in pictures if abs(at - ms) <= 1), "no picture")
+        if text != date or cue_at(cues, ms) != date:
+            wrong.append(f"the picture at {ms} ms: its own date {date}, shown {text!r}, the cue "
+                         f"at its time {cue_at(cues, ms)!r}")
     expect(not wrong, f"mpv on {one.name}: " + "; ".join(wrong[:5]))
-    print(f"  plain mpv showed each of {len(shown) - 2} pictures with its own date, the cue of "
-          "00001.srt at its time")
+    print(f"  plain mpv showed each of {len(shown)} pictures of the {len(pictures)} with its own "
+          "date, the cue of 00001.srt at its time")
     # The Matroska and burn recipes, as written for 00001.m2ts, on the one timeline, on the
     # joined clip itself and on its first recording alone, each with its own 00001.srt.
     frames, date = JOINED_RECORDINGS[0]
