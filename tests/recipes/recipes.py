@@ -19,7 +19,9 @@ clips of its PlayItems' lengths, where each clip's first picture in the joined f
 against its first cue in playlist.srt.
 
 The clip join runs in a folder of clips without their playlist, made by the test clip writer
-as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS).
+as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS), one
+of them named .mts amid .MTS. The burn recipe runs on an interlaced 00001.m2ts too, and the
+join on a card whose clips' sound runs on past their PlayItems.
 
 The joined clip's recipe (JOINED_RECIPES) runs beside one clip of three such recordings joined
 by cat, where every picture mpv shows is judged against its own date and the subtitle file.
