@@ -762,8 +762,14 @@ def join_sound_past(commands, scratch, clips):
         f"playlist.mkv: {len(joined)} sound packets, not the clips' {len(wanted)} up to their "
         "ends at their times: " + str(next(((g, w) for g, w in zip(joined, wanted) if g != w),
                                              None)))
+    # The sound's end cuts no picture: each clip's pictures end before its PlayItem does.
+    pictures = [picture_count(path) for path in
+                (stream / "playlist.mkv", *(stream / f"{name}.MTS" for name, _ in clips))]
+    expect(pictures[0] == sum(pictures[1:]),
+           f"playlist.mkv: {pictures[0]} pictures, the clips have {sum(pictures[1:])}")
     print(f"  no timestamp warning; playlist.mkv's {len(joined)} sound packets are the clips' "
-          f"own up to each PlayItem's end, each at its time")
+          f"own up to each PlayItem's end, each at its time, and its {pictures[0]} pictures "
+          "all the clips'")
     plain = subprocess.run(["ffmpeg", "-nostdin", "-f", "concat", "-i", "clips.txt", "-map",
                             "0:v", "-map", "0:a", "-c", "copy", "plain.mkv"], cwd=stream,
                            capture_output=True)
