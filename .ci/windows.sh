@@ -136,7 +136,8 @@ export DATESRT_PROGRAM=$program DATESRT_RUNNER=$scratch/wine-runner
 # run natively once more. What does not run under Wine skips itself there, saying why
 # (DATESRT_SKIP_UNDER_RUNNER and the clip files' rows marked nativeOnly), and is listed below:
 # the system calls traced by strace and the signals, permission bits, owners, links and unnamed
-# files of the Linux build; the archive's made paths, which the Windows build joins with "\"
+# files of the Linux build; a stream through a Linux FIFO, which Wine opens once more to learn
+# its identity, losing bytes; the archive's made paths, which the Windows build joins with "\"
 # (its folder, -o and clash runs are compared with the Linux build's further down).
 # under_wine LABEL: the tests of LABEL under Wine, and the list of those that skipped.
 under_wine() {

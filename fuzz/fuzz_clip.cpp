@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "clip/clip_files.hpp"
-#include "clip/frame_runs.hpp"
 #include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
+#include "clip_read.hpp"
 #include "cue_model.hpp"
+#include "files/safe_write.hpp"
 #include "scratch.hpp"
 #include "srt_text.hpp"
 
@@ -30,8 +30,10 @@ namespace {
 using datesrt::fuzz::require;
 namespace fs = std::filesystem;
 
-datesrt::ClipScan* whole = nullptr;
-datesrt::ClipScan* pieces = nullptr;
+using datesrt::test::ClipRead;
+
+ClipRead* whole = nullptr;
+ClipRead* pieces = nullptr;
 
 struct Outcome {
     datesrt::ClipFailure failure = datesrt::ClipFailure::None;
@@ -39,25 +41,23 @@ struct Outcome {
     std::vector<datesrt::CueRecord> cues;
 };
 
-void feed(datesrt::ClipScan& clip, const std::uint8_t* data, std::size_t size, std::size_t piece) {
-    datesrt::beginClipScan(clip);
-    for (std::size_t pos = 0; pos < size; pos += piece) {
-        datesrt::feedClip(clip, data + pos, size - pos < piece ? size - pos : piece);
-    }
+void feed(ClipRead& clip, const std::uint8_t* data, std::size_t size, std::size_t piece) {
+    datesrt::test::beginClipRead(clip);
+    datesrt::test::feedClipRead(clip, data, size, piece);
 }
 
 void keepCue(void* cues, const datesrt::CueRecord& record) {
     static_cast<std::vector<datesrt::CueRecord>*>(cues)->push_back(record);
 }
 
-Outcome readCues(datesrt::ClipScan& clip) {
+Outcome readCues(ClipRead& clip) {
     Outcome outcome;
-    outcome.failure = datesrt::finishClipScan(clip);
-    outcome.skipped = clip.state.skipped;
+    outcome.failure = datesrt::test::finishClipRead(clip);
+    outcome.skipped = clip.scan.skipped;
     if (outcome.failure != datesrt::ClipFailure::None) {
         return outcome;
     }
-    require(datesrt::handCueRecords(clip.frames, {keepCue, &outcome.cues}),
+    require(datesrt::handCueRecords(clip.timeline, {keepCue, &outcome.cues}),
             "the runs can be read back");
     require(!outcome.cues.empty(), "a dated clip has a cue");
     for (std::size_t i = 0; i < outcome.cues.size(); ++i) {
@@ -94,10 +94,10 @@ datesrt::test::ClipCues modelCues(const Outcome& outcome) {
 }
 
 // The clip read in one piece, written out, against the model of the runs read in pieces.
-void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
-    const datesrt::ClipFailure failure = datesrt::finishClipScan(clip);
+void writeAndCompare(ClipRead& clip, const Outcome& split) {
+    const datesrt::ClipFailure failure = datesrt::test::finishClipRead(clip);
     require(failure == split.failure, "pieces of any size fail as one");
-    require(clip.state.skipped == split.skipped, "pieces of any size skip the same bytes");
+    require(clip.scan.skipped == split.skipped, "pieces of any size skip the same bytes");
     if (failure != datesrt::ClipFailure::None) {
         return;
     }
@@ -108,7 +108,7 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
     require(datesrt::createOutput(output, folder, "clip.srt") == datesrt::OutputFailure::None,
             "the subtitle file can be made");
     static const datesrt::DateDisplay display = datesrt::defaultDisplay();
-    require(datesrt::writeClipSrt(clip.frames, output, display, summary),
+    require(datesrt::writeClipSrt(clip.timeline, output, display, summary),
             "the subtitle file is written");
     const datesrt::test::ClipCues model = modelCues(split);
     require(summary.cues == model.cues, "a cue a record");
@@ -118,7 +118,7 @@ void writeAndCompare(datesrt::ClipScan& clip, const Outcome& split) {
     std::ifstream in("clip.srt", std::ios::binary);
     const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     require(file == model.file, "the subtitle file is the model's of the records read in pieces");
-    datesrt::releaseClipScan(clip);
+    datesrt::test::releaseClipRead(clip);
     std::size_t entries = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
         require(entry.path().filename() == "clip.srt", "nothing but the subtitle file is left");
@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // The subtitle file, and the scratch file of a clip of more than 4096 runs, are written in
     // the current directory: a directory of its own.
     datesrt::fuzz::makeScratchDirectory("datesrt-clip-fuzz");
-    whole = new datesrt::ClipScan;
-    pieces = new datesrt::ClipScan;
+    whole = new ClipRead;
+    pieces = new ClipRead;
     return 0;
 }
 
@@ -149,9 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const datesrt::fuzz::InScratchDirectory inScratch;
     feed(*pieces, clip.get(), size, piece);
     const Outcome split = readCues(*pieces);
-    datesrt::releaseClipScan(*pieces);
+    datesrt::test::releaseClipRead(*pieces);
     feed(*whole, clip.get(), size, size > 0 ? size : 1);
     writeAndCompare(*whole, split);
-    datesrt::releaseClipScan(*whole);
+    datesrt::test::releaseClipRead(*whole);
     return 0;
 }

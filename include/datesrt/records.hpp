@@ -31,6 +31,29 @@ struct PlayItemRecord {
     std::uint32_t durationMs = 0;
 };
 
+// A time on a clip's 90 kHz clock (a PTS, a decode time), unwrapped across the counter's wraps:
+// any sign.
+using Ticks = std::int64_t;
+
+// One frame as a clip reader hands it to the timeline, in the order the frames are decoded.
+struct FrameRecord {
+    Ticks pts = 0; // when it is shown
+    Ticks dts = 0; // when it is decoded: the DTS, or the PTS where the stream gives no DTS
+    RecordingClock clock;
+    bool dated = false;    // false: the frame shows the date-time of the frame before it
+    std::uint8_t zone = 0; // the camera's time zone with the date (dates/camera_zone.hpp)
+};
+
+// Where a clip reader hands what it reads, as it reads it: each frame; the start of another
+// stream that takes part in the clip's start (a sound stream's first PTS); where a frame after
+// the last one handed would start, when the reader knows it (a DV frame's end).
+struct FrameSink {
+    void (*frame)(void* context, const FrameRecord& frame) = nullptr;
+    void (*streamStart)(void* context, Ticks pts) = nullptr;
+    void (*nextStart)(void* context, Ticks pts) = nullptr;
+    void* context = nullptr;
+};
+
 // One cue of a clip's subtitle file, as the timeline hands it to the writer: the date-time it
 // shows, from `startMs` to `endMs` (later than `startMs`), both counted from the clip's start.
 struct CueRecord {
@@ -38,6 +61,13 @@ struct CueRecord {
     std::uint64_t endMs = 0;
     RecordingClock shown;
     std::uint8_t zone = 0; // the camera's time zone with it, in one byte (dates/camera_zone.hpp)
+};
+
+// Where the timeline hands its cue records, one by one, in order: a function and the state it
+// writes into.
+struct CueSink {
+    void (*take)(void* context, const CueRecord& record) = nullptr;
+    void* context = nullptr;
 };
 
 // A playlist's PlayItem count has 16 bits.

@@ -6,9 +6,6 @@
 #include <cstring>
 
 #include "clip/clip_args.hpp"
-#include "clip/clip_dest.hpp"
-#include "clip/clip_files.hpp"
-#include "clip/clip_list.hpp"
 #include "clip/clip_name_text.hpp"
 #include "clip/clip_progress.hpp"
 #include "clip/srt_output.hpp"
@@ -18,9 +15,13 @@
 #include "dates/date_format.hpp"
 #include "dates/date_shift.hpp"
 #include "dv/dv_reader.hpp"
+#include "files/destinations.hpp"
+#include "files/safe_write.hpp"
+#include "files/walk.hpp"
 #include "names/device_names.hpp"
 #include "output/console_stream.hpp"
 #include "output/text_format.hpp"
+#include "timeline/timeline.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -71,7 +72,11 @@ constexpr const char* kHelp[] = {
 constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 constexpr std::size_t kPage = 4096;
 alignas(kPage) std::uint8_t readBuffer[kReadBufferSize];
+// The clip's reader hands its frames to the timeline, which hands its cue records to the writer.
 ClipScan scan;
+ScanBuffers scanBuffers;
+Timeline timeline;
+TimelineBuffers timelineBuffers;
 Progress progress;
 DateDisplay display;
 
@@ -139,6 +144,11 @@ void reportSkipped(const char* clip, std::uint64_t skipped) {
 
 constexpr char kNoScratchFile[] = "cannot write a scratch file beside its subtitle file";
 
+// The timeline's scratch file, in the folder of the clip's subtitle file.
+std::FILE* makeScratchFile(void* folder) {
+    return createScratchFile(*static_cast<const OutputFolder*>(folder));
+}
+
 // ---------------------------------------------------------------------------------------------
 // DV: raw DV, AVI and QuickTime files, told by their first bytes, read by the DV reader, whose
 // frames go into the same runs as a transport stream's.
@@ -162,20 +172,19 @@ bool readDvInput(void* context, std::uint64_t pos, std::uint8_t* out, std::size_
     return true;
 }
 
-// Each frame into the runs, its start as its PTS (and its decode time: DV has no reordering),
-// its zone from the date pack's PC1; the last cue ends where the frame after the last would
-// start.
+// Each DV frame to the frame sink as a frame record, its start as its PTS (and its decode time:
+// DV has no reordering), its zone from the date pack's PC1; the last cue ends where the frame
+// after the last would start.
 void takeDvFrame(void* context, const DvFrame& frame) {
-    FrameRuns& runs = *static_cast<FrameRuns*>(context);
-    FrameSlot slot;
-    slot.pts = frame.start;
-    slot.dts = frame.start;
-    slot.clock = frame.date.clock;
-    slot.dated = frame.date.dated;
-    slot.zone = frame.date.dated ? packZone(zoneOfDvDatePack(frame.date.zone)) : 0;
-    addFrame(runs, slot);
-    runs.state.haveNextStart = true;
-    runs.state.nextStart = frame.end;
+    const FrameSink& sink = *static_cast<const FrameSink*>(context);
+    FrameRecord record;
+    record.pts = frame.start;
+    record.dts = frame.start;
+    record.clock = frame.date.clock;
+    record.dated = frame.date.dated;
+    record.zone = frame.date.dated ? packZone(zoneOfDvDatePack(frame.date.zone)) : 0;
+    sink.frame(sink.context, record);
+    sink.nextStart(sink.context, frame.end);
 }
 
 // The container the clip's first bytes say: DV in one, or Unknown for anything else (a
@@ -191,18 +200,18 @@ DvContainer containerOfClip(std::FILE* file) {
     return read ? dvContainerOf(ByteView{start, length}) : DvContainer::Unknown;
 }
 
-// Reads the whole DV file into the runs, and closes it; the failure's text, or nullptr.
+// Reads the whole DV file into the timeline, and closes it; the failure's text, or nullptr.
 const char* scanDv(std::FILE* file, const char* clip, std::size_t index) {
     startClipProgress(progress, index, clip, file);
-    beginClipScan(scan);
     DvInput input{file, true};
     const DvSource source{&input, readDvInput, inputSize(file)};
-    const DvResult result = readDv(dvReader, source, DvFrameSink{&scan.frames, takeDvFrame});
+    FrameSink frames = timelineSink(timeline);
+    const DvResult result = readDv(dvReader, source, DvFrameSink{&frames, takeDvFrame});
     std::fclose(file);
-    finishFrames(scan.frames);
+    const bool stored = finishTimeline(timeline);
     switch (result.failure) {
     case DvFailure::None:
-        return scan.frames.store.failed ? kNoScratchFile : nullptr;
+        return stored ? nullptr : kNoScratchFile;
     case DvFailure::NotDv:
         return "no DV video in it";
     case DvFailure::NoFrame:
@@ -215,11 +224,12 @@ const char* scanDv(std::FILE* file, const char* clip, std::size_t index) {
     return "cannot read";
 }
 
-// Reads the whole clip through the scan, and closes it; the failure's text, or nullptr.
+// Reads the whole clip through the scan into the timeline, and closes it; the failure's text, or
+// nullptr.
 const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     startClipProgress(progress, index, clip, file);
-    beginClipScan(scan);
+    beginClipScan(scan, scanBuffers, timelineSink(timeline));
     std::size_t got = 0;
     // A movie playlist ("MPLS0100", a card's .MPL) given by mistake is named as one.
     bool playlist = false;
@@ -241,20 +251,18 @@ const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
         return "cannot read";
     }
     const ClipFailure failure = finishClipScan(scan);
-    if (failure != ClipFailure::NotTransportStream && scan.state.skipped > 0) {
-        reportSkipped(clip, scan.state.skipped);
+    if (failure != ClipFailure::NotTransportStream && scan.skipped > 0) {
+        reportSkipped(clip, scan.skipped);
     }
     switch (failure) {
     case ClipFailure::None:
-        return nullptr;
+        return finishTimeline(timeline) ? nullptr : kNoScratchFile;
     case ClipFailure::NotTransportStream:
         return playlist ? "a playlist, not a clip: datesrt reads those" : "not a transport stream";
     case ClipFailure::NoVideo:
         return "no H.264 stream";
     case ClipFailure::NoDate:
         return "no recording date in it";
-    case ClipFailure::ScratchFile:
-        return kNoScratchFile;
     }
     return "cannot read";
 }
@@ -411,29 +419,29 @@ bool processClip(Run& run, std::size_t index, bool& passedOver) {
     // A long clip's runs wait in a scratch file beside its subtitle file: a folder this run has
     // found takes files, which the current one need not (a run started in a folder of another
     // user's, or on a card mounted read-only, with -o).
-    setScratchFolder(scan.frames.store, folder);
+    beginTimeline(timeline, timelineBuffers, ScratchMaker{makeScratchFile, &folder});
     const char* failure = container == DvContainer::Unknown ? scanClip(file, clip, index + 1)
                                                             : scanDv(file, clip, index + 1);
     if (failure != nullptr) {
-        releaseClipScan(scan);
+        releaseTimeline(timeline);
         failClip(clip, failure);
         return false;
     }
     // Whatever can fail the clip is done before its file is put in place.
     FileId id;
     if (!outputFileId(output, id)) {
-        releaseClipScan(scan);
+        releaseTimeline(timeline);
         failSrt(clip, ": cannot write ", srtName, "");
         return false;
     }
     if (!reserveWritten(run.written)) {
-        releaseClipScan(scan);
+        releaseTimeline(timeline);
         failClip(clip, "out of memory");
         return false;
     }
     ClipSrtSummary summary;
-    const bool written = writeClipSrt(scan.frames, output, display, summary);
-    releaseClipScan(scan);
+    const bool written = writeClipSrt(timeline, output, display, summary);
+    releaseTimeline(timeline);
     if (!written && summary.outOfYears) {
         failClip(clip, "--shift takes its dates out of the years 0000 to 9999");
         return false;

@@ -14,10 +14,10 @@ ClipSrtWriter writer;
 
 } // namespace
 
-bool writeClipSrt(FrameRuns& runs, OutputFile& output, const DateDisplay& display,
+bool writeClipSrt(Timeline& timeline, OutputFile& output, const DateDisplay& display,
                   ClipSrtSummary& summary) {
     beginClipSrt(writer, output.file, display);
-    bool written = handCueRecords(runs, CueSink{takeCue, &writer});
+    bool written = handCueRecords(timeline, CueSink{takeCue, &writer});
     written = finishClipSrt(writer) && written;
     summary = writer.summary;
     if (!written) {

@@ -2,16 +2,16 @@
 // output file, which is committed once it is whole.
 #pragma once
 
-#include "clip/clip_files.hpp"
-#include "clip/frame_runs.hpp"
+#include "files/safe_write.hpp"
 #include "subtitle/clip_srt.hpp"
+#include "timeline/timeline.hpp"
 
 namespace datesrt {
 
-// Writes the runs' cue records (after finishFrames, at least one run) into the output
+// Writes the timeline's cue records (after finishTimeline, at least one run) into the output
 // (createOutput) and commits it once it is whole. False when any step failed; then the output is
 // discarded, no file is left and an existing destination is untouched.
-bool writeClipSrt(FrameRuns& runs, OutputFile& output, const DateDisplay& display,
+bool writeClipSrt(Timeline& timeline, OutputFile& output, const DateDisplay& display,
                   ClipSrtSummary& summary);
 
 } // namespace datesrt

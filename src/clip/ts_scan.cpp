@@ -183,26 +183,27 @@ Ticks unwrapNear(Ticks near, std::uint64_t pts) {
 // time. The first one also places the sound streams' first PTS that came before it.
 void unwrapFrameTimes(ClipScan& scan, const PesStart& pes) {
     const std::uint64_t decode = pes.hasDts ? pes.dts : pes.pts;
-    scan.state.videoDts = scan.state.haveVideoPts ? unwrapNear(scan.state.videoDts, decode)
-                                                  : static_cast<Ticks>(decode);
-    scan.state.videoPts = unwrapNear(scan.state.videoDts, pes.pts);
-    scan.state.frame.dts = scan.state.videoDts;
-    scan.state.frame.pts = scan.state.videoPts;
-    if (scan.state.haveVideoPts) {
+    scan.videoDts =
+        scan.haveVideoPts ? unwrapNear(scan.videoDts, decode) : static_cast<Ticks>(decode);
+    scan.videoPts = unwrapNear(scan.videoDts, pes.pts);
+    scan.frame.dts = scan.videoDts;
+    scan.frame.pts = scan.videoPts;
+    if (scan.haveVideoPts) {
         return;
     }
-    scan.state.haveVideoPts = true;
-    for (std::size_t i = 0; i < scan.state.waitingCount; ++i) {
-        noteStreamStart(scan.frames, unwrapNear(scan.state.videoPts, scan.waitingStarts[i]));
+    scan.haveVideoPts = true;
+    for (std::size_t i = 0; i < scan.waitingCount; ++i) {
+        scan.frames.streamStart(scan.frames.context,
+                                unwrapNear(scan.videoPts, scan.buffers->waitingStarts[i]));
     }
-    scan.state.waitingCount = 0;
+    scan.waitingCount = 0;
 }
 
 void noteSoundStart(ClipScan& scan, std::uint64_t pts) {
-    if (scan.state.haveVideoPts) {
-        noteStreamStart(scan.frames, unwrapNear(scan.state.videoPts, pts));
-    } else if (scan.state.waitingCount < kWaitingStarts) {
-        scan.waitingStarts[scan.state.waitingCount++] = pts;
+    if (scan.haveVideoPts) {
+        scan.frames.streamStart(scan.frames.context, unwrapNear(scan.videoPts, pts));
+    } else if (scan.waitingCount < kWaitingStarts) {
+        scan.buffers->waitingStarts[scan.waitingCount++] = pts;
     }
 }
 
@@ -242,31 +243,34 @@ bool gatherSection(SectionBuffer& section, const std::uint8_t* payload, std::siz
 
 // The kept bytes end at the first slice, or where the room ends: the frame's date is read.
 void readFrameDate(ClipScan& scan, std::size_t size) {
-    scan.state.frame.dated = findFrameDate(scan.prefix, size, scan.scratch, scan.state.frame.clock,
-                                           scan.state.frame.zone);
-    scan.state.keeping = false;
+    scan.frame.dated = findFrameDate(scan.buffers->prefix, size, scan.buffers->scratch,
+                                     scan.frame.clock, scan.frame.zone);
+    scan.keeping = false;
 }
 
 void keepFrameBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
-    appendUpTo(scan.prefix, scan.state.prefixUsed, kFramePrefix, bytes, size);
+    appendUpTo(scan.buffers->prefix, scan.prefixUsed, kFramePrefix, bytes, size);
     const std::size_t slice =
-        findSliceStart(scan.prefix, scan.state.sliceSearch, scan.state.prefixUsed);
-    if (slice < scan.state.prefixUsed || scan.state.prefixUsed == kFramePrefix) {
+        findSliceStart(scan.buffers->prefix, scan.sliceSearch, scan.prefixUsed);
+    if (slice < scan.prefixUsed || scan.prefixUsed == kFramePrefix) {
         readFrameDate(scan, slice);
         return;
     }
-    scan.state.sliceSearch = scan.state.prefixUsed >= 3 ? scan.state.prefixUsed - 3 : 0;
+    scan.sliceSearch = scan.prefixUsed >= 3 ? scan.prefixUsed - 3 : 0;
 }
 
 void endFrame(ClipScan& scan) {
-    if (!scan.state.inFrame) {
+    if (!scan.inFrame) {
         return;
     }
-    if (scan.state.keeping) {
-        readFrameDate(scan, scan.state.prefixUsed);
+    if (scan.keeping) {
+        readFrameDate(scan, scan.prefixUsed);
     }
-    addFrame(scan.frames, scan.state.frame);
-    scan.state.inFrame = false;
+    if (scan.frame.dated) {
+        scan.anyDated = true;
+    }
+    scan.frames.frame(scan.frames.context, scan.frame);
+    scan.inFrame = false;
 }
 
 // Whether a sound stream's type: MPEG-1 and -2 audio, AAC (ADTS, LATM), and the Blu-ray types
@@ -333,8 +337,8 @@ bool takeTable(TakenTable& taken, ByteView section, std::uint8_t tableId, std::s
 // The first program's PMT PID.
 void readPat(ClipScan& scan) {
     using namespace PsiLayout;
-    const ByteView section = viewOf(scan.state.patSection.bytes, scan.state.patSection.used);
-    if (!takeTable(scan.state.pat, section, kPatTableId, kFirstProgram + kCrc)) {
+    const ByteView section = viewOf(scan.patSection.bytes, scan.patSection.used);
+    if (!takeTable(scan.pat, section, kPatTableId, kFirstProgram + kCrc)) {
         return;
     }
     // The entries end at the CRC: one whose 4 bytes are not all before it is not there.
@@ -346,14 +350,14 @@ void readPat(ClipScan& scan) {
          pos += PatEntry::kLength) {
         // Program 0 gives the network information table's PID, not a PMT.
         if (program != 0 && pid != kPatPid) {
-            if (pid != scan.state.pmtPid) {
-                if (scan.state.pmtPid != kPatPid) {
-                    scan.state.roles[scan.state.pmtPid] = PidRole::None;
+            if (pid != scan.pmtPid) {
+                if (scan.pmtPid != kPatPid) {
+                    scan.roles[scan.pmtPid] = PidRole::None;
                 }
-                scan.state.roles[pid] = PidRole::Pmt;
-                scan.state.pmtPid = pid;
-                scan.state.pmtSection.active = false;
-                scan.state.rolesChanged = true;
+                scan.roles[pid] = PidRole::Pmt;
+                scan.pmtPid = pid;
+                scan.pmtSection.active = false;
+                scan.rolesChanged = true;
             }
             return;
         }
@@ -365,9 +369,9 @@ void readPat(ClipScan& scan) {
 // frame being read there.
 void readPmt(ClipScan& scan) {
     using namespace PsiLayout;
-    const ByteView section = viewOf(scan.state.pmtSection.bytes, scan.state.pmtSection.used);
-    const bool first = scan.state.pmt.size == 0;
-    if (!takeTable(scan.state.pmt, section, kPmtTableId, kFirstStream + kCrc)) {
+    const ByteView section = viewOf(scan.pmtSection.bytes, scan.pmtSection.used);
+    const bool first = scan.pmt.size == 0;
+    if (!takeTable(scan.pmt, section, kPmtTableId, kFirstStream + kCrc)) {
         return;
     }
     // The stream entries end at the CRC; a program info or descriptor length that points past
@@ -387,31 +391,31 @@ void readPmt(ClipScan& scan) {
          pidAt(table, pos + PmtStream::kPid, pid) &&
          lengthAt(table, pos + PmtStream::kInfoLength, streamInfo);
          pos += PmtStream::kLength + streamInfo) {
-        const PidRole role = scan.state.roles[pid];
+        const PidRole role = scan.roles[pid];
         if (type == kH264StreamType && !found &&
             (role == PidRole::None || role == PidRole::Video)) {
             video = pid;
             found = true;
         } else if (first && role == PidRole::None && isSoundType(type)) {
-            scan.state.roles[pid] = PidRole::Sound;
+            scan.roles[pid] = PidRole::Sound;
         }
     }
-    if (scan.state.haveVideo && (!found || video != scan.state.videoPid)) {
+    if (scan.haveVideo && (!found || video != scan.videoPid)) {
         endFrame(scan);
-        scan.state.keeping = false;
-        scan.state.roles[scan.state.videoPid] = PidRole::None;
+        scan.keeping = false;
+        scan.roles[scan.videoPid] = PidRole::None;
     }
     if (found) {
-        scan.state.roles[video] = PidRole::Video;
-        scan.state.videoPid = video;
-        scan.state.haveVideo = true;
+        scan.roles[video] = PidRole::Video;
+        scan.videoPid = video;
+        scan.haveVideo = true;
     }
-    scan.state.rolesChanged = true;
+    scan.rolesChanged = true;
 }
 
 void readVideo(ClipScan& scan, const std::uint8_t* payload, std::size_t size, bool unitStart) {
     if (!unitStart) {
-        if (scan.state.keeping) {
+        if (scan.keeping) {
             keepFrameBytes(scan, payload, size);
         }
         return;
@@ -422,18 +426,18 @@ void readVideo(ClipScan& scan, const std::uint8_t* payload, std::size_t size, bo
     }
     if (!pes.hasPts) {
         // A PES packet without a PTS goes on with the frame before it.
-        if (scan.state.keeping) {
+        if (scan.keeping) {
             keepFrameBytes(scan, payload + pes.dataStart, size - pes.dataStart);
         }
         return;
     }
     endFrame(scan);
-    scan.state.inFrame = true;
-    scan.state.keeping = true;
-    scan.state.frame = FrameSlot{};
+    scan.inFrame = true;
+    scan.keeping = true;
+    scan.frame = FrameRecord{};
     unwrapFrameTimes(scan, pes);
-    scan.state.prefixUsed = 0;
-    scan.state.sliceSearch = 0;
+    scan.prefixUsed = 0;
+    scan.sliceSearch = 0;
     keepFrameBytes(scan, payload + pes.dataStart, size - pes.dataStart);
 }
 
@@ -445,7 +449,7 @@ void readSound(ClipScan& scan, std::uint16_t pid, const std::uint8_t* payload, s
     const PesStart pes = readPesStart(viewOf(payload, size));
     if (pes.hasPts) {
         noteSoundStart(scan, pes.pts);
-        scan.state.roles[pid] = PidRole::None;
+        scan.roles[pid] = PidRole::None;
     }
 }
 
@@ -467,7 +471,7 @@ std::uint8_t readMaskOf(PidRole role, bool keeping) {
 
 void setReadMasks(ClipScan& scan) {
     for (std::size_t pid = 0; pid < kPidCount; ++pid) {
-        scan.state.readMasks[pid] = readMaskOf(scan.state.roles[pid], scan.state.keeping);
+        scan.readMasks[pid] = readMaskOf(scan.roles[pid], scan.keeping);
     }
 }
 
@@ -486,15 +490,15 @@ inline std::uint16_t packetPid(const std::uint8_t* packet) {
 inline bool wantsReading(const ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
     const std::uint8_t flags = packet[kPidHigh];
-    return (scan.state.readMasks[(flags << 8 | packet[kPidLow]) & kPidMask] &
-            (flags | ReadMask::kAll)) != 0;
+    return (scan.readMasks[(flags << 8 | packet[kPidLow]) & kPidMask] & (flags | ReadMask::kAll)) !=
+           0;
 }
 
 // The payload of a transport packet that wantsReading, read as its PID's role says.
 void readPayload(ClipScan& scan, const std::uint8_t* packet) {
     using namespace TsLayout;
     const std::uint16_t pid = packetPid(packet);
-    const PidRole role = scan.state.roles[pid];
+    const PidRole role = scan.roles[pid];
     const bool unitStart = (packet[kPidHigh] & kPayloadUnitStart) != 0;
     const std::uint8_t control = packet[kControl];
     if ((control & kHasPayload) == 0) {
@@ -511,12 +515,12 @@ void readPayload(ClipScan& scan, const std::uint8_t* packet) {
     const std::size_t size = kTransportPacket - start;
     switch (role) {
     case PidRole::Pat:
-        if (gatherSection(scan.state.patSection, payload, size, unitStart)) {
+        if (gatherSection(scan.patSection, payload, size, unitStart)) {
             readPat(scan);
         }
         break;
     case PidRole::Pmt:
-        if (gatherSection(scan.state.pmtSection, payload, size, unitStart)) {
+        if (gatherSection(scan.pmtSection, payload, size, unitStart)) {
             readPmt(scan);
         }
         break;
@@ -537,11 +541,11 @@ void readPayload(ClipScan& scan, const std::uint8_t* packet) {
 void readPacket(ClipScan& scan, const std::uint8_t* packet) {
     const std::uint16_t pid = packetPid(packet);
     readPayload(scan, packet);
-    if (scan.state.rolesChanged) {
-        scan.state.rolesChanged = false;
+    if (scan.rolesChanged) {
+        scan.rolesChanged = false;
         setReadMasks(scan);
     } else {
-        scan.state.readMasks[pid] = readMaskOf(scan.state.roles[pid], scan.state.keeping);
+        scan.readMasks[pid] = readMaskOf(scan.roles[pid], scan.keeping);
     }
 }
 
@@ -550,20 +554,20 @@ void readPacket(ClipScan& scan, const std::uint8_t* packet) {
 // and turns to searching (a carried packet of that kind goes to the hold, with the bytes taken
 // to complete it).
 std::size_t readPackets(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
-    const std::size_t packetSize = scan.state.packetSize;
-    const std::size_t syncOffset = scan.state.syncOffset;
+    const std::size_t packetSize = scan.packetSize;
+    const std::size_t syncOffset = scan.syncOffset;
     std::size_t taken = 0;
-    if (scan.state.carryUsed > 0) {
-        taken = appendUpTo(scan.carry, scan.state.carryUsed, packetSize, bytes, size);
-        if (scan.state.carryUsed < packetSize) {
+    if (scan.carryUsed > 0) {
+        taken = appendUpTo(scan.buffers->carry, scan.carryUsed, packetSize, bytes, size);
+        if (scan.carryUsed < packetSize) {
             return taken;
         }
-        scan.state.carryUsed = 0;
-        const std::uint8_t* packet = scan.carry + syncOffset;
+        scan.carryUsed = 0;
+        const std::uint8_t* packet = scan.buffers->carry + syncOffset;
         if (packet[TsLayout::kSync] != kSyncByte) {
-            std::memcpy(scan.hold, scan.carry, packetSize);
-            scan.state.holdUsed = packetSize;
-            scan.state.searching = true;
+            std::memcpy(scan.buffers->hold, scan.buffers->carry, packetSize);
+            scan.holdUsed = packetSize;
+            scan.searching = true;
             return taken;
         }
         if (wantsReading(scan, packet)) {
@@ -573,15 +577,15 @@ std::size_t readPackets(ClipScan& scan, const std::uint8_t* bytes, std::size_t s
     for (; size - taken >= packetSize; taken += packetSize) {
         const std::uint8_t* packet = bytes + taken + syncOffset;
         if (packet[TsLayout::kSync] != kSyncByte) {
-            scan.state.searching = true;
+            scan.searching = true;
             return taken;
         }
         if (wantsReading(scan, packet)) {
             readPacket(scan, packet);
         }
     }
-    scan.state.carryUsed = size - taken;
-    std::memcpy(scan.carry, bytes + taken, scan.state.carryUsed);
+    scan.carryUsed = size - taken;
+    std::memcpy(scan.buffers->carry, bytes + taken, scan.carryUsed);
     return size;
 }
 
@@ -592,7 +596,7 @@ enum class Match : std::uint8_t { No, Yes, NeedMore };
 Match packetsAt(const ClipScan& scan, std::size_t pos, std::size_t packetSize, std::size_t packets,
                 bool atEnd) {
     const std::size_t syncOffset = packetSize - kTransportPacket;
-    const std::size_t whole = (scan.state.holdUsed - pos) / packetSize;
+    const std::size_t whole = (scan.holdUsed - pos) / packetSize;
     if (whole < packets) {
         if (!atEnd) {
             return Match::NeedMore;
@@ -603,7 +607,7 @@ Match packetsAt(const ClipScan& scan, std::size_t pos, std::size_t packetSize, s
         packets = whole;
     }
     for (std::size_t i = 0; i < packets; ++i) {
-        if (scan.hold[pos + i * packetSize + syncOffset] != kSyncByte) {
+        if (scan.buffers->hold[pos + i * packetSize + syncOffset] != kSyncByte) {
             return Match::No;
         }
     }
@@ -613,37 +617,37 @@ Match packetsAt(const ClipScan& scan, std::size_t pos, std::size_t packetSize, s
 // At the start both sizes are tried at each place, the BDAV one first; afterwards the size
 // found there.
 Match matchAt(ClipScan& scan, std::size_t pos, bool atEnd) {
-    if (scan.state.packetSize != 0) {
-        return packetsAt(scan, pos, scan.state.packetSize, kResyncPackets, atEnd);
+    if (scan.packetSize != 0) {
+        return packetsAt(scan, pos, scan.packetSize, kResyncPackets, atEnd);
     }
     const Match bdav = packetsAt(scan, pos, kBdavPacket, kStartPackets, atEnd);
     if (bdav != Match::No) {
         if (bdav == Match::Yes) {
-            scan.state.packetSize = kBdavPacket;
+            scan.packetSize = kBdavPacket;
         }
         return bdav;
     }
     const Match plain = packetsAt(scan, pos, kTransportPacket, kStartPackets, atEnd);
     if (plain == Match::Yes) {
-        scan.state.packetSize = kTransportPacket;
+        scan.packetSize = kTransportPacket;
     }
     return plain;
 }
 
 void dropHeld(ClipScan& scan, std::size_t count) {
-    std::memmove(scan.hold, scan.hold + count, scan.state.holdUsed - count);
-    scan.state.holdUsed -= count;
+    std::memmove(scan.buffers->hold, scan.buffers->hold + count, scan.holdUsed - count);
+    scan.holdUsed -= count;
 }
 
 // Searches the held bytes for packets in step and reads them, as often as they lose step
 // again. What is ruled out is passed over; what cannot be told yet stays held.
 void searchHeld(ClipScan& scan, bool atEnd) {
-    while (scan.state.searching) {
+    while (scan.searching) {
         std::size_t pos = 0;
         Match match = Match::No;
-        for (; pos < scan.state.holdUsed; ++pos) {
-            if (scan.state.packetSize == 0 && scan.state.skipped + pos >= kStartSearch) {
-                scan.state.stopped = ClipFailure::NotTransportStream;
+        for (; pos < scan.holdUsed; ++pos) {
+            if (scan.packetSize == 0 && scan.skipped + pos >= kStartSearch) {
+                scan.stopped = ClipFailure::NotTransportStream;
                 return;
             }
             match = matchAt(scan, pos, atEnd);
@@ -651,88 +655,77 @@ void searchHeld(ClipScan& scan, bool atEnd) {
                 break;
             }
         }
-        scan.state.skipped += pos;
+        scan.skipped += pos;
         dropHeld(scan, pos);
         if (match != Match::Yes) {
             return;
         }
-        scan.state.syncOffset = scan.state.packetSize - kTransportPacket;
-        scan.state.searching = false;
-        const std::size_t held = scan.state.holdUsed;
-        scan.state.holdUsed = 0;
+        scan.syncOffset = scan.packetSize - kTransportPacket;
+        scan.searching = false;
+        const std::size_t held = scan.holdUsed;
+        scan.holdUsed = 0;
         // The held bytes are read in place; those from a packet out of step on stay held.
-        const std::size_t read = readPackets(scan, scan.hold, held);
-        if (scan.state.searching) {
-            scan.state.holdUsed = held - read;
-            std::memmove(scan.hold, scan.hold + read, scan.state.holdUsed);
+        const std::size_t read = readPackets(scan, scan.buffers->hold, held);
+        if (scan.searching) {
+            scan.holdUsed = held - read;
+            std::memmove(scan.buffers->hold, scan.buffers->hold + read, scan.holdUsed);
         }
     }
 }
 
 // Takes bytes into the hold, as many as there is room for, and searches them.
 std::size_t searchBytes(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
-    const std::size_t take = appendUpTo(scan.hold, scan.state.holdUsed, kHoldSize, bytes, size);
+    const std::size_t take = appendUpTo(scan.buffers->hold, scan.holdUsed, kHoldSize, bytes, size);
     searchHeld(scan, false);
     return take;
 }
 
 } // namespace
 
-void beginClipScan(ClipScan& scan) {
-    scan.state = ClipScanState{};
-    beginFrameRuns(scan.frames);
+void beginClipScan(ClipScan& scan, ScanBuffers& buffers, const FrameSink& frames) {
+    scan = ClipScan{};
+    scan.buffers = &buffers;
+    scan.frames = frames;
     setReadMasks(scan);
 }
 
 bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size) {
-    while (size > 0 && scan.state.stopped == ClipFailure::None) {
+    while (size > 0 && scan.stopped == ClipFailure::None) {
         std::size_t piece = size;
-        if (!scan.state.haveVideo && piece > kVideoSearch - scan.state.fed) {
-            piece = static_cast<std::size_t>(kVideoSearch - scan.state.fed);
+        if (!scan.haveVideo && piece > kVideoSearch - scan.fed) {
+            piece = static_cast<std::size_t>(kVideoSearch - scan.fed);
         }
-        const std::size_t taken = scan.state.searching ? searchBytes(scan, bytes, piece)
-                                                       : readPackets(scan, bytes, piece);
-        scan.state.fed += taken;
+        const std::size_t taken =
+            scan.searching ? searchBytes(scan, bytes, piece) : readPackets(scan, bytes, piece);
+        scan.fed += taken;
         bytes += taken;
         size -= taken;
-        if (!scan.state.haveVideo && scan.state.fed == kVideoSearch &&
-            scan.state.stopped == ClipFailure::None) {
-            scan.state.stopped =
-                scan.state.packetSize == 0 ? ClipFailure::NotTransportStream : ClipFailure::NoVideo;
+        if (!scan.haveVideo && scan.fed == kVideoSearch && scan.stopped == ClipFailure::None) {
+            scan.stopped =
+                scan.packetSize == 0 ? ClipFailure::NotTransportStream : ClipFailure::NoVideo;
         }
     }
-    return scan.state.stopped == ClipFailure::None;
+    return scan.stopped == ClipFailure::None;
 }
 
 ClipFailure finishClipScan(ClipScan& scan) {
-    if (scan.state.stopped == ClipFailure::None && scan.state.searching) {
+    if (scan.stopped == ClipFailure::None && scan.searching) {
         searchHeld(scan, true);
         // What is left cannot start a packet.
-        scan.state.skipped += scan.state.holdUsed;
-        scan.state.holdUsed = 0;
+        scan.skipped += scan.holdUsed;
+        scan.holdUsed = 0;
     }
-    if (scan.state.stopped != ClipFailure::None) {
-        return scan.state.stopped;
+    if (scan.stopped != ClipFailure::None) {
+        return scan.stopped;
     }
-    if (scan.state.packetSize == 0) {
+    if (scan.packetSize == 0) {
         return ClipFailure::NotTransportStream;
     }
-    if (!scan.state.haveVideo) {
+    if (!scan.haveVideo) {
         return ClipFailure::NoVideo;
     }
     endFrame(scan);
-    finishFrames(scan.frames);
-    if (scan.frames.store.failed) {
-        return ClipFailure::ScratchFile;
-    }
-    if (!scan.frames.state.haveDate) {
-        return ClipFailure::NoDate;
-    }
-    return ClipFailure::None;
-}
-
-void releaseClipScan(ClipScan& scan) {
-    releaseRuns(scan.frames.store);
+    return scan.anyDated ? ClipFailure::None : ClipFailure::NoDate;
 }
 
 } // namespace datesrt

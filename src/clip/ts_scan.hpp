@@ -15,13 +15,15 @@
 // byte is missing, the bytes from it on are searched, as a demuxer does, for the next run of
 // packets in step, and the bytes passed over are counted. Each PES
 // packet of the video that carries a PTS begins a frame; its bytes are kept only up to its
-// first slice, where its SEI has been, and the rest of its packets are passed over.
+// first slice, where its SEI has been, and the rest of its packets are passed over. Each frame,
+// with its times and its date, goes to the frame sink the caller gives (the timeline's), and so
+// does each sound stream's first PTS; the reader keeps no frame once it is handed on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "clip/frame_runs.hpp"
+#include "datesrt/records.hpp"
 
 namespace datesrt {
 
@@ -96,7 +98,6 @@ enum class ClipFailure : std::uint8_t {
     NotTransportStream, // no packets of either size in the clip's start
     NoVideo,            // no PMT, or no H.264 stream in it, in the clip's first 16 MiB
     NoDate,             // no frame holds a date-time
-    ScratchFile,        // the runs' scratch file could not be written
 };
 
 // The bytes of a frame kept for its date: room for its SEI and the NALs before it, which on a
@@ -108,8 +109,22 @@ inline constexpr std::size_t kFramePrefix = std::size_t{32} * 1024;
 // streams; beyond this many they take no part in the clip's start.
 inline constexpr std::size_t kWaitingStarts = 16;
 
-// What a scan knows of its clip: each field starts at its first value for every clip.
-struct ClipScanState {
+// The arrays that the scan's counts say how much of is in use: bytes and nothing else, which need
+// no clearing between clips.
+struct ScanBuffers {
+    std::uint8_t hold[kHoldSize];
+    std::uint8_t carry[kBdavPacket]; // a packet split between two pieces
+    std::uint8_t prefix[kFramePrefix];
+    std::uint8_t scratch[kFramePrefix];
+    std::uint64_t waitingStarts[kWaitingStarts];
+};
+
+// What a scan knows of its clip. beginClipScan resets every field at once, from the initialisers
+// here; only the buffers it points at keep their bytes.
+struct ClipScan {
+    ScanBuffers* buffers = nullptr;
+    FrameSink frames; // where each frame, and each other stream's first PTS, goes
+
     std::size_t packetSize = 0; // 0 until the packet size is known
     std::size_t syncOffset = 0; // where the transport packet starts in each packet
     // While `searching` (from the start until the first packet is found, and after a missing
@@ -119,6 +134,7 @@ struct ClipScanState {
     std::size_t carryUsed = 0;
     std::uint64_t fed = 0;     // bytes of the clip taken in
     std::uint64_t skipped = 0; // bytes passed over by the searches, none of a packet in step
+    bool anyDated = false;     // a frame handed on held a date-time
     // The clip is refused before its end (no packets at its start, no H.264 stream in its
     // first 16 MiB): nothing more of it is read.
     ClipFailure stopped = ClipFailure::None;
@@ -137,7 +153,7 @@ struct ClipScanState {
     // The frame whose first bytes are being kept (in `prefix`).
     bool inFrame = false;
     bool keeping = false; // no slice yet
-    FrameSlot frame;
+    FrameRecord frame;
     std::size_t prefixUsed = 0;
     std::size_t sliceSearch = 0; // where the search for the first slice goes on
 
@@ -150,30 +166,14 @@ struct ClipScanState {
     std::size_t waitingCount = 0;
 };
 
-// The scan: its state, and the buffers that the state's counts say how much of is in use,
-// which need no clearing between clips.
-struct ClipScan {
-    ClipScanState state; // all that a new clip resets
-    std::uint8_t hold[kHoldSize];
-    std::uint8_t carry[kBdavPacket]; // a packet split between two pieces
-    std::uint8_t prefix[kFramePrefix];
-    std::uint8_t scratch[kFramePrefix];
-    std::uint64_t waitingStarts[kWaitingStarts];
-    FrameRuns frames;
-};
-
-// Ready for a new clip: the scan of an earlier clip, if any, is released and its state and
-// its runs' state take their first values.
-void beginClipScan(ClipScan& scan);
+// Ready for a new clip, every field at its first value; the bytes kept go in `buffers`, which
+// outlive the clip's use, the frames to `frames`.
+void beginClipScan(ClipScan& scan, ScanBuffers& buffers, const FrameSink& frames);
 
 // False once the clip is refused (`stopped`): the rest of it need not be read.
 bool feedClip(ClipScan& scan, const std::uint8_t* bytes, std::size_t size);
 
-// After the last piece: the runs are complete and can be read (frame_runs.hpp), or the clip
-// has failed.
+// After the last piece: the last frame is handed on, and the clip's failure, if it has one, said.
 ClipFailure finishClipScan(ClipScan& scan);
-
-// Removes the runs' scratch file, if any.
-void releaseClipScan(ClipScan& scan);
 
 } // namespace datesrt

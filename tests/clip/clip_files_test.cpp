@@ -10,7 +10,7 @@
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 
-#include "clip/clip_files.hpp"
+#include "files/safe_write.hpp"
 
 #include <csignal>
 #include <cstring>

@@ -4,7 +4,7 @@
 // subtitle file.
 #pragma once
 
-#include "clip/frame_runs.hpp"
+#include "clip_read.hpp"
 #include "clip_writer.hpp"
 #include "cue_model.hpp"
 #include "run_program.hpp"
@@ -298,13 +298,13 @@ inline std::optional<std::size_t> damagePlace(const MuxLayout& layout) {
     return std::nullopt;
 }
 
-// The timeline's cue records, after finishFrames; a failure to read the runs back fails the test.
-inline std::vector<CueRecord> cueRecordsOf(FrameRuns& runs) {
+// The timeline's cue records, after finishTimeline; a failure to read the runs back fails the test.
+inline std::vector<CueRecord> cueRecordsOf(Timeline& timeline) {
     std::vector<CueRecord> records;
     const auto keep = [](void* into, const CueRecord& record) {
         static_cast<std::vector<CueRecord>*>(into)->push_back(record);
     };
-    EXPECT_TRUE(handCueRecords(runs, {keep, &records}));
+    EXPECT_TRUE(handCueRecords(timeline, {keep, &records}));
     return records;
 }
 

@@ -3,9 +3,9 @@
 #include "case_name.hpp"
 #include "clip_fixture.hpp"
 
-#include "clip/frame_runs.hpp"
 #include "clip/sei_dates.hpp"
 #include "clip/ts_scan.hpp"
+#include "timeline/timeline.hpp"
 
 #include <functional>
 #include <memory>
@@ -275,38 +275,38 @@ class Timeline : public ::testing::TestWithParam<TimelineCase> {};
 TEST_P(Timeline, AsTheModelPlacesTheFrames) {
     const TimelineCase& c = GetParam();
     std::vector<ClipModelFrame> modelled;
-    const auto runs = std::make_unique<FrameRuns>();
-    beginFrameRuns(*runs);
+    const auto read = std::make_unique<ClipRead>();
+    beginClipRead(*read);
     for (const TimelineFrame& f : c.frames) {
         ClipModelFrame m;
         m.pts = static_cast<std::uint64_t>(f.pts);
         if (f.dts) {
             m.dts = static_cast<std::uint64_t>(*f.dts);
         }
-        FrameSlot slot{f.pts, f.dts.value_or(f.pts), {}, f.second.has_value()};
+        FrameRecord slot{f.pts, f.dts.value_or(f.pts), {}, f.second.has_value()};
         if (f.second) {
             slot.clock = RecordingClock{2021, 1, 17, 17, 33, static_cast<std::uint8_t>(*f.second)};
             m.date = dateTimeText(slot.clock);
         }
         modelled.push_back(m);
-        addFrame(*runs, slot);
+        addFrame(read->timeline, slot);
     }
-    finishFrames(*runs);
+    finishTimeline(read->timeline);
     const std::vector<PlacedFrame> placed = placeClipFrames(modelled);
     EXPECT_EQ(placed.back().recording + 1, c.recordings);
     const ClipCues model = clipCues(placed, clipTimeZero(placed));
-    EXPECT_EQ(frameIntervalMs(*runs), c.intervalMs);
-    EXPECT_EQ(cueFileOf(cueRecordsOf(*runs)), model.file);
-    releaseRuns(runs->store);
+    EXPECT_EQ(frameIntervalMs(read->timeline), c.intervalMs);
+    EXPECT_EQ(cueFileOf(cueRecordsOf(read->timeline)), model.file);
+    releaseClipRead(*read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Timeline, ::testing::ValuesIn(kTimelineCases),
                          caseName<TimelineCase>);
 
 // The cue records of a scan, for comparing two scans: start, end, year-second.
-std::vector<std::string> cuesOf(ClipScan& scan) {
+std::vector<std::string> cuesOf(ClipRead& read) {
     std::vector<std::string> out;
-    for (const CueRecord& cue : cueRecordsOf(scan.frames)) {
+    for (const CueRecord& cue : cueRecordsOf(read.timeline)) {
         out.push_back(std::to_string(cue.startMs) + " " + std::to_string(cue.endMs) + " " +
                       std::to_string(cue.shown.year) + "-" + std::to_string(cue.shown.second));
     }
@@ -449,14 +449,14 @@ class HandMadeClips : public ::testing::TestWithParam<HandMadeCase> {};
 
 TEST_P(HandMadeClips, LengthsPastTheirBuffer) {
     const ClipBytes clip = handMadeClip(GetParam().clip);
-    const auto scan = std::make_unique<ClipScan>();
-    beginClipScan(*scan);
-    feedClip(*scan, clip.data(), clip.size());
-    ASSERT_EQ(finishClipScan(*scan), GetParam().failure);
+    const auto scan = std::make_unique<ClipRead>();
+    beginClipRead(*scan);
+    feedClip(scan->scan, clip.data(), clip.size());
+    ASSERT_EQ(finishClipRead(*scan), GetParam().failure);
     if (GetParam().failure == ClipFailure::None) {
         EXPECT_EQ(cuesOf(*scan), (std::vector<std::string>{"0 1000 2024-3"}));
     }
-    releaseClipScan(*scan);
+    releaseClipRead(*scan);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packets, HandMadeClips, ::testing::ValuesIn(kHandMadeCases),
@@ -531,20 +531,20 @@ TEST_P(Resync, SkipsTheDamageAndKeepsEveryDate) {
     const ClipBytes clip = longFrameClip(layout);
     ClipBytes damaged = clip;
     GetParam().damage(damaged, layout);
-    const auto whole = std::make_unique<ClipScan>();
-    beginClipScan(*whole);
-    feedClip(*whole, clip.data(), clip.size());
-    ASSERT_EQ(finishClipScan(*whole), ClipFailure::None);
-    const auto scan = std::make_unique<ClipScan>();
-    beginClipScan(*scan);
-    feedClip(*scan, damaged.data(), damaged.size());
-    ASSERT_EQ(finishClipScan(*scan), GetParam().failure);
+    const auto whole = std::make_unique<ClipRead>();
+    beginClipRead(*whole);
+    feedClip(whole->scan, clip.data(), clip.size());
+    ASSERT_EQ(finishClipRead(*whole), ClipFailure::None);
+    const auto scan = std::make_unique<ClipRead>();
+    beginClipRead(*scan);
+    feedClip(scan->scan, damaged.data(), damaged.size());
+    ASSERT_EQ(finishClipRead(*scan), GetParam().failure);
     if (GetParam().failure == ClipFailure::None) {
-        EXPECT_EQ(scan->state.skipped, GetParam().skipped);
+        EXPECT_EQ(scan->scan.skipped, GetParam().skipped);
         EXPECT_EQ(cuesOf(*scan), cuesOf(*whole));
     }
-    releaseClipScan(*scan);
-    releaseClipScan(*whole);
+    releaseClipRead(*scan);
+    releaseClipRead(*whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packets, Resync, ::testing::ValuesIn(kResyncCases), caseName<ResyncCase>);
@@ -564,20 +564,20 @@ TEST_F(ClipRun, PiecesOfAnySizeReadAsOne) {
         frames[i].splitInsideSei = 10 + i;
     }
     const ClipBytes clip = muxClip(frames, {});
-    const auto whole = std::make_unique<ClipScan>();
-    beginClipScan(*whole);
-    feedClip(*whole, clip.data(), clip.size());
-    ASSERT_EQ(finishClipScan(*whole), ClipFailure::None);
+    const auto whole = std::make_unique<ClipRead>();
+    beginClipRead(*whole);
+    feedClip(whole->scan, clip.data(), clip.size());
+    ASSERT_EQ(finishClipRead(*whole), ClipFailure::None);
     const std::vector<std::string> expected = cuesOf(*whole);
     EXPECT_EQ(expected.size(), frames.size()); // a cue a frame: each shows its own second
     for (const std::size_t piece : {1, 3, 100, 191, 192, 193, 767, 769, 4096}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
-        const auto scan = std::make_unique<ClipScan>();
-        beginClipScan(*scan);
+        const auto scan = std::make_unique<ClipRead>();
+        beginClipRead(*scan);
         for (std::size_t pos = 0; pos < clip.size(); pos += piece) {
-            feedClip(*scan, clip.data() + pos, std::min(piece, clip.size() - pos));
+            feedClip(scan->scan, clip.data() + pos, std::min(piece, clip.size() - pos));
         }
-        ASSERT_EQ(finishClipScan(*scan), ClipFailure::None);
+        ASSERT_EQ(finishClipRead(*scan), ClipFailure::None);
         EXPECT_EQ(cuesOf(*scan), expected);
     }
 }

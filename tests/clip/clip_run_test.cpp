@@ -744,6 +744,8 @@ struct EndlessCase {
     const char* device;                                 // a device to read, or nullptr
     std::function<ClipBytes(const EncodedVideo&)> fill; // else the bytes the pipe repeats
     const char* why;
+    // The message needs every byte the pipe was given (text is refused however much is lost).
+    bool wholeBytes;
 };
 
 inline void PrintTo(const EndlessCase& c, std::ostream* os) {
@@ -751,8 +753,8 @@ inline void PrintTo(const EndlessCase& c, std::ostream* os) {
 }
 
 const EndlessCase kEndlessCases[] = {
-    {"DevZero", "/dev/zero", nullptr, "not a transport stream"},
-    {"DevUrandom", "/dev/urandom", nullptr, "not a transport stream"},
+    {"DevZero", "/dev/zero", nullptr, "not a transport stream", false},
+    {"DevUrandom", "/dev/urandom", nullptr, "not a transport stream", false},
     {"TextThroughAPipe", nullptr,
      [](const EncodedVideo&) {
          std::string text;
@@ -761,14 +763,14 @@ const EndlessCase kEndlessCases[] = {
          }
          return ClipBytes(text.begin(), text.end());
      },
-     "not a transport stream"},
+     "not a transport stream", false},
     {"StreamWithoutH264ThroughAPipe", nullptr,
      [](const EncodedVideo& v) {
          MuxOptions mux;
          mux.videoType = 0x02;
          return muxClip(datedFrames(v, {}), mux);
      },
-     "no H.264 stream"},
+     "no H.264 stream", true},
 };
 
 // Writes `bytes` over and over into the pipe until 64 MiB are written or no one reads it any
@@ -806,6 +808,11 @@ TEST_P(EndlessReads, RefusedAndReadNoFurther) {
         EXPECT_EQ(result.status, 1);
         expectFiles({}, {});
         return;
+    }
+    if (c.wholeBytes) {
+        DATESRT_SKIP_UNDER_RUNNER("Wine opens a Linux FIFO to learn the clip's identity before "
+                                  "the run reads it, and what the writer put in meanwhile is "
+                                  "lost; a file on Windows is never a FIFO");
     }
     ASSERT_EQ(::mkfifo((dir_ / "00010.MTS").c_str(), 0600), 0);
     const ClipBytes bytes = c.fill(v);

@@ -13,7 +13,8 @@
 
 #include "case_name.hpp"
 #include "clip/clip_fixture.hpp"
-#include "clip/frame_runs.hpp"
+#include "clip_read.hpp"
+#include "timeline/timeline.hpp"
 
 namespace datesrt::test {
 namespace {
@@ -96,24 +97,24 @@ const SeamCase kSeamCases[] = {
 class CueRecords : public ::testing::TestWithParam<SeamCase> {};
 
 TEST_P(CueRecords, FromFramesInDecodeOrder) {
-    const auto runs = std::make_unique<FrameRuns>();
-    beginFrameRuns(*runs);
+    const auto read = std::make_unique<ClipRead>();
+    beginClipRead(*read);
     for (const SeamFrame& f : GetParam().frames) {
-        FrameSlot slot{kStart + f.shownAt * kStep, kStart + f.decodedAt * kStep, {}, false};
+        FrameRecord slot{kStart + f.shownAt * kStep, kStart + f.decodedAt * kStep, {}, false};
         if (f.second) {
             slot.clock = RecordingClock{2021, 1, 17, 17, 33, *f.second};
             slot.dated = true;
         }
-        addFrame(*runs, slot);
+        addFrame(read->timeline, slot);
     }
-    finishFrames(*runs);
+    finishTimeline(read->timeline);
     std::vector<std::string> got;
-    for (const CueRecord& cue : cueRecordsOf(*runs)) {
+    for (const CueRecord& cue : cueRecordsOf(read->timeline)) {
         got.push_back(std::to_string(cue.startMs) + " " + std::to_string(cue.endMs) + " " +
                       std::to_string(cue.shown.second));
     }
     EXPECT_EQ(got, GetParam().records);
-    releaseRuns(runs->store);
+    releaseClipRead(*read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Timeline, CueRecords, ::testing::ValuesIn(kSeamCases), caseName<SeamCase>);

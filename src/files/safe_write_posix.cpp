@@ -1,4 +1,4 @@
-// clip_files.hpp on Linux: every file made, linked, looked at and renamed relative to the
+// safe_write.hpp on Linux: every file made, linked, looked at and renamed relative to the
 // destination folder's descriptor.
 #include <cerrno>
 #include <csignal>
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "clip/clip_files.hpp"
-#include "clip/clip_files_names.hpp"
-#include "clip/dates_only.hpp"
+#include "files/dates_only.hpp"
+#include "files/safe_write.hpp"
+#include "files/safe_write_parts.hpp"
 
 namespace datesrt {
 
@@ -127,7 +127,7 @@ bool holdsDatesAlone(int fd) {
 
 // Whether what has the destination's name may be replaced without losing the user's work:
 // nothing, a link (replaced itself, its file not read), a folder (which the renaming fails on),
-// or a file of dates alone (clip/dates_only.hpp), read through one descriptor, at most
+// or a file of dates alone (files/dates_only.hpp), read through one descriptor, at most
 // kMaxDatesOnlyFile of it, and only as far as its first line that is not of dates.
 bool mayReplace(int folder, const char* name) {
     struct stat named {};

@@ -1,4 +1,4 @@
-#include "clip/clip_system.hpp"
+#include "files/file_system.hpp"
 
 #include <cstdlib>
 #include <cstring>

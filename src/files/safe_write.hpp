@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "clip/clip_system.hpp"
+#include "files/file_system.hpp"
 
 namespace datesrt {
 
@@ -86,7 +86,7 @@ enum class OutputFailure {
 // destination that is a Windows device name, on every system, and one that exists but may not
 // be written: a file with no write bit at all, whoever runs the program, or one this user may
 // not write; and, unless `replaceAny`, a file there that holds more than dates
-// (clip/dates_only.hpp): a FIFO, a device, or a file of subtitles the user made. A link there is
+// (files/dates_only.hpp): a FIFO, a device, or a file of subtitles the user made. A link there is
 // replaced, not followed. Nothing is made on failure.
 OutputFailure createOutput(OutputFile& output, const OutputFolder& folder, const char* destination,
                            bool replaceAny = false);

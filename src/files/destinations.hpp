@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "clip/clip_system.hpp"
+#include "files/file_system.hpp"
 
 namespace datesrt {
 

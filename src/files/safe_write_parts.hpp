@@ -1,12 +1,12 @@
-// What clip_files.cpp shares with its two halves, clip_files_posix.cpp and
-// clip_files_windows.cpp: the fresh names files are made under, and the steps of making and
+// What safe_write.cpp shares with its two halves, safe_write_posix.cpp and
+// safe_write_windows.cpp: the fresh names files are made under, and the steps of making and
 // closing a subtitle file that are the system's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "clip/clip_files.hpp"
+#include "files/safe_write.hpp"
 
 namespace datesrt::files {
 

@@ -1,4 +1,4 @@
-#include "clip/dates_only.hpp"
+#include "files/dates_only.hpp"
 
 namespace datesrt {
 

@@ -1,4 +1,4 @@
-#include "clip/clip_dest.hpp"
+#include "files/destinations.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-#include "clip/clip_system.hpp"
+#include "files/file_system.hpp"
 
 namespace datesrt {
 

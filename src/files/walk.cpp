@@ -1,9 +1,9 @@
-#include "clip/clip_list.hpp"
+#include "files/walk.hpp"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "clip/clip_dest.hpp"
+#include "files/destinations.hpp"
 
 namespace datesrt {
 

@@ -1,11 +1,11 @@
-#include "clip/clip_files.hpp"
+#include "files/safe_write.hpp"
 
 #include <cstring>
 #include <ctime>
 #include <string_view>
 
-#include "clip/clip_dest.hpp"
-#include "clip/clip_files_names.hpp"
+#include "files/destinations.hpp"
+#include "files/safe_write_parts.hpp"
 #include "names/device_names.hpp"
 
 namespace datesrt {

@@ -1,4 +1,4 @@
-// clip_files.hpp on Windows: files made by their paths, in a folder held open so that it can
+// safe_write.hpp on Windows: files made by their paths, in a folder held open so that it can
 // be neither renamed nor removed until its file is in place.
 #include <csignal>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <io.h>
 #include <windows.h>
 
-#include "clip/clip_dest.hpp"
-#include "clip/clip_files.hpp"
-#include "clip/clip_files_names.hpp"
-#include "clip/dates_only.hpp"
+#include "files/dates_only.hpp"
+#include "files/destinations.hpp"
+#include "files/safe_write.hpp"
+#include "files/safe_write_parts.hpp"
 
 namespace datesrt {
 
@@ -122,7 +122,7 @@ bool holdsDatesAlone(HANDLE handle) {
 
 // Whether what has the destination's name may be replaced without losing the user's work:
 // nothing, a link (replaced itself, its file not read), a folder (which the renaming fails on),
-// or a file of dates alone (clip/dates_only.hpp), read through one handle, at most
+// or a file of dates alone (files/dates_only.hpp), read through one handle, at most
 // kMaxDatesOnlyFile of it, and only as far as its first line that is not of dates.
 bool mayReplace(const char* path) {
     const HANDLE handle = CreateFileA(
