@@ -10,7 +10,9 @@
 # clip's first picture within a picture of its first cue in playlist.srt; and, on clips dated by
 # datesrt-clip, that their join keeps each clip's dates where its pictures are; and that mpv,
 # told to carry its clock on over the joins of a clip of joined recordings, shows every picture
-# with its own date, the cue of the clip's subtitle file at its time.
+# with its own date, the cue of the clip's subtitle file at its time; and that the clip made one
+# timeline by ffmpeg keeps every picture with its own date there, in plain mpv, in the Matroska
+# file and burnt into the picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

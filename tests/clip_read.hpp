@@ -9,6 +9,7 @@
 
 #include "clip/ts_scan.hpp"
 #include "files/safe_write.hpp"
+#include "files/scratch_file.hpp"
 #include "timeline/timeline.hpp"
 
 namespace datesrt::test {
@@ -23,7 +24,7 @@ struct ClipRead {
 
 inline std::FILE* scratchInCurrentFolder(void* folder) {
     OutputFolder& current = *static_cast<OutputFolder*>(folder);
-    return openOutputFolder(current, ".") ? createScratchFile(current) : nullptr;
+    return openOutputFolder(current, ".") ? createScratchFile(&current) : nullptr;
 }
 
 // Ready for a clip: the scan hands its frames to the timeline.

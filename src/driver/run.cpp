@@ -9,18 +9,12 @@
 #include <cstring>
 #include <memory>
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "bytes/byte_reader.hpp"
 #include "cues/recording_clock.hpp"
 #include "datesrt/messages.hpp"
 #include "datesrt/records.hpp"
 #include "driver/usage_text.hpp"
+#include "files/input_file.hpp"
 #include "output/out_file.hpp"
 #include "playlist/read_playlist.hpp"
 #include "subtitle/file_names.hpp"
@@ -52,64 +46,6 @@ ByteView viewOf(const PlaylistImage& image) {
 // The records of the PlayItems, in static storage (records.hpp).
 PlayItemTable playItems;
 
-// The playlist is read with the system's own calls, not stdio's: a FILE would add a 1-byte read
-// of its own, a second seek and a buffer to copy the bytes through. The Windows C runtime has
-// the same calls with a leading underscore, a 64-bit seek and a binary mode to ask for, but no
-// read at a position.
-#ifdef _WIN32
-int openForReading(const char* path) {
-    return _open(path, _O_RDONLY | _O_BINARY);
-}
-void closeFile(int fd) {
-    _close(fd);
-}
-// On Windows `long` has 32 bits, and a 32-bit seek would take a file of 4 GiB and 8 bytes for
-// one of 8 bytes: the 64-bit seek sees the whole size.
-std::int64_t seekToEnd(int fd) {
-    return _lseeki64(fd, 0, SEEK_END);
-}
-std::int64_t readNext(int fd, void* bytes, std::size_t count) {
-    return _read(fd, bytes, static_cast<unsigned>(count));
-}
-std::int64_t readAt(int fd, void* bytes, std::size_t count, std::size_t position) {
-    if (_lseeki64(fd, static_cast<std::int64_t>(position), SEEK_SET) < 0) {
-        return -1;
-    }
-    return readNext(fd, bytes, count);
-}
-#else
-int openForReading(const char* path) {
-    return open(path, O_RDONLY);
-}
-void closeFile(int fd) {
-    close(fd);
-}
-std::int64_t seekToEnd(int fd) {
-    return lseek(fd, 0, SEEK_END);
-}
-std::int64_t readNext(int fd, void* bytes, std::size_t count) {
-    return read(fd, bytes, count);
-}
-std::int64_t readAt(int fd, void* bytes, std::size_t count, std::size_t position) {
-    return pread(fd, bytes, count, static_cast<off_t>(position));
-}
-#endif
-
-// Reads `count` bytes from the start of the file into `bytes`. A read may give fewer bytes than
-// asked (Linux gives at most 2 GiB less 4 KiB at once), so it reads on until all are there.
-// False when the file ends or fails first: it shrank, or it is a directory.
-bool readFromStart(int fd, std::uint8_t* bytes, std::size_t count) {
-    std::size_t got = 0;
-    while (got < count) {
-        const std::int64_t n = readAt(fd, bytes + got, count - got, got);
-        if (n <= 0) {
-            return false;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Closes the file when the load ends.
 struct InputFile {
     int fd = -1;
@@ -119,7 +55,7 @@ struct InputFile {
     ~InputFile() { release(); }
     void release() {
         if (fd >= 0) {
-            closeFile(fd);
+            closeInput(fd);
             fd = -1;
         }
     }
@@ -130,20 +66,22 @@ struct InputFile {
 // regular file stands at its end here and reads nothing, without an error.
 bool isReadable(int fd) {
     char byte = 0;
-    return readNext(fd, &byte, 1) >= 0;
+    return readInputNext(fd, &byte, 1) >= 0;
 }
 
 // Loads the whole file at `path` into `image`. On failure prints MsgOpenFailed or MsgNoMemory,
 // releases what it took and returns false.
 bool loadPlaylistImage(const char* path, PlaylistImage& image) {
-    InputFile file(openForReading(path));
+    // The playlist is read with the system's own calls, not stdio's: a FILE would add a 1-byte
+    // read of its own, a second seek and a buffer to copy the bytes through.
+    InputFile file(openInput(path));
     if (file.fd < 0) {
         printMessage(MsgOpenFailed);
         return false;
     }
     // The size, by seeking to the end and asking the position: -1 when that fails. A file of
     // 2 GiB or more does not fit the 32-bit size.
-    const std::int64_t size = seekToEnd(file.fd);
+    const std::int64_t size = seekInputEnd(file.fd);
     if (size < 0 || size > INT32_MAX) {
         printMessage(isReadable(file.fd) ? MsgNoMemory : MsgOpenFailed);
         return false;
@@ -159,7 +97,7 @@ bool loadPlaylistImage(const char* path, PlaylistImage& image) {
     image.size = static_cast<std::int32_t>(size);
     // The checks rely on the image holding the whole file: a read that falls short (the file
     // shrank, a read error, a directory) is refused.
-    if (!readFromStart(file.fd, image.bytes.get(), byteCount)) {
+    if (!readInputAt(file.fd, 0, image.bytes.get(), byteCount)) {
         printMessage(MsgOpenFailed);
         file.release();
         image.bytes.reset();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/room.hpp"
+
 namespace datesrt {
 
 namespace {
@@ -12,26 +14,8 @@ constexpr std::size_t kSrtLength = sizeof kSrt - 1;
 
 } // namespace
 
-bool isPathSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\' || c == ':';
-#else
-    return c == '/';
-#endif
-}
-
-std::size_t folderPartLength(const char* path) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; path[i] != '\0'; ++i) {
-        if (isPathSeparator(path[i])) {
-            length = i + 1;
-        }
-    }
-    return length;
-}
-
-bool destinationOf(const char* clip, const char* below, const char* outputDir,
-                   char (&destination)[kMaxDestination]) {
+Destination destinationOf(const char* clip, const char* below, const char* outputDir,
+                          char (&destination)[kPathRoom]) {
     const std::size_t folderLength = folderPartLength(clip);
     const char* base = clip + folderLength;
     std::size_t baseLength = std::strlen(base);
@@ -39,8 +23,8 @@ bool destinationOf(const char* clip, const char* below, const char* outputDir,
     if (dot != nullptr && dot != base) {
         baseLength = static_cast<std::size_t>(dot - base);
     }
-    if (baseLength == 0 || baseLength + kSrtLength > 255) {
-        return false;
+    if (baseLength == 0 || baseLength + kSrtLength > kMaxName) {
+        return Destination::NoName;
     }
     const char* folder = outputDir != nullptr ? outputDir : clip;
     std::size_t length = outputDir != nullptr ? std::strlen(outputDir) : folderLength;
@@ -49,8 +33,8 @@ bool destinationOf(const char* clip, const char* below, const char* outputDir,
     // The folders kept below -o's: those of the clip's path from `below` to its name.
     const std::size_t keptLength =
         outputDir != nullptr ? static_cast<std::size_t>(base - below) : 0;
-    if (length + keptLength + 1 > kMaxPath) {
-        return false;
+    if (!pathFits(length + (addSeparator ? 1 : 0) + keptLength + baseLength + kSrtLength)) {
+        return Destination::TooLong;
     }
     std::memcpy(destination, folder, length);
     if (addSeparator) {
@@ -60,11 +44,11 @@ bool destinationOf(const char* clip, const char* below, const char* outputDir,
     length += keptLength;
     std::memcpy(destination + length, base, baseLength);
     std::memcpy(destination + length + baseLength, kSrt, kSrtLength + 1);
-    return true;
+    return Destination::Made;
 }
 
 bool makeFoldersOf(const char* destination, std::size_t from) {
-    char path[kMaxDestination];
+    char path[kPathRoom];
     const std::size_t end = folderPartLength(destination);
     std::memcpy(path, destination, end);
     for (std::size_t i = from; i < end; ++i) {
@@ -80,7 +64,7 @@ bool makeFoldersOf(const char* destination, std::size_t from) {
     return true;
 }
 
-void folderOf(const char* destination, char (&folder)[kMaxDestination]) {
+void folderOf(const char* destination, char (&folder)[kPathRoom]) {
     const std::size_t length = folderPartLength(destination);
     if (length == 0) {
         std::memcpy(folder, ".", 2);
@@ -91,17 +75,7 @@ void folderOf(const char* destination, char (&folder)[kMaxDestination]) {
 }
 
 bool reserveWritten(WrittenFiles& written) {
-    if (written.count < written.capacity) {
-        return true;
-    }
-    const std::size_t capacity = written.capacity == 0 ? 64 : written.capacity * 2;
-    void* grown = std::realloc(written.files, capacity * sizeof(WrittenFile));
-    if (grown == nullptr) {
-        return false;
-    }
-    written.files = static_cast<WrittenFile*>(grown);
-    written.capacity = capacity;
-    return true;
+    return makeRoom(written.files, written.capacity, written.count, 1);
 }
 
 void noteWritten(WrittenFiles& written, const FileId& id, std::size_t clip) {

@@ -10,39 +10,29 @@
 #include <cstdint>
 
 #include "files/file_system.hpp"
+#include "files/paths.hpp"
 
 namespace datesrt {
-
-// A separator of a path's parts: "/", and on Windows also "\" and a drive's ":".
-bool isPathSeparator(char c);
-
-// The separator a path made here puts between its parts.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
-
-// The length of the path's folder part, its last separator included ("STREAM/" of
-// "STREAM/00001.MTS"); 0 for a name in the current folder. On Windows "\" and a drive's ":"
-// separate too.
-std::size_t folderPartLength(const char* path);
 
 // The subtitle file's path of `clip`: beside the clip when `outputDir` is nullptr, else in
 // `outputDir` and below it in the folders of `below`, the end of the clip's path from where its
 // folders below the folder argument it was found in begin ("2011/STREAM/00000.MTS" of
-// "card/2011/STREAM/00000.MTS" keeps "2011/STREAM/"; a clip named directly keeps none). False
-// when no name can be made (the clip's name is empty, or the path is too long). A leading dot
-// starts the name, not an extension.
-bool destinationOf(const char* clip, const char* below, const char* outputDir,
-                   char (&destination)[kMaxDestination]);
+// "card/2011/STREAM/00000.MTS" keeps "2011/STREAM/"; a clip named directly keeps none). A
+// leading dot starts the name, not an extension.
+enum class Destination {
+    Made,
+    NoName,  // the clip's name is empty, or too long for a file's name once ".srt" ends it
+    TooLong, // the path does not fit (pathFits)
+};
+Destination destinationOf(const char* clip, const char* below, const char* outputDir,
+                          char (&destination)[kPathRoom]);
 
 // Makes the folders of `destination` from byte `from` on, those that are not there yet (-o's
 // folder is the part before `from`). False when one of them cannot be made.
 bool makeFoldersOf(const char* destination, std::size_t from);
 
 // The folder a destination is in, as a path to hand to the system ("." for the current one).
-void folderOf(const char* destination, char (&folder)[kMaxDestination]);
+void folderOf(const char* destination, char (&folder)[kPathRoom]);
 
 // The files written in this run, each by its identity on disk, so that two spellings of one
 // path, a link, and on Windows two names that differ in case, are found to be one file.

@@ -8,11 +8,6 @@
 
 namespace datesrt {
 
-// A path of the usual systems has at most 4096 bytes; a file name at most 255. Room for a path,
-// a name in its folder and a few bytes more.
-inline constexpr std::size_t kMaxPath = 4096;
-inline constexpr std::size_t kMaxDestination = kMaxPath + 256 + 8;
-
 // A file's identity on disk: its device and inode, or on Windows its volume's serial number and
 // its file index. Two paths name one file exactly when their identities are equal, however they
 // are spelt (`a/x.MTS`, `./a/x.MTS`, a link, on Windows `A.MTS` and `a.mts`).

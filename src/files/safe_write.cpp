@@ -4,8 +4,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "files/destinations.hpp"
 #include "files/safe_write_parts.hpp"
+#include "files/scratch_file.hpp"
 #include "names/device_names.hpp"
 
 namespace datesrt {
@@ -32,7 +32,7 @@ std::uint32_t nextRandom() {
 namespace files {
 
 bool freshName(const char* start, std::size_t startLength, const char* stem, unsigned attempt,
-               char (&name)[kOutputNameSize]) {
+               char (&name)[kPathRoom]) {
     const unsigned long n = attempt < kCountedTries ? attempt : nextRandom();
     const int length = std::snprintf(name, sizeof name, "%.*s%s.%lu.part",
                                      static_cast<int>(startLength), start, stem, n);
@@ -51,6 +51,23 @@ bool closeFile(OutputFile& output) {
 
 } // namespace files
 
+bool openOutputFolder(OutputFolder& folder, const char* path) {
+    closeOutputFolder(folder);
+    const std::size_t length = std::strlen(path);
+    if (!pathFits(length) || !files::openFolderHandle(path, folder.handle)) {
+        return false;
+    }
+    std::memcpy(folder.path, path, length + 1);
+    return true;
+}
+
+void closeOutputFolder(OutputFolder& folder) {
+    if (folder.handle != -1) {
+        files::closeFolderHandle(folder.handle);
+        folder.handle = -1;
+    }
+}
+
 OutputFolder::~OutputFolder() {
     closeOutputFolder(*this);
 }
@@ -67,13 +84,43 @@ OutputFailure createOutput(OutputFile& output, const OutputFolder& folder, const
     if (isWindowsDeviceName(std::string_view(destination + folderLength, length - folderLength))) {
         return OutputFailure::DeviceName;
     }
-    if (length >= kMaxOutputPath || folder.handle == -1) {
+    if (!pathFits(length) || folder.handle == -1) {
         return OutputFailure::CannotCreate;
     }
     std::memcpy(output.destination, destination, length + 1);
     output.name = output.destination + folderLength;
     output.folder = &folder;
     return files::createInFolder(output, replaceAny);
+}
+
+std::FILE* createScratchFile(const OutputFolder* folder) {
+    if (folder != nullptr) {
+        return files::createScratchIn(*folder);
+    }
+    OutputFolder current;
+    return openOutputFolder(current, ".") ? files::createScratchIn(current) : nullptr;
+}
+
+bool commitOutput(OutputFile& output) {
+    if (output.file == nullptr) {
+        return false;
+    }
+    bool done = files::readyToClose(output);
+    done = files::closeFile(output) && done;
+    done = done && files::putInPlace(output);
+    if (!done) {
+        discardOutput(output);
+    }
+    return done;
+}
+
+void discardOutput(OutputFile& output) {
+    if (output.file != nullptr) {
+        std::fclose(output.file);
+        output.file = nullptr;
+    }
+    files::removePart(output);
+    output.unnamed = false;
 }
 
 } // namespace datesrt

@@ -33,18 +33,15 @@
 #include <cstdio>
 
 #include "files/file_system.hpp"
+#include "files/paths.hpp"
 
 namespace datesrt {
-
-// The longest destination path taken, and room for a fresh name beside it.
-inline constexpr std::size_t kMaxOutputPath = 4096;
-inline constexpr std::size_t kOutputNameSize = kMaxOutputPath + 32;
 
 // A destination's folder, held open. On Linux a descriptor of it (O_PATH); on Windows a handle
 // that shares reading and writing but not deletion, and the path its files are made by.
 struct OutputFolder {
     std::intptr_t handle = -1;
-    char path[kOutputNameSize] = {};
+    char path[kPathRoom] = {};
 
     OutputFolder() = default;
     OutputFolder(const OutputFolder&) = delete;
@@ -62,10 +59,10 @@ struct OutputFile {
     std::FILE* file = nullptr; // written through; binary, stdio unbuffered
     bool unnamed = false;      // no name until commitOutput links one
     const OutputFolder* folder = nullptr;
-    char destination[kOutputNameSize] = {}; // the path, as the console shows it
-    const char* name = destination;         // its last part: the name in the folder
+    char destination[kPathRoom] = {}; // the path, as the console shows it
+    const char* name = destination;   // its last part: the name in the folder
     // The fresh name while it has one, else empty: on Linux in the folder, on Windows its path.
-    char partName[kOutputNameSize] = {};
+    char partName[kPathRoom] = {};
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
@@ -105,22 +102,10 @@ bool commitOutput(OutputFile& output);
 // Closes and removes the file, if one is open.
 void discardOutput(OutputFile& output);
 
-// A scratch file open for reading and writing, in `folder`, that leaves no name behind: none at
-// all (O_TMPFILE), removed at once while it stays open, or, on Windows, deleted when closed, by
-// the system even when the program is killed. nullptr when none could be made.
-std::FILE* createScratchFile(const OutputFolder& folder);
-
 // Whether `path` names the file that is open as `file` (the same file, not one of the same
 // name: a hard link or, on Windows, another case of the name is the same file). A symbolic link
 // at `path` is not the file it leads to: a rename replaces the link.
 bool isOpenFile(std::FILE* file, const char* path);
-
-// An input file read at any place, as the DV reader asks for its pieces: the size of the open
-// file (0 when it cannot be learnt), and `size` bytes at `pos` into `out`, false unless all
-// were read. Past stdio's buffer and position: the POSIX half reads with pread, the Windows
-// half seeks the file's handle.
-std::uint64_t inputSize(std::FILE* file);
-bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size);
 
 // Has SIGINT, SIGTERM and SIGHUP remove the named file being written, if any, before they end
 // the run as they would have, after `beforeStop` (async-signal-safe) if given; and SIGPIPE and

@@ -24,7 +24,7 @@ int descriptorOf(const OutputFolder& folder) {
 // The named file being written, for the signal handler: its folder and name are stored whole
 // before the flag says they are there, and the flag is cleared before the name goes away.
 
-char pendingName[kOutputNameSize];
+char pendingName[kPathRoom];
 volatile std::sig_atomic_t pendingFolder = -1;
 volatile std::sig_atomic_t havePending = 0;
 void (*alsoOnStop)() = nullptr; // set once, before the handlers
@@ -223,6 +223,15 @@ bool keepPermissions(const OutputFile& output) {
     return ::fchmod(fd, status.st_mode & 0777) == 0;
 }
 
+} // namespace
+
+namespace files {
+
+// The permission bits of the file replaced, and a name for the unnamed file.
+bool readyToClose(OutputFile& output) {
+    return keepPermissions(output) && (!output.unnamed || linkUnnamed(output));
+}
+
 void removePart(OutputFile& output) {
     if (output.partName[0] == '\0') {
         return;
@@ -233,7 +242,6 @@ void removePart(OutputFile& output) {
     output.partName[0] = '\0';
 }
 
-// Renames the named file into place, replacing what has that name.
 bool putInPlace(OutputFile& output) {
     const int folder = descriptorOf(*output.folder);
     const SignalsHeld held;
@@ -244,10 +252,6 @@ bool putInPlace(OutputFile& output) {
     }
     return moved;
 }
-
-} // namespace
-
-namespace files {
 
 std::uint32_t processSeed() {
     return static_cast<std::uint32_t>(::getpid());
@@ -274,64 +278,21 @@ OutputFailure createInFolder(OutputFile& output, bool replaceAny) {
     return createNamedOutput(output) ? OutputFailure::None : OutputFailure::CannotCreate;
 }
 
-} // namespace files
-
-bool openOutputFolder(OutputFolder& folder, const char* path) {
-    closeOutputFolder(folder);
-    const std::size_t length = std::strlen(path);
-    if (length >= sizeof folder.path) {
-        return false;
-    }
+bool openFolderHandle(const char* path, std::intptr_t& handle) {
     // O_PATH: the folder is only a place to make files in, so it need not be readable.
     const int fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    folder.handle = fd;
-    std::memcpy(folder.path, path, length + 1);
+    handle = fd;
     return true;
 }
 
-void closeOutputFolder(OutputFolder& folder) {
-    if (folder.handle != -1) {
-        ::close(descriptorOf(folder));
-        folder.handle = -1;
-    }
+void closeFolderHandle(std::intptr_t handle) {
+    ::close(static_cast<int>(handle));
 }
 
-bool outputFileId(const OutputFile& output, FileId& id) {
-    struct stat status {};
-    if (output.file == nullptr || ::fstat(::fileno(output.file), &status) != 0) {
-        return false;
-    }
-    id.volume = static_cast<std::uint64_t>(status.st_dev);
-    id.index = static_cast<std::uint64_t>(status.st_ino);
-    return true;
-}
-
-bool commitOutput(OutputFile& output) {
-    if (output.file == nullptr) {
-        return false;
-    }
-    bool done = keepPermissions(output) && (!output.unnamed || linkUnnamed(output));
-    done = files::closeFile(output) && done;
-    done = done && putInPlace(output);
-    if (!done) {
-        discardOutput(output);
-    }
-    return done;
-}
-
-void discardOutput(OutputFile& output) {
-    if (output.file != nullptr) {
-        std::fclose(output.file);
-        output.file = nullptr;
-    }
-    removePart(output);
-    output.unnamed = false;
-}
-
-std::FILE* createScratchFile(const OutputFolder& folder) {
+std::FILE* createScratchIn(const OutputFolder& folder) {
     const int at = descriptorOf(folder);
     const int unnamed = createUnnamed(at, O_RDWR, 0600);
     if (unnamed >= 0) {
@@ -339,7 +300,7 @@ std::FILE* createScratchFile(const OutputFolder& folder) {
     }
     // A name for as long as it takes to remove it again; the file stays open without it.
     const SignalsHeld held;
-    char name[kOutputNameSize];
+    char name[kPathRoom];
     for (unsigned attempt = 0;
          attempt < files::kMaxTries && files::freshName("", 0, ".datesrt-clip-runs", attempt, name);
          ++attempt) {
@@ -355,37 +316,24 @@ std::FILE* createScratchFile(const OutputFolder& folder) {
     return nullptr;
 }
 
+} // namespace files
+
+bool outputFileId(const OutputFile& output, FileId& id) {
+    struct stat status {};
+    if (output.file == nullptr || ::fstat(::fileno(output.file), &status) != 0) {
+        return false;
+    }
+    id.volume = static_cast<std::uint64_t>(status.st_dev);
+    id.index = static_cast<std::uint64_t>(status.st_ino);
+    return true;
+}
+
 bool isOpenFile(std::FILE* file, const char* path) {
     struct stat open {};
     struct stat named {};
     return ::fstat(::fileno(file), &open) == 0 &&
            ::fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-std::uint64_t inputSize(std::FILE* file) {
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
-bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size) {
-    const int descriptor = ::fileno(file);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got =
-            ::pread(descriptor, out + done, size - done, static_cast<off_t>(pos + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 void removeOutputOnSignals(void (*beforeStop)()) {

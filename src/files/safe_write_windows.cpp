@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include "files/dates_only.hpp"
-#include "files/destinations.hpp"
 #include "files/safe_write.hpp"
 #include "files/safe_write_parts.hpp"
 
@@ -20,7 +19,7 @@ namespace {
 // The named file being written, for the signal handler: its name is stored whole before the
 // flag says it is there, and the flag is cleared before the name goes away.
 
-char pendingName[kOutputNameSize];
+char pendingName[kPathRoom];
 volatile std::sig_atomic_t havePending = 0;
 
 void notePending(const char* name) {
@@ -63,7 +62,7 @@ struct SignalsHeld {
 // `folder` (of `length` bytes, room for one more) as the start of a name in it: with a
 // separator after it unless it ends in one already ("STREAM\", and "D:", which is the current
 // folder of drive D). Returns the start's length.
-std::size_t withFolder(const char* folder, std::size_t length, char (&start)[kOutputNameSize]) {
+std::size_t withFolder(const char* folder, std::size_t length, char (&start)[kPathRoom]) {
     std::memcpy(start, folder, length);
     if (length > 0 && isPathSeparator(folder[length - 1])) {
         return length;
@@ -168,35 +167,12 @@ bool createNamedOutput(OutputFile& output) {
     return false;
 }
 
-void removePart(OutputFile& output) {
-    if (output.partName[0] == '\0') {
-        return;
-    }
-    const SignalsHeld held;
-    clearPending();
-    DeleteFileA(output.partName);
-    output.partName[0] = '\0';
-}
-
-// Renames the named file into place, replacing what has that name (rename() on Windows
-// refuses to replace an existing file).
-bool putInPlace(OutputFile& output) {
-    const SignalsHeld held;
-    const bool moved =
-        MoveFileExA(output.partName, output.destination, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (moved) {
-        clearPending();
-        output.partName[0] = '\0';
-    }
-    return moved;
-}
-
 // The `attempt`th name of a scratch file in `folder`; false when the folder's path leaves no
 // room for it.
-bool scratchName(const char* folder, unsigned attempt, char (&name)[kOutputNameSize]) {
-    char withSeparator[kOutputNameSize];
+bool scratchName(const char* folder, unsigned attempt, char (&name)[kPathRoom]) {
+    char withSeparator[kPathRoom];
     const std::size_t length = std::strlen(folder);
-    if (length + 2 > sizeof withSeparator) {
+    if (!pathFits(length)) {
         return false;
     }
     const std::size_t used = withFolder(folder, length, withSeparator);
@@ -221,71 +197,52 @@ OutputFailure createInFolder(OutputFile& output, bool replaceAny) {
     return createNamedOutput(output) ? OutputFailure::None : OutputFailure::CannotCreate;
 }
 
-} // namespace files
+// The file is always named and made with fopen's permissions: nothing to do before the close.
+bool readyToClose(OutputFile& /*output*/) {
+    return true;
+}
 
-bool openOutputFolder(OutputFolder& folder, const char* path) {
-    closeOutputFolder(folder);
-    const std::size_t length = std::strlen(path);
-    if (length >= sizeof folder.path) {
-        return false;
+void removePart(OutputFile& output) {
+    if (output.partName[0] == '\0') {
+        return;
     }
+    const SignalsHeld held;
+    clearPending();
+    DeleteFileA(output.partName);
+    output.partName[0] = '\0';
+}
+
+// rename() on Windows refuses to replace an existing file; MoveFileEx does.
+bool putInPlace(OutputFile& output) {
+    const SignalsHeld held;
+    const bool moved =
+        MoveFileExA(output.partName, output.destination, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (moved) {
+        clearPending();
+        output.partName[0] = '\0';
+    }
+    return moved;
+}
+
+bool openFolderHandle(const char* path, std::intptr_t& handle) {
     // Without FILE_SHARE_DELETE: while this handle is open, the folder cannot be renamed or
     // removed (nor a folder above it that holds it), so its path stays the one opened. Listing
     // access, since a handle without any access would not count against another's sharing.
-    const HANDLE handle = CreateFileA(path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE opened = CreateFileA(path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (opened == INVALID_HANDLE_VALUE) {
         return false;
     }
-    folder.handle = reinterpret_cast<std::intptr_t>(handle);
-    std::memcpy(folder.path, path, length + 1);
+    handle = reinterpret_cast<std::intptr_t>(opened);
     return true;
 }
 
-void closeOutputFolder(OutputFolder& folder) {
-    if (folder.handle != -1) {
-        CloseHandle(reinterpret_cast<HANDLE>(folder.handle));
-        folder.handle = -1;
-    }
+void closeFolderHandle(std::intptr_t handle) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-bool outputFileId(const OutputFile& output, FileId& id) {
-    if (output.file == nullptr) {
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(output.file)));
-    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
-        return false;
-    }
-    id.volume = info.dwVolumeSerialNumber;
-    id.index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
-    return true;
-}
-
-bool commitOutput(OutputFile& output) {
-    if (output.file == nullptr) {
-        return false;
-    }
-    bool done = files::closeFile(output);
-    done = done && putInPlace(output);
-    if (!done) {
-        discardOutput(output);
-    }
-    return done;
-}
-
-void discardOutput(OutputFile& output) {
-    if (output.file != nullptr) {
-        std::fclose(output.file);
-        output.file = nullptr;
-    }
-    removePart(output);
-    output.unnamed = false;
-}
-
-std::FILE* createScratchFile(const OutputFolder& folder) {
-    char name[kOutputNameSize];
+std::FILE* createScratchIn(const OutputFolder& folder) {
+    char name[kPathRoom];
     for (unsigned attempt = 0;
          attempt < files::kMaxTries && scratchName(folder.path, attempt, name); ++attempt) {
         bool exists = false;
@@ -298,33 +255,19 @@ std::FILE* createScratchFile(const OutputFolder& folder) {
     return nullptr;
 }
 
-std::uint64_t inputSize(std::FILE* file) {
-    const long long size = _filelengthi64(_fileno(file));
-    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
-}
+} // namespace files
 
-bool readInputAt(std::FILE* file, std::uint64_t pos, std::uint8_t* out, std::size_t size) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    // A pipe has no places: ReadFile would take its next bytes whatever the offset, and they
-    // would be lost to the reader that then reads it from the start. Refused, as pread refuses
-    // one on Linux.
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
+bool outputFileId(const OutputFile& output, FileId& id) {
+    if (output.file == nullptr) {
         return false;
     }
-    std::size_t done = 0;
-    while (done < size) {
-        OVERLAPPED at{};
-        const std::uint64_t place = pos + done;
-        at.Offset = static_cast<DWORD>(place);
-        at.OffsetHigh = static_cast<DWORD>(place >> 32);
-        const std::size_t left = size - done;
-        const DWORD wanted = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000;
-        DWORD got = 0;
-        if (ReadFile(handle, out + done, wanted, &got, &at) == 0 || got == 0) {
-            return false;
-        }
-        done += got;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(output.file)));
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
+        return false;
     }
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
     return true;
 }
 

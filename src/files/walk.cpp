@@ -3,15 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/destinations.hpp"
+#include "files/room.hpp"
+#include "names/name_bytes.hpp"
 
 namespace datesrt {
 
 namespace {
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool endsWithInAnyCase(const char* name, std::size_t length, const char* ending) {
     const std::size_t endingLength = std::strlen(ending);
@@ -20,7 +17,7 @@ bool endsWithInAnyCase(const char* name, std::size_t length, const char* ending)
     }
     const char* tail = name + length - endingLength;
     for (std::size_t i = 0; i < endingLength; ++i) {
-        if (lowerAscii(tail[i]) != ending[i]) {
+        if (asciiLower(tail[i]) != ending[i]) {
             return false;
         }
     }
@@ -38,35 +35,11 @@ bool isClipName(const char* name) {
     return false;
 }
 
-// Room for `extra` more of `size` bytes each in a block of `capacity` of them.
-bool reserve(void*& block, std::size_t& capacity, std::size_t used, std::size_t extra,
-             std::size_t size) {
-    if (used + extra <= capacity) {
-        return true;
-    }
-    std::size_t grown = capacity == 0 ? 4096 / size + 1 : capacity;
-    while (grown < used + extra) {
-        grown *= 2;
-    }
-    void* moved = std::realloc(block, grown * size);
-    if (moved == nullptr) {
-        return false;
-    }
-    block = moved;
-    capacity = grown;
-    return true;
-}
-
 // The name at the end of the list, its identity not read yet.
 bool appendName(ClipList& list, const char* path, std::size_t length, std::size_t below,
                 bool inFolder) {
-    void* names = list.names;
-    void* clips = list.clips;
-    const bool room = reserve(names, list.namesCapacity, list.namesUsed, length + 1, 1) &&
-                      reserve(clips, list.capacity, list.count, 1, sizeof(ClipEntry));
-    list.names = static_cast<char*>(names);
-    list.clips = static_cast<ClipEntry*>(clips);
-    if (!room) {
+    if (!makeRoom(list.names, list.namesCapacity, list.namesUsed, length + 1) ||
+        !makeRoom(list.clips, list.capacity, list.count, 1)) {
         return false;
     }
     std::memcpy(list.names + list.namesUsed, path, length + 1);
@@ -137,22 +110,21 @@ int byPathBytes(const void* a, const void* b) {
 struct Walk {
     ClipList& list;
     std::size_t below; // where the folders that -o keeps begin in `path` (ClipEntry::below)
-    char path[kMaxDestination];
+    char path[kPathRoom];
     char* pending = nullptr;
     std::size_t pendingUsed = 0;
     std::size_t pendingCapacity = 0;
     bool unreadable = false;
+    bool tooLong = false;
     bool noMemory = false;
 };
 
 // The folder path[0, length) to be read later.
 void pushFolder(Walk& walk, std::size_t length) {
-    void* pending = walk.pending;
-    if (!reserve(pending, walk.pendingCapacity, walk.pendingUsed, length + 1, 1)) {
+    if (!makeRoom(walk.pending, walk.pendingCapacity, walk.pendingUsed, length + 1)) {
         walk.noMemory = true;
         return;
     }
-    walk.pending = static_cast<char*>(pending);
     std::memcpy(walk.pending + walk.pendingUsed, walk.path, length);
     walk.pending[walk.pendingUsed + length] = '\0';
     walk.pendingUsed += length + 1;
@@ -195,8 +167,8 @@ void readFolder(Walk& walk, std::size_t length) {
         if (name[0] == '.') {
             continue;
         }
-        if (length + nameLength + 1 > kMaxPath) {
-            walk.unreadable = true;
+        if (!pathFits(length + nameLength)) {
+            walk.tooLong = true;
             continue;
         }
         std::memcpy(walk.path + length, name, nameLength + 1);
@@ -244,14 +216,15 @@ FolderResult addFolder(ClipList& list, const char* folder,
     FolderResult result;
     const std::size_t length = std::strlen(folder);
     Walk walk{list, keptFrom(folder, length), {}};
-    if (length + 1 > kMaxPath) {
-        result.unreadable = true;
+    if (!pathFits(length)) {
+        result.tooLong = true;
         return result;
     }
     std::memcpy(walk.path, folder, length + 1);
     const std::size_t first = list.count;
     walkTree(walk, length);
     result.unreadable = walk.unreadable;
+    result.tooLong = walk.tooLong;
     result.noMemory = walk.noMemory;
     const std::size_t walked = list.count - first;
     if (walked > 1) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "files/file_system.hpp"
+#include "files/paths.hpp"
 
 namespace datesrt {
 
@@ -53,6 +54,7 @@ AddResult addClip(ClipList& list, const char* path, std::size_t& earlier);
 struct FolderResult {
     std::size_t found = 0;   // clips of the folder tree, those already listed included
     bool unreadable = false; // the folder or one of its subfolders could not be read
+    bool tooLong = false;    // the folder's path, or one below it, does not fit (pathFits)
     bool noMemory = false;
 };
 

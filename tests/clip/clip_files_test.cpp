@@ -219,6 +219,14 @@ std::string deepFolder(int depth) {
     return path;
 }
 
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 struct Folder {
     fs::path dir;
 
@@ -787,6 +795,28 @@ const FileCase kFileCases[] = {
      .args = {std::string(252, 'a')},
      .status = 1,
      .err = std::string(252, 'a') + ": no subtitle file name can be made of its name\r\n"},
+    // A path of 4095 bytes is the longest taken, the subtitle file's as much as a path the walk
+    // makes; "./" repeated is the current folder, as long as needed.
+    {.name = "LongestSubtitleFilePath",
+     .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
+     .args = {"-o", repeated("./", 2043), "00010.MTS"},
+     .nativeOnly = true,
+     .out = line("00010.MTS", repeated("./", 2043) + "00010.srt"),
+     .files = {{"00010.MTS", kClip}, {"00010.srt", kSrt}}},
+    {.name = "SubtitleFilePathTooLong",
+     .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
+     .args = {"-o", repeated("./", 2044), "00010.MTS"},
+     .nativeOnly = true,
+     .status = 1,
+     .err = "00010.MTS: path too long (4095 bytes at most)\r\n",
+     .files = {{"00010.MTS", kClip}}},
+    {.name = "PathInTheWalkTooLong",
+     .before = [](const Folder& f) { f.put("00010.MTS", kClip); },
+     .args = {repeated("./", 2043) + "."},
+     .nativeOnly = true,
+     .status = 1,
+     .err = repeated("./", 2043) + ".: path too long (4095 bytes at most)\r\n",
+     .files = {{"00010.MTS", kClip}}},
 
     // Windows device names, refused on every system before the clip is opened.
     {.name = "DeviceNamesRefused",

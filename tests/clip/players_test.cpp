@@ -202,9 +202,12 @@ std::map<std::string, std::string> mpvShows(const fs::path& dir, const std::stri
                   "  end\n"
                   "end)\n";
     }
+    // At the clip's own pace and with no frame dropped: the script hears of time-pos changes
+    // between frames, and a run as fast as it can go (--untimed) on a loaded machine passes
+    // frames before the script hears of them.
     std::vector<std::string> words{
-        "mpv",       "--no-config", "--really-quiet",    "--vo=null",
-        "--ao=null", "--untimed",   "--sub-file=" + srt, "--script=shows.lua"};
+        "mpv",       "--no-config",    "--really-quiet",    "--vo=null",
+        "--ao=null", "--framedrop=no", "--sub-file=" + srt, "--script=shows.lua"};
     words.insert(words.end(), options.begin(), options.end());
     words.push_back(clip);
     const RunResult result = runCommand(dir, words);

@@ -23,8 +23,11 @@ as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, 
 of them named .mts amid .MTS. The burn recipe runs on an interlaced 00001.m2ts too, and the
 join on a card whose clips' sound runs on past their PlayItems.
 
-The joined clip's recipe (JOINED_RECIPES) runs beside one clip of three such recordings joined
-by cat, where every picture mpv shows is judged against its own date and the subtitle file.
+The joined clip's recipes (JOINED_RECIPES) run beside one clip of three such recordings joined
+by cat: mpv told to carry its clock on, where every picture mpv shows is judged against its own
+date and the subtitle file; and the clip made one timeline, on which plain mpv, the Matroska
+recipe and the burn recipe are judged picture by picture the same way (and, to show what the
+step is for, the two ffmpeg recipes on the joined clip itself).
 
   recipes.py check --datesrt build/datesrt --make-sample build/tests/make_sample \
       --make-clip build/tests/make_camcorder_clip
@@ -1074,7 +1077,6 @@ def check_play_mpv_joined(commands, folder, scratch, clips):
     expect(wrong, "plain mpv showed the joined clip's dates right too: the clip does not show "
                   "what the option is for")
     print(f"  without the option: {len(wrong)} pictures wrong, the first {wrong[0]}")
-    mkv_of_joined(folder, scratch)
 
 
 def wrong_in_file(path):
@@ -1091,31 +1093,179 @@ def wrong_in_file(path):
     return wrong, len(pictures)
 
 
-def mkv_of_joined(folder, scratch):
-    """The README's Matroska recipe, on one recording alone and on the joined clip: on the one
-    recording every picture comes with its own date; on the joined clip ffmpeg moves the later
-    recordings off their dates, as the README says."""
-    commands = readme_recipes(README.read_text())["mkv"]
-    for label, frames in (("one recording", JOINED_RECORDINGS[:1]), ("the joined clip", None)):
-        where = scratch / f"mkv-{label.replace(' ', '-')}"
+def dated_pictures(path, start=0.0):
+    """Each picture of `path` as (ms, its own MDPM date), in the order shown, its time counted
+    from `start` seconds."""
+    return sorted((round((float(packet["pts_time"]) - start) * 1000),
+                   mdpm_date(packet_bytes(packet["data"])))
+                  for packet in probe(path, "-select_streams", "v", "-show_entries",
+                                      "packet=pts_time,data", "-show_data")["packets"])
+
+
+def start_time(path):
+    """Where players put the start of `path`, and with it an .srt's zero: ffprobe's start."""
+    return float(probe(path, "-show_entries", "format=start_time")["format"]["start_time"])
+
+
+def gray_frames(path):
+    """Every picture of `path` as it decodes, in the order shown, as gray bytes; the picture's
+    width and height."""
+    size = probe(path, "-select_streams", "v", "-show_entries", "stream=width,height")["streams"][0]
+    width, height = size["width"], size["height"]
+    raw = run(["ffmpeg", "-v", "error", "-i", str(path), "-fps_mode", "passthrough", "-f",
+               "rawvideo", "-pix_fmt", "gray", "-"])
+    return [raw[k:k + width * height] for k in range(0, len(raw), width * height)], width, height
+
+
+def wrong_in_burnt(where, commands, pictures, plain):
+    """The burn recipe's judge: each picture of the file the `commands` made in `where`, at its
+    time there, against `pictures` (each picture of the clip as (ms, its own date), where
+    00001.srt puts it, and `plain`, the same pictures decoded, gray_frames()): from the clip's
+    first picture on, the file has one picture at each of their times; above the date each is
+    that picture, as far as the pictures tell apart (the test pictures change once a second);
+    and the date drawn into each is that picture's own. The date drawn is read by
+    likeness: the recipe is run again once for each date of 00001.srt (and once for none), with
+    a subtitle file that shows that date all through, and each picture is taken to show the
+    date of the run whose picture it is most like, over the pixels in which those runs' pictures
+    differ at the bottom right (the date's digits); a picture about as like two of them counts
+    as wrong. Returns the pictures that disagree, as text, and the number of pictures of the
+    file."""
+    burnt = dated_clip(where)
+    expect("00001.srt" in commands and burnt.name in commands,
+           f"the burn recipe does not burn 00001.srt into {burnt.name}")
+    times = sorted(round(float(packet["pts_time"]) * 1000) for packet in
+                   probe(burnt, "-select_streams", "v", "-show_entries",
+                         "packet=pts_time")["packets"])
+    frames, width, height = gray_frames(burnt)
+    expect(len(frames) == len(times), f"{burnt.name}: {len(frames)} pictures decoded, "
+                                      f"{len(times)} stored")
+
+    def like(k, text):
+        srt = where / f"like-{k}.srt"
+        # A cue that shows no date is one long after the clip's end.
+        srt.write_text(f"1\n00:00:00,000 --> 10:00:00,000\n{text}\n\n" if text else
+                       "1\n09:00:00,000 --> 10:00:00,000\nx\n\n")
+        output = where / f"like-{k}.mp4"
+        run(["bash", "-e", "-c", commands.replace("00001.srt", srt.name)
+             .replace(burnt.name, output.name)], cwd=where)
+        pictures = gray_frames(output)[0]
+        expect(len(pictures) == len(frames), f"{output.name}: {len(pictures)} pictures, "
+                                             f"{burnt.name} {len(frames)}")
+        output.unlink()
+        srt.unlink()
+        return text, pictures
+
+    texts = [None, *sorted({cue[2] for cue in read_cues(where / "00001.srt")})]
+    with ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        likes = dict(pool.map(like, range(len(texts)), texts))
+    wrong = []
+    first = pictures[0][0]
+    shown = [(ms, k) for k, ms in enumerate(times) if ms >= first]
+    at = [ms for ms, _ in shown]
+    if at != [ms for ms, _ in pictures]:
+        k = next((k for k, (ms, _) in enumerate(pictures) if k >= len(at) or at[k] != ms),
+                 len(pictures))
+        wrong.append(f"{len(shown)} pictures from {first} ms on for the clip's {len(pictures)}, "
+                     f"picture {k} at {at[k:k + 1]} ms, not at "
+                     f"{[ms for ms, _ in pictures][k:k + 1]}")
+    # The recipe draws the date at the bottom right; above it, every other pixel of every other
+    # row tells the pictures apart.
+    corner = [y * width + x for y in range(height * 3 // 4, height)
+              for x in range(width // 2, width)]
+    above = [y * width + x for y in range(0, height * 3 // 4, 2) for x in range(0, width, 2)]
+
+    def unlike(a, b):
+        return sum(abs(a[i] - b[i]) for i in above) / len(above)
+
+    # The pictures that look alike (those of one second) stand for each other.
+    kinds = []
+    for picture in plain:
+        if all(unlike(picture, kind) > 0.3 for kind in kinds):
+            kinds.append(picture)
+    for (ms, k), (_, date), picture in zip(shown, pictures, plain):
+        nearest = min(unlike(frames[k], kind) for kind in kinds)
+        if unlike(frames[k], picture) > nearest + 0.3:
+            wrong.append(f"the picture at {ms} ms: not the clip's picture there "
+                         f"({unlike(frames[k], picture):.2f} unlike it, {nearest:.2f} another)")
+        digits = [i for i in corner
+                  if max(like[k][i] for like in likes.values())
+                  - min(like[k][i] for like in likes.values()) > 48]
+        expect(digits, f"{burnt.name}: the runs' pictures at {ms} ms do not differ")
+        distance = sorted((sum(abs(frames[k][i] - like[k][i]) for i in digits) / len(digits),
+                           text or "") for text, like in likes.items())
+        drawn = distance[0][1] if distance[1][0] > 1.25 * distance[0][0] else "?"
+        if drawn != date:
+            wrong.append(f"the picture at {ms} ms: its own date {date}, drawn {drawn!r}")
+    return wrong, len(times)
+
+
+def check_joined_timeline(commands, folder, scratch, clips):
+    """The joined clip made one timeline: the same pictures and sound; each picture at its time
+    there with its own date in 00001.srt, which datesrt-clip writes again for it; plain mpv, the
+    Matroska recipe and the burn recipe on it show every picture with its own date. On the
+    joined clip itself the two ffmpeg recipes do not; on one recording alone they do."""
+    joined, one = folder / "00001.MTS", folder / "00001.m2ts"
+    run_recipe("joined-timeline", commands, folder)
+    expect(sorted(os.listdir(folder)) == ["00001.MTS", "00001.m2ts", "00001.srt"],
+           f"the joined clip's recipe left {sorted(os.listdir(folder))}")
+    expect_copied(clip_frames([joined]), one, one.name)
+    cues = read_cues(folder / "00001.srt")
+    pictures = dated_pictures(one, start_time(one))
+    expect([date for _, date in pictures] == own_dates(joined),
+           f"{one.name}: its pictures are not the joined clip's in their order")
+    wrong = [f"the picture at {ms} ms: its own date {date}, the cue there {cue_at(cues, ms)!r}"
+             for ms, date in pictures if cue_at(cues, ms) != date]
+    expect(not wrong, f"{one.name} with 00001.srt: " + "; ".join(wrong[:5]))
+    print(f"  {one.name}: each of its {len(pictures)} pictures, at its time from the clip's "
+          "start, with its own date in 00001.srt")
+    again = scratch / "joined-timeline-again"
+    again.mkdir()
+    run([str(DATESRT.parent / "datesrt-clip"), "-o", str(again), one.name], cwd=folder)
+    expect((again / "00001.srt").read_bytes() == (folder / "00001.srt").read_bytes(),
+           f"datesrt-clip writes another 00001.srt for {one.name}")
+    print(f"  datesrt-clip writes the same 00001.srt for {one.name}")
+    recipes = readme_recipes(README.read_text())
+    expect("mpv 00001.m2ts" in recipes["play-mpv"], "the play recipe does not play 00001.m2ts")
+    shown = mpv_frames(folder, scratch, "play-mpv on the one timeline", recipes["play-mpv"])
+    wrong = judge_frames("mpv", shown, [date for _, date in pictures], cues)
+    expect(not wrong, f"mpv on {one.name}: " + "; ".join(wrong[:5]))
+    print(f"  plain mpv showed each of {len(shown) - 2} pictures with its own date, the cue of "
+          "00001.srt at its time")
+    # The Matroska and burn recipes, as written for 00001.m2ts, on the one timeline, on the
+    # joined clip itself and on its first recording alone, each with its own 00001.srt.
+    frames, date = JOINED_RECORDINGS[0]
+    for label, clip in (("the one timeline", one), ("the joined clip", joined),
+                        ("one recording", None)):
+        where = scratch / f"joined-{label.replace(' ', '-')}"
         where.mkdir()
-        if frames:
-            run([str(MAKE_CLIP), "00001.m2ts", str(scratch / "clip-cache"), str(frames[0][0]),
-                 *frames[0][1].split()], cwd=where)
+        if clip:
+            shutil.copy(clip, where / "00001.m2ts")
+            shutil.copy(folder / "00001.srt", where / "00001.srt")
+            own, plain = pictures, gray_frames(one)[0]
         else:
-            shutil.copy(folder / "00001.MTS", where / "00001.m2ts")
-        run([str(DATESRT.parent / "datesrt-clip"), "00001.m2ts"], cwd=where)
-        run_recipe(f"mkv on {label}", commands, where)
-        wrong, pictures = wrong_in_file(where / "00001.mkv")
-        if frames:
-            expect(not wrong, f"00001.mkv of one recording: " + "; ".join(wrong[:5]))
-            print(f"  00001.mkv of one recording: each of its {pictures} pictures, at its time "
-                  "in the file, with its own date in the subtitle track")
+            run([str(MAKE_CLIP), "00001.m2ts", str(scratch / "clip-cache"), str(frames),
+                 *date.split()], cwd=where)
+            run([str(DATESRT.parent / "datesrt-clip"), "00001.m2ts"], cwd=where)
+            own = dated_pictures(where / "00001.m2ts", start_time(where / "00001.m2ts"))
+            plain = gray_frames(where / "00001.m2ts")[0]
+        run_recipe(f"mkv on {label}", recipes["mkv"], where)
+        in_mkv, mkv_pictures = wrong_in_file(where / "00001.mkv")
+        run_recipe(f"burn on {label}", recipes["burn"], where)
+        in_burnt, burnt_pictures = wrong_in_burnt(where, recipes["burn"], own, plain)
+        if clip == joined:
+            expect(in_mkv and in_burnt, f"the recipes on the joined clip itself show every "
+                                        "picture with its own date: the README says they do not")
+            print(f"  on the joined clip itself: 00001.mkv has {len(in_mkv)} of its "
+                  f"{mkv_pictures} pictures off their dates, the first {in_mkv[0]}; "
+                  f"{dated_clip(where).name}: {in_burnt[0]}; {len(in_burnt) - 1} pictures "
+                  f"wrong, the first {in_burnt[1:2]}")
         else:
-            expect(wrong, "00001.mkv of the joined clip has every picture with its own date: "
-                          "the README says ffmpeg moves the later recordings off their dates")
-            print(f"  00001.mkv of the joined clip: {len(wrong)} of its {pictures} pictures "
-                  f"off their dates, the first {wrong[0]}")
+            expect(not in_mkv, f"00001.mkv of {label}: " + "; ".join(in_mkv[:5]))
+            expect(not in_burnt, f"{dated_clip(where).name} of {label}: "
+                                 + "; ".join(in_burnt[:5]))
+            print(f"  on {label}: each of the {mkv_pictures} pictures of 00001.mkv, at its time "
+                  f"there, with its own date in the subtitle track; each of the {len(own)} of "
+                  f"{dated_clip(where).name} ({burnt_pictures} stored) with its own date drawn")
 
 
 def check_webvtt(commands, folder, scratch, clips):
@@ -1130,6 +1280,7 @@ CHECKS = {
     "play-mpv-card": check_play_mpv_card,
     "play-vlc": check_play_vlc,
     "play-mpv-joined": check_play_mpv_joined,
+    "joined-timeline": check_joined_timeline,
     "mkv": check_mkv,
     "mp4": check_mp4,
     "burn": check_burn,
@@ -1143,7 +1294,7 @@ CARD_RECIPES = {"play-mpv-card", "clips-card", "join"}
 # The recipes that run in a folder of clips without their playlist (lay_out_clips).
 CLIP_RECIPES = {"join-clips"}
 # The recipes that run beside a clip of recordings joined end to end (lay_out_joined).
-JOINED_RECIPES = {"play-mpv-joined"}
+JOINED_RECIPES = {"play-mpv-joined", "joined-timeline"}
 
 
 def clip_frames(paths):
