@@ -4,11 +4,15 @@
 # each made with ffprobe and ffmpeg (tests/recipes/recipes.py): the subtitle tracks and their
 # cues, the burnt-in date, the joined file, the WebVTT file, and that mpv and VLC load the
 # subtitle file beside the clip; that the tracks marked default are shown by mpv with no
-# subtitle file beside; and, on test clips of a Sony card's lengths, that the join keeps every
+# subtitle file beside, and that the picture and the sound are marked default too; that the burn
+# deinterlaces an interlaced clip; that the joins take every clip, whatever the case of its
+# name, and keep each clip's sound to its PlayItem; and, on test clips of a Sony card's lengths, that the join keeps every
 # clip's first picture within a picture of its first cue in playlist.srt; and, on clips dated by
 # datesrt-clip, that their join keeps each clip's dates where its pictures are; and that mpv,
 # told to carry its clock on over the joins of a clip of joined recordings, shows every picture
-# with its own date, the cue of the clip's subtitle file at its time.
+# with its own date, the cue of the clip's subtitle file at its time; and that the clip made one
+# timeline by ffmpeg keeps every picture with its own date there, in plain mpv, in the Matroska
+# file and burnt into the picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

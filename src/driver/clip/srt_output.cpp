@@ -1,4 +1,4 @@
-#include "clip/srt_output.hpp"
+#include "driver/clip/srt_output.hpp"
 
 namespace datesrt {
 
