@@ -4,7 +4,9 @@
 # each made with ffprobe and ffmpeg (tests/recipes/recipes.py): the subtitle tracks and their
 # cues, the burnt-in date, the joined file, the WebVTT file, and that mpv and VLC load the
 # subtitle file beside the clip; that the tracks marked default are shown by mpv with no
-# subtitle file beside; and, on test clips of a Sony card's lengths, that the join keeps every
+# subtitle file beside, and that the picture and the sound are marked default too; that the burn
+# deinterlaces an interlaced clip; that the joins take every clip, whatever the case of its
+# name, and keep each clip's sound to its PlayItem; and, on test clips of a Sony card's lengths, that the join keeps every
 # clip's first picture within a picture of its first cue in playlist.srt; and, on clips dated by
 # datesrt-clip, that their join keeps each clip's dates where its pictures are; and that mpv,
 # told to carry its clock on over the joins of a clip of joined recordings, shows every picture

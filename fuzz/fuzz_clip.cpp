@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
 #include "clip_read.hpp"
 #include "cue_model.hpp"
+#include "driver/clip/srt_output.hpp"
 #include "files/safe_write.hpp"
 #include "scratch.hpp"
 #include "srt_text.hpp"

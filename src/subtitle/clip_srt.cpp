@@ -12,10 +12,6 @@ namespace datesrt {
 
 namespace {
 
-// A clip's file is some 60 bytes a second of video.
-constexpr std::size_t kSrtBufferSize = std::size_t{64} * 1024;
-char srtBuffer[kSrtBufferSize];
-
 // The text that the record to come is compared with.
 ShownText recordText;
 
@@ -31,15 +27,15 @@ void putPendingCue(ClipSrtWriter& writer) {
     const ShownText& text = writer.pendingText;
     if (text.length <= kMaxDateTimeLength) {
         formatBlockText(writer.cue, text.bytes, text.length);
-        putBlock(writer.out, writer.cue.text);
+        putBlock(*writer.out, writer.cue.text);
     } else {
         // A text longer than the block holds: the block's number and timing lines, then the
         // text and the two line ends after it.
         formatBlockText(writer.cue, "", 0);
-        put(writer.out, writer.cue.text.bytes, writer.cue.text.dateTime);
-        put(writer.out, text.bytes, text.length);
-        put(writer.out, kLineEnd, kLineEndLength);
-        put(writer.out, kLineEnd, kLineEndLength);
+        put(*writer.out, writer.cue.text.bytes, writer.cue.text.dateTime);
+        put(*writer.out, text.bytes, text.length);
+        put(*writer.out, kLineEnd, kLineEndLength);
+        put(*writer.out, kLineEnd, kLineEndLength);
     }
     timeline.nextNumber = cueNumberAfter(timeline.nextNumber, 1);
     ++writer.summary.cues;
@@ -47,8 +43,8 @@ void putPendingCue(ClipSrtWriter& writer) {
 
 } // namespace
 
-void beginClipSrt(ClipSrtWriter& writer, std::FILE* file, const DateDisplay& display) {
-    attachOutStream(writer.out, file, srtBuffer, kSrtBufferSize);
+void beginClipSrt(ClipSrtWriter& writer, OutStream& out, const DateDisplay& display) {
+    writer.out = &out;
     writer.cue = FileCue{};
     writer.summary = ClipSrtSummary{};
     writer.display = &display;
@@ -90,7 +86,7 @@ bool finishClipSrt(ClipSrtWriter& writer) {
         putPendingCue(writer);
     }
     writer.pending = false;
-    return closeOutStream(writer.out) && !writer.summary.outOfYears;
+    return !writer.summary.outOfYears;
 }
 
 } // namespace datesrt

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "cues/cue_block.hpp"
 #include "dates/date_format.hpp"
@@ -29,10 +28,10 @@ struct ShownText {
     std::size_t length = 0;
 };
 
-// The writer of one file: its stream, the cue block carried from cue to cue, what it has written,
-// and the cue being made: records that show its text make it longer.
+// The writer of one file: the stream it writes into, the cue block carried from cue to cue, what
+// it has written, and the cue being made: records that show its text make it longer.
 struct ClipSrtWriter {
-    OutStream out;
+    OutStream* out = nullptr;
     FileCue cue;
     ClipSrtSummary summary;
     const DateDisplay* display = nullptr;
@@ -42,14 +41,13 @@ struct ClipSrtWriter {
     ShownText pendingText;
 };
 
-// Ready to write into `file`, which stays open after finishClipSrt (the caller commits it), the
-// dates as `display` asks, which outlives the writer's use.
-void beginClipSrt(ClipSrtWriter& writer, std::FILE* file, const DateDisplay& display);
+// Ready to write into `out`, the dates as `display` asks; both outlive the writer's use.
+void beginClipSrt(ClipSrtWriter& writer, OutStream& out, const DateDisplay& display);
 
 // The next record. A write that fails, and a date the shift cannot show, show in finishClipSrt.
 void putClipCue(ClipSrtWriter& writer, const CueRecord& record);
 
-// Writes the last cue and all that the stream holds; true when every write succeeded and every
+// Writes the last cue into the stream, which the caller then flushes and closes; true when every
 // date could be shown.
 bool finishClipSrt(ClipSrtWriter& writer);
 

@@ -965,6 +965,61 @@ TEST_F(ClipRun, SeveralClipsOneFailing) {
     EXPECT_EQ(read("STREAM/00001.srt"), one.file);
 }
 
+// Every clip's file is closed whichever way its clip ends: written, refused before it is read
+// (its subtitle file's name holds another file), failing in its stream (not a transport stream,
+// no date). The run may hold a few descriptors at once, fewer than its clips: a clip's file left
+// open by any of these ends would leave the later clips none to be opened with.
+TEST_F(ClipRun, EachClipIsClosedWhicheverWayItEnds) {
+    DATESRT_SKIP_UNDER_RUNNER("a descriptor limit of Linux");
+    const EncodedVideo v = video();
+    DATESRT_REQUIRE_CLIP_TOOLS();
+    const std::vector<std::optional<ClipDate>> dates = datesByPts(v, {});
+    const std::vector<ClipFrame> frames = datedFrames(v, dates);
+    const ClipBytes dated = muxClip(frames, {});
+    const ClipBytes undated = muxClip(datedFrames(v, {}), {});
+    const ModelSrt model = modelSrt(modelFrames(frames, kFirstPts, dates), kFirstPts);
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    std::map<std::string, std::string> files;
+    constexpr int kRounds = 4;
+    for (int i = 1; i <= kRounds; ++i) {
+        const std::string n = std::to_string(i);
+        write("a" + n + ".MTS", dated);
+        out += clipLine("a" + n + ".MTS", "a" + n + ".srt", model);
+        files["a" + n + ".srt"] = model.file;
+        write("b" + n + ".MTS", std::string("no packets here"));
+        err += failureLine("b" + n + ".MTS", "not a transport stream");
+        write("c" + n + ".MTS", dated);
+        write("c" + n + ".srt", std::string("notes\r\n"));
+        err += failureLine("c" + n + ".MTS", "c" + n +
+                                                 ".srt is not a file of dates, not replaced; "
+                                                 "--force replaces it");
+        files["c" + n + ".srt"] = "notes\r\n";
+        write("d" + n + ".MTS", undated);
+        err += failureLine("d" + n + ".MTS", "no recording date in it");
+        for (const char* kind : {"a", "b", "c", "d"}) {
+            args.push_back(kind + n + ".MTS");
+        }
+    }
+    err += "16 clips: 4 written, 12 failed\r\n";
+    // bash closes the descriptors that the test process may have been handed (ctest's) first;
+    // its redirections take numbers of more than one digit.
+    const std::string shell =
+        "for fd in /proc/$$/fd/*; do fd=${fd##*/}; if [ \"$fd\" -gt 2 ]; then "
+        "eval \"exec $fd>&-\"; fi; done; ulimit -n 8; exec \"$@\"";
+    std::vector<std::string> words = {"timeout", "-s", "KILL", "60", "bash", "-c", shell, "bash"};
+    for (const std::string& word : clipProgramWords()) {
+        words.push_back(word);
+    }
+    words.insert(words.end(), args.begin(), args.end());
+    const RunResult result = runCommand(dir_, words);
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.status, 1);
+    expectFiles(files, args);
+}
+
 // The file cannot take its place (a folder has its name): the reason, and nothing left.
 TEST_F(ClipRun, CannotWriteLeavesNoScratchFile) {
     const EncodedVideo v = video();

@@ -19,7 +19,9 @@ clips of its PlayItems' lengths, where each clip's first picture in the joined f
 against its first cue in playlist.srt.
 
 The clip join runs in a folder of clips without their playlist, made by the test clip writer
-as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS).
+as a camcorder writes them (make_camcorder_clip: H.264 with the camera's dates, AC-3, PGS), one
+of them named .mts amid .MTS. The burn recipe runs on an interlaced 00001.m2ts too, and the
+join on a card whose clips' sound runs on past their PlayItems.
 
 The joined clip's recipes (JOINED_RECIPES) run beside one clip of three such recordings joined
 by cat: mpv told to carry its clock on, where every picture mpv shows is judged against its own
@@ -338,20 +340,34 @@ def expect_dates_only_subtitle_track(path):
 
 # --- The folder a recipe runs in ------------------------------------------------------------
 
-def make_clips(folder, clips):
+# An interlaced test clip: 60 fields a second, as an NTSC camcorder's 1080i, two to each of its
+# 30 pictures. A white bar moves over the colour bars, 8 pixels a field, so that each picture's
+# two fields show it at two places, away from the bottom right where the date goes.
+FIELDS = 60
+MOVING_BAR = (f"smptehdbars=size={WIDTH}x{HEIGHT}:rate={FIELDS}[bars];"
+              f"color=c=white:size=40x120:rate={FIELDS}[bar];"
+              "[bars][bar]overlay=x='40+mod(n*8\\,200)':y=60,"
+              "tinterlace=mode=interleave_top,setfield=tff")
+
+
+def make_clips(folder, clips, interlaced=False, sound_past_ms=0):
     """Test clips named and timed like the PlayItems: SMPTE colour bars, a 1 kHz tone and a
     camcorder's PGS stream, H.264, AC-3 and PGS in MPEG-TS (ffmpeg writes the 192-byte packets
-    of .m2ts for that extension)."""
+    of .m2ts for that extension). `interlaced`: the picture is MOVING_BAR, coded as fields (top
+    first). `sound_past_ms`: the sound runs on that long after the picture."""
     for name, ms in clips:
-        expect(ms * FPS % 1000 == 0, f"{name}: {ms} ms is no whole number of frames at {FPS}")
+        rate = FIELDS // 2 if interlaced else FPS
+        expect(ms * rate % 1000 == 0, f"{name}: {ms} ms is no whole number of frames at {rate}")
         sup = folder / f"{name}.sup"
         write_camcorder_sup(sup, ms)
-        run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-             f"smptehdbars=size={WIDTH}x{HEIGHT}:rate={FPS}", "-f", "lavfi", "-i",
-             "sine=frequency=1000:sample_rate=48000", "-i", sup.name, "-t", f"{ms / 1000}",
+        picture = MOVING_BAR if interlaced else f"smptehdbars=size={WIDTH}x{HEIGHT}:rate={FPS}"
+        fields = ["-flags", "+ildct+ilme", "-x264-params", "tff=1"] if interlaced else []
+        run(["ffmpeg", "-v", "error", "-f", "lavfi", "-t", f"{ms / 1000}", "-i", picture,
+             "-f", "lavfi", "-t", f"{(ms + sound_past_ms) / 1000}", "-i",
+             "sine=frequency=1000:sample_rate=48000", "-i", sup.name,
              "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-preset", "veryfast",
-             "-pix_fmt", "yuv420p", "-c:a", "ac3", "-c:s", "copy", *STREAM_IDS, f"{name}.m2ts"],
-            cwd=folder)
+             "-pix_fmt", "yuv420p", *fields, "-c:a", "ac3", "-c:s", "copy", *STREAM_IDS,
+             f"{name}.m2ts"], cwd=folder)
         sup.unlink()
         expect_camcorder_streams(folder / f"{name}.m2ts")
 
@@ -412,10 +428,25 @@ def shown_subtitles(output):
     return shown
 
 
+def expect_default_picture_and_sound(path):
+    """ffprobe: the picture and the sound of `path` are marked default, each of them."""
+    marks = [(s["codec_type"], s["codec_name"], s["disposition"]["default"]) for s in
+             probe(path, "-show_entries", "stream=codec_type,codec_name:stream_disposition=default")
+             ["streams"] if s["codec_type"] in ("video", "audio")]
+    expect(sorted(kind for kind, _, _ in marks) == ["audio", "video"],
+           f"{path.name}: the picture and sound tracks are {marks}")
+    for kind, codec, default in marks:
+        expect(default == 1, f"{path.name}: the {kind} track ({codec}) is not marked default")
+    print(f"  {path.name}: " + " and ".join(f"the {kind} ({codec})" for kind, codec, _ in marks)
+          + " marked default")
+
+
 def expect_default_track(path, scratch, wrote):
     """The dates are the one subtitle track of `path`, marked default, and mpv, given the file
     alone in a folder
-    (no .srt beside it to load), selects that track by itself and shows every cue."""
+    (no .srt beside it to load), selects that track by itself and shows every cue. The picture
+    and the sound are marked default too."""
+    expect_default_picture_and_sound(path)
     expect_dates_only_subtitle_track(path)
     alone = scratch / f"{path.name}-alone"
     alone.mkdir()
@@ -551,6 +582,63 @@ def check_burn(commands, folder, scratch, clips):
                f"the burnt-in date did not change from {times[k]} s to {times[k + 1]} s")
         expect(all(bottom_right(x, y) for x, y in moved),
                f"from {times[k]} s to {times[k + 1]} s the picture changed outside the date")
+    # A progressive clip is left as it is: its pictures are not made into twice as many.
+    counts = [picture_count(path) for path in (folder / "00001.m2ts", burnt)]
+    expect(field_order(burnt) == "progressive" and counts[0] == counts[1],
+           f"{burnt.name}: {counts[1]} pictures ({field_order(burnt)}), the clip's {counts[0]}")
+    print(f"  {burnt.name}: progressive, {counts[1]} pictures as the clip's")
+    burn_interlaced(commands, scratch, clips)
+
+
+def field_order(path):
+    """ffprobe's field order of the picture: "progressive", or the fields' order, "tt" (top
+    field first) or "bb", "tb", "bt"."""
+    return probe(path, "-select_streams", "v:0", "-show_entries",
+                 "stream=field_order")["streams"][0]["field_order"]
+
+
+def comb_teeth(frame):
+    """The pixels outside the bottom right that stand out from the lines above and below them,
+    both the same way, by more than an eighth of the range: the teeth of a comb, where the two
+    fields of a picture show a moving edge at two places. A picture of one moment has none: its
+    edges step from one line to the next."""
+    teeth = 0
+    for y in range(1, HEIGHT - 1):
+        row = y * WIDTH
+        for x in range(WIDTH):
+            if elsewhere(x, y):
+                up = frame[row + x] - frame[row - WIDTH + x]
+                down = frame[row + x] - frame[row + WIDTH + x]
+                teeth += min(abs(up), abs(down)) > 32 and (up > 0) == (down > 0)
+    return teeth
+
+
+def burn_interlaced(commands, scratch, clips):
+    """The burn recipe on an interlaced 00001.m2ts (MOVING_BAR): each field becomes a picture
+    of its own, progressive, with no comb, and the date is drawn at the bottom right."""
+    folder = scratch / "burn-interlaced"
+    shutil.copytree(scratch / "template", folder)
+    (folder / "00001.m2ts").unlink()
+    make_clips(folder, [("00001", dict(clips)["00001"])], interlaced=True)
+    clip = folder / "00001.m2ts"
+    expect(field_order(clip) == "tt", f"the interlaced test clip is {field_order(clip)}")
+    run_recipe("burn on an interlaced clip", commands, folder)
+    burnt = dated_clip(folder)
+    counts = [picture_count(path) for path in (clip, burnt)]
+    expect(field_order(burnt) == "progressive" and counts[1] == 2 * counts[0],
+           f"{burnt.name}: {counts[1]} pictures ({field_order(burnt)}) of the clip's "
+           f"{counts[0]}, not a progressive one for each of its {2 * counts[0]} fields")
+    print(f"  interlaced 00001.m2ts ({field_order(clip)}, {counts[0]} pictures): {burnt.name} "
+          f"progressive, {counts[1]} pictures, one a field")
+    for t in (0.5, 1.5, 2.5):
+        plain, dated = gray_frame(clip, t), gray_frame(burnt, t)
+        woven, left = comb_teeth(plain), comb_teeth(dated)
+        corner = mean_difference(plain, dated, bottom_right)
+        print(f"  {t} s: {left} comb teeth, the clip's picture {woven}; mean difference "
+              f"{corner:.2f} at bottom right")
+        expect(woven > 1000, f"at {t} s the interlaced clip shows no comb: it tests nothing")
+        expect(left == 0, f"at {t} s {burnt.name} shows {left} comb teeth")
+        expect(corner > 2.0, f"at {t} s the bottom right of {burnt.name} shows no date")
 
 
 def check_clips_card(commands, folder, scratch, clips):
@@ -629,7 +717,71 @@ def check_join(commands, folder, scratch, clips):
     print(f"  {output.name}: {frames} frames, {playlist_ms} ms of picture as the playlist; "
           f"every clip within {abs(worst)} ms of its dates")
     expect_default_track(output, scratch, wrote)
+    join_sound_past(commands, scratch, clips)
     join_card_lengths(commands, scratch)
+
+
+# How long the sound of join_sound_past()'s clips runs on after their picture and PlayItem end:
+# some AC-3 blocks of 32 ms.
+SOUND_PAST_MS = 200
+
+
+def sound_packets(path):
+    """The sound packets of `path` as (pts s, dts s, MD5 of the bytes)."""
+    return [(float(p["pts_time"]), float(p["dts_time"]), p["data_hash"]) for p in
+            probe(path, "-select_streams", "a", "-show_data_hash", "MD5", "-show_entries",
+                  "packet=pts_time,dts_time,data_hash")["packets"]]
+
+
+def join_sound_past(commands, scratch, clips):
+    """The join recipe on a card whose clips' sound runs on SOUND_PAST_MS after their
+    PlayItems end: ffmpeg says nothing of timestamps, and the joined sound is each clip's own
+    sound packets up to its PlayItem's end (those whose decode time comes before it), at
+    their times moved to where the clip starts, none moved further. The clips joined with
+    their sound, as for the picture, show why: ffmpeg warns and moves the packets."""
+    template = scratch / "template-sound-past"
+    template.mkdir()
+    for path in (scratch / "template").iterdir():
+        if path.suffix != ".m2ts":
+            shutil.copy(path, template / path.name)
+    make_clips(template, clips, sound_past_ms=SOUND_PAST_MS)
+    stream = lay_out_card(scratch / "join-sound-past", template, DATESRT)
+    output = run_recipe(f"join on clips whose sound runs {SOUND_PAST_MS} ms past their end",
+                        commands, stream)
+    expect("Non-monotonous DTS" not in output and "Non-monotonic DTS" not in output,
+           "ffmpeg moved packets of the join:\n" + output[-3000:])
+    wanted, offset = [], 0
+    for name, ms in clips:
+        clip = stream / f"{name}.MTS"
+        start = float(probe(clip, "-show_entries", "format=start_time")["format"]["start_time"])
+        own = sound_packets(clip)
+        expect(own[-1][1] - start > ms / 1000, f"{clip.name}: its sound ends before its PlayItem")
+        wanted += [(round((pts - start) * 1000) + offset, md5) for pts, dts, md5 in own
+                   if dts - start < ms / 1000]
+        offset += ms
+    joined = [(round(pts * 1000), md5) for pts, _, md5 in sound_packets(stream / "playlist.mkv")]
+    expect(len(joined) == len(wanted) and all(
+        got[1] == want[1] and abs(got[0] - want[0]) <= 1 for got, want in zip(joined, wanted)),
+        f"playlist.mkv: {len(joined)} sound packets, not the clips' {len(wanted)} up to their "
+        "ends at their times: " + str(next(((g, w) for g, w in zip(joined, wanted) if g != w),
+                                             None)))
+    # The sound's end cuts no picture: each clip's pictures end before its PlayItem does.
+    pictures = [picture_count(path) for path in
+                (stream / "playlist.mkv", *(stream / f"{name}.MTS" for name, _ in clips))]
+    expect(pictures[0] == sum(pictures[1:]),
+           f"playlist.mkv: {pictures[0]} pictures, the clips have {sum(pictures[1:])}")
+    print(f"  no timestamp warning; playlist.mkv's {len(joined)} sound packets are the clips' "
+          f"own up to each PlayItem's end, each at its time, and its {pictures[0]} pictures "
+          "all the clips'")
+    plain = subprocess.run(["ffmpeg", "-nostdin", "-f", "concat", "-i", "clips.txt", "-map",
+                            "0:v", "-map", "0:a", "-c", "copy", "plain.mkv"], cwd=stream,
+                           capture_output=True)
+    expect(plain.returncode == 0, "ffmpeg failed on the clips joined with their sound")
+    warned = len(re.findall(r"Non-monotonous DTS", plain.stderr.decode(errors="replace")))
+    expect(warned, "the clips joined with their sound drew no warning: these clips do not show "
+                   "what sound.txt is for")
+    print(f"  the clips joined with their sound, as for the picture: {warned} warnings of "
+          "non-monotonous DTS")
 
 
 # The Sony card's clips are recorded at 50 fields a second, 25 pictures.
@@ -689,10 +841,12 @@ def join_card_lengths(commands, scratch):
 
 
 # The clips the clip join runs on, made by the test clip writer as a camcorder writes them
-# (make_camcorder_clip): name, pictures at 25 a second, the camera's date at the first picture.
-# Their sound starts 80 ms before the picture and ends some milliseconds after it.
-CAMCORDER_CLIPS = [("00001", 62, "2021 1 17 17 33 17"), ("00002", 47, "2021 1 17 18 2 55"),
-                   ("00003", 88, "2021 1 18 9 0 0")]
+# (make_camcorder_clip): file name, pictures at 25 a second, the camera's date at the first
+# picture. Their sound starts 80 ms before the picture and ends some milliseconds after it. One
+# is named in lower case, as clips copied by another program may be, amid the others.
+CAMCORDER_CLIPS = [("00001.MTS", 62, "2021 1 17 17 33 17"),
+                   ("00002.mts", 47, "2021 1 17 18 2 55"),
+                   ("00003.MTS", 88, "2021 1 18 9 0 0")]
 CAMCORDER_FPS = 25
 
 
@@ -700,9 +854,9 @@ def lay_out_clips(folder, cache):
     """A folder of clips with no playlist, as a camcorder wrote them; no subtitle files yet."""
     folder.mkdir()
     for name, frames, date in CAMCORDER_CLIPS:
-        run([str(MAKE_CLIP), f"{name}.MTS", str(cache), str(frames), *date.split()], cwd=folder)
-        expect_camcorder_streams(folder / f"{name}.MTS")
-    print("clips: " + ", ".join(f"{name}.MTS {frames} pictures from {date}"
+        run([str(MAKE_CLIP), name, str(cache), str(frames), *date.split()], cwd=folder)
+        expect_camcorder_streams(folder / name)
+    print("clips: " + ", ".join(f"{name} {frames} pictures from {date}"
                                 for name, frames, date in CAMCORDER_CLIPS))
     return folder
 
@@ -710,19 +864,20 @@ def lay_out_clips(folder, cache):
 def expect_clips_in_step(folder, names, joined, subtitle):
     """Each clip's first picture in `joined` stands to its first cue in the `subtitle` file's
     cues as it stands to the first cue of its own subtitle file in the clip alone, within 2 ms
-    (the cues count in milliseconds); prints the offsets. Returns the largest difference."""
-    pictures = first_pictures(joined, [picture_count(folder / f"{name}.MTS") for name in names])
+    (the cues count in milliseconds); prints the offsets. Returns the largest difference.
+    `names` are the clips' file names."""
+    pictures = first_pictures(joined, [picture_count(folder / name) for name in names])
     cues = [cue[0] for cue in subtitle]
     worst, first = 0, 0
     for name, picture in zip(names, pictures):
-        own = read_cues(folder / f"{name}.srt")
-        alone = probe(folder / f"{name}.MTS", "-show_entries", "format=start_time")["format"]
+        own = read_cues(folder / f"{Path(name).stem}.srt")
+        alone = probe(folder / name, "-show_entries", "format=start_time")["format"]
         shown = sorted(float(f["pts_time"]) for f in
-                       probe(folder / f"{name}.MTS", "-select_streams", "v", "-show_entries",
+                       probe(folder / name, "-select_streams", "v", "-show_entries",
                              "packet=pts_time")["packets"])
         in_clip = round((shown[0] - float(alone["start_time"])) * 1000) - own[0][0]
         in_join = picture - cues[first]
-        print(f"  {name}.MTS: first picture at {picture} ms, its first cue at {cues[first]} ms: "
+        print(f"  {name}: first picture at {picture} ms, its first cue at {cues[first]} ms: "
               f"{in_join:+d} ms, in the clip alone {in_clip:+d} ms")
         worst = max(worst, abs(in_join - in_clip), key=abs)
         first += len(own)
@@ -733,9 +888,10 @@ def expect_clips_in_step(folder, names, joined, subtitle):
 def check_join_clips(commands, folder, scratch, clips):
     run_recipe("join-clips", commands, folder)
     names = [name for name, _, _ in CAMCORDER_CLIPS]
+    stems = [Path(name).stem for name in names]
     output = folder / "clips.mkv"
     made = sorted(os.listdir(folder))
-    expect(made == sorted([f"{n}.MTS" for n in names] + [f"{n}.srt" for n in names]
+    expect(made == sorted(names + [f"{n}.srt" for n in stems]
                           + ["clips.txt", "dates.txt", output.name]),
            f"the clip join left {made}")
     # The dates of each clip, from its first picture on: its own subtitle file's cues, moved
@@ -743,21 +899,23 @@ def check_join_clips(commands, folder, scratch, clips):
     # as ffprobe finds it.
     wrote, start = [], 0
     for name in names:
-        wrote += [(a + start, b + start, text) for a, b, text in read_cues(folder / f"{name}.srt")]
-        length = probe(folder / f"{name}.MTS", "-show_entries", "format=duration")["format"]
+        wrote += [(a + start, b + start, text)
+                  for a, b, text in read_cues(folder / f"{Path(name).stem}.srt")]
+        length = probe(folder / name, "-show_entries", "format=duration")["format"]
         start += round(float(length["duration"]) * 1000)
     got = subtitle_cues(output, "subrip")
     expect(got == wrote, f"{output.name}: the cues {got}, not the clips' own {wrote}")
     print(f"  {output.name}: the {len(got)} cues of the clips' subtitle files, each clip's "
           "moved to where it starts")
-    expect_copied(clip_frames([folder / f"{name}.MTS" for name in names]), output, output.name)
+    # Every clip's pictures and sound, the lower-case one's too, one after the other.
+    expect_copied(clip_frames([folder / name for name in names]), output, output.name)
     worst = expect_clips_in_step(folder, names, output, got)
     print(f"  every clip's pictures within {abs(worst)} ms of its dates")
     expect_default_track(output, scratch, wrote)
     # The subtitle files joined without the clips' lengths: each ends at its last cue, before
     # its clip's sound does, and the dates would run ahead of the pictures.
     plain = folder / "plain.txt"
-    plain.write_text("".join(f"file {name}.srt\n" for name in names))
+    plain.write_text("".join(f"file {name}.srt\n" for name in stems))
     run(["ffmpeg", "-v", "error", "-f", "concat", "-i", plain.name, "-i", "clips.mkv",
          "-map", "1:v", "-map", "0", "-c", "copy", "plain.mkv"], cwd=folder)
     print("  the subtitle files joined without the clips' lengths:")
@@ -1068,11 +1226,20 @@ def check_joined_timeline(commands, folder, scratch, clips):
     print(f"  datesrt-clip writes the same 00001.srt for {one.name}")
     recipes = readme_recipes(README.read_text())
     expect("mpv 00001.m2ts" in recipes["play-mpv"], "the play recipe does not play 00001.m2ts")
-    shown = mpv_frames(folder, scratch, "play-mpv on the one timeline", recipes["play-mpv"])
-    wrong = judge_frames("mpv", shown, [date for _, date in pictures], cues)
+    # mpv's looks (mpv_frames()) are paired with the pictures by time, so that a picture mpv
+    # steps over under load moves no other.
+    shown = mpv_frames(folder, scratch, "play-mpv on the one timeline", recipes["play-mpv"])[1:-1]
+    expect(len(pictures) - 4 <= len(shown) <= len(pictures),
+           f"mpv on {one.name}: {len(shown)} looks for the clip's {len(pictures)} pictures")
+    wrong = []
+    for ms, text in shown:
+        date = next((date for at, date in pictures if abs(at - ms) <= 1), "no picture")
+        if text != date or cue_at(cues, ms) != date:
+            wrong.append(f"the picture at {ms} ms: its own date {date}, shown {text!r}, the cue "
+                         f"at its time {cue_at(cues, ms)!r}")
     expect(not wrong, f"mpv on {one.name}: " + "; ".join(wrong[:5]))
-    print(f"  plain mpv showed each of {len(shown) - 2} pictures with its own date, the cue of "
-          "00001.srt at its time")
+    print(f"  plain mpv showed each of {len(shown)} pictures of the {len(pictures)} with its own "
+          "date, the cue of 00001.srt at its time")
     # The Matroska and burn recipes, as written for 00001.m2ts, on the one timeline, on the
     # joined clip itself and on its first recording alone, each with its own 00001.srt.
     frames, date = JOINED_RECORDINGS[0]

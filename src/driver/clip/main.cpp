@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clip/clip_args.hpp"
-#include "clip/clip_name_text.hpp"
-#include "clip/clip_progress.hpp"
-#include "clip/srt_output.hpp"
 #include "clip/ts_scan.hpp"
 #include "cues/recording_clock.hpp"
 #include "dates/camera_zone.hpp"
 #include "dates/date_format.hpp"
 #include "dates/date_shift.hpp"
+#include "driver/clip/args.hpp"
+#include "driver/clip/name_text.hpp"
+#include "driver/clip/progress.hpp"
+#include "driver/clip/srt_output.hpp"
 #include "dv/dv_reader.hpp"
 #include "files/destinations.hpp"
 #include "files/input_file.hpp"
@@ -82,7 +82,7 @@ void say(OutStream& stream, const char* text) {
     putText(stream, text);
 }
 
-// A name as the console shows it (clip/clip_name_text.hpp).
+// A name as the console shows it (driver/clip/name_text.hpp).
 void sayName(OutStream& stream, const char* name) {
     char chunk[256];
     std::size_t used = 0;
@@ -201,14 +201,13 @@ DvContainer containerOfClip(std::FILE* file) {
     return read ? dvContainerOf(ByteView{start, length}) : DvContainer::Unknown;
 }
 
-// Reads the whole DV file into the timeline, and closes it; the failure's text, or nullptr.
+// Reads the whole DV file into the timeline; the failure's text, or nullptr.
 const char* scanDv(std::FILE* file, const char* clip, std::size_t index) {
     startClipProgress(progress, index, clip, file);
     DvInput input{file, true};
     const DvSource source{&input, readDvInput, inputSize(file)};
     FrameSink frames = timelineSink(timeline);
     const DvResult result = readDv(dvReader, source, DvFrameSink{&frames, takeDvFrame});
-    std::fclose(file);
     const bool stored = finishTimeline(timeline);
     switch (result.failure) {
     case DvFailure::None:
@@ -225,8 +224,7 @@ const char* scanDv(std::FILE* file, const char* clip, std::size_t index) {
     return "cannot read";
 }
 
-// Reads the whole clip through the scan into the timeline, and closes it; the failure's text, or
-// nullptr.
+// Reads the whole clip through the scan into the timeline; the failure's text, or nullptr.
 const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     startClipProgress(progress, index, clip, file);
@@ -247,7 +245,6 @@ const char* scanClip(std::FILE* file, const char* clip, std::size_t index) {
         advanceProgress(progress, got);
     }
     const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
     if (readError) {
         return "cannot read";
     }
@@ -336,6 +333,19 @@ bool destinationFree(const Run& run, const char* clip, const char* destination,
     return true;
 }
 
+// The clip's file while it is processed: closed when processClip returns, whichever way.
+struct ClipFile {
+    std::FILE* file = nullptr;
+    explicit ClipFile(std::FILE* opened) : file(opened) {}
+    ClipFile(const ClipFile&) = delete;
+    ClipFile& operator=(const ClipFile&) = delete;
+    ~ClipFile() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+};
+
 // The subtitle file is made before the clip is read, so that a clip that cannot have one is not
 // read in vain; its reasons come before any about the clip's contents.
 bool processClip(Run& run, std::size_t index, bool& passedOver) {
@@ -356,7 +366,8 @@ bool processClip(Run& run, std::size_t index, bool& passedOver) {
         failClip(clip, "a Windows device name");
         return false;
     }
-    std::FILE* file = std::fopen(clip, "rb");
+    const ClipFile opened{std::fopen(clip, "rb")};
+    std::FILE* const file = opened.file;
     if (file == nullptr) {
         failClip(clip, "cannot open");
         return false;
@@ -369,7 +380,6 @@ bool processClip(Run& run, std::size_t index, bool& passedOver) {
         const DvSource source{&input, readDvInput, inputSize(file)};
         const DvFailure probe = probeDv(dvReader, source).failure;
         if (probe == DvFailure::NotDv && foundInFolder(run.clips, index)) {
-            std::fclose(file);
             clearProgress(progress);
             sayName(standardError(), clip);
             say(standardError(), ": no DV video in it, passed over");
@@ -378,14 +388,12 @@ bool processClip(Run& run, std::size_t index, bool& passedOver) {
             return true;
         }
         if (probe != DvFailure::None) {
-            std::fclose(file);
             failClip(clip, probe == DvFailure::NotDv ? "no DV video in it" : "cannot read");
             return false;
         }
     }
     // x.srt would be replaced by its own subtitles (x.SRT too, on Windows).
     if (isOpenFile(file, srtName)) {
-        std::fclose(file);
         failClip(clip, "it would be its own subtitle file");
         return false;
     }
@@ -393,13 +401,11 @@ bool processClip(Run& run, std::size_t index, bool& passedOver) {
     // was written (a link there is replaced itself, and is no clip).
     FileId destinationId;
     if (nameIdOf(srtName, destinationId) && isListedClip(run.clips, destinationId)) {
-        std::fclose(file);
         failSrt(clip, ": ", srtName, " is a clip of this run, not replaced");
         return false;
     }
     OutputFolder folder;
     if (!destinationFree(run, clip, srtName, folder)) {
-        std::fclose(file);
         return false;
     }
     OutputFile output;
@@ -407,19 +413,15 @@ bool processClip(Run& run, std::size_t index, bool& passedOver) {
     case OutputFailure::None:
         break;
     case OutputFailure::ReadOnly:
-        std::fclose(file);
         failSrt(clip, ": ", srtName, " is read-only, not replaced");
         return false;
     case OutputFailure::NotDatesAlone:
-        std::fclose(file);
         failSrt(clip, ": ", srtName, " is not a file of dates, not replaced; --force replaces it");
         return false;
     case OutputFailure::DeviceName:
-        std::fclose(file);
         failSrt(clip, ": ", srtName, " is a Windows device name");
         return false;
     case OutputFailure::CannotCreate:
-        std::fclose(file);
         failSrt(clip, ": cannot write ", srtName, "");
         return false;
     }

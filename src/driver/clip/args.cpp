@@ -1,4 +1,4 @@
-#include "clip/clip_args.hpp"
+#include "driver/clip/args.hpp"
 
 #include <cstring>
 

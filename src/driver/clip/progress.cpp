@@ -1,5 +1,6 @@
-#include "clip/clip_progress.hpp"
-#include "clip/clip_name_text.hpp"
+#include "driver/clip/progress.hpp"
+#include "driver/clip/name_text.hpp"
+#include "output/console_stream.hpp"
 
 #include <csignal>
 #include <cstring>
@@ -97,9 +98,18 @@ std::uint64_t sizeOf(std::FILE* file) {
 // has, set before a longer line is written and cleared after the line is.
 volatile std::sig_atomic_t columnsToClear = 0;
 
-void put(char* to, std::size_t& used, const char* text, std::size_t length) {
+void append(char* to, std::size_t& used, const char* text, std::size_t length) {
     std::memcpy(to + used, text, length);
     used += length;
+}
+
+// The line, or the spaces that clear it, onto the terminal at once, through standard error's
+// stream as every other line of the run.
+void writeLine(const char* bytes, std::size_t length) {
+    OutStream& error = standardError();
+    put(error, bytes, length);
+    flushOutStream(error);
+    std::fflush(stderr);
 }
 
 // "[index/total] clip percent %", no longer than the terminal is wide less one column, so that
@@ -130,10 +140,10 @@ std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
     if (limit < fixed + 4) {
         // No room for a name: the tail without its blank, after the head if that fits.
         if (limit >= fixed - 1) {
-            put(line, used, head, headLength);
+            append(line, used, head, headLength);
         }
         if (limit >= tailLength - 1) {
-            put(line, used, tail + 1, tailLength - 1);
+            append(line, used, tail + 1, tailLength - 1);
         }
         return used;
     }
@@ -159,16 +169,16 @@ std::size_t formatLine(const Progress& progress, char (&line)[kMaxLine]) {
         }
         cut = true;
     }
-    put(line, used, head, headLength);
+    append(line, used, head, headLength);
     if (cut) {
-        put(line, used, "...", 3);
+        append(line, used, "...", 3);
     }
     for (const char* p = name; *p != '\0';) {
         const NamePiece piece = nextNamePiece(p);
         used += putNamePiece(line + used, p, piece);
         p += piece.bytes;
     }
-    put(line, used, tail, tailLength);
+    append(line, used, tail, tailLength);
     return used;
 }
 
@@ -178,15 +188,14 @@ void show(Progress& progress, std::uint64_t now) {
     char out[2 * kMaxLine + 2];
     std::size_t used = 0;
     out[used++] = '\r';
-    put(out, used, line, length);
+    append(out, used, line, length);
     // Spaces over what is left of a longer line before, then back to its end.
     for (std::size_t i = length; i < progress.shownLength; ++i) {
         out[used++] = ' ';
     }
     const std::size_t shown = length > progress.shownLength ? length : progress.shownLength;
     columnsToClear = static_cast<std::sig_atomic_t>(shown);
-    std::fwrite(out, 1, used, stderr);
-    std::fflush(stderr);
+    writeLine(out, used);
     progress.shownLength = shown;
     progress.shownAtMs = now;
     progress.everShown = true;
@@ -231,8 +240,7 @@ void clearProgress(Progress& progress) {
         out[used++] = ' ';
     }
     out[used++] = '\r';
-    std::fwrite(out, 1, used, stderr);
-    std::fflush(stderr);
+    writeLine(out, used);
     progress.shownLength = 0;
     columnsToClear = 0;
 }
